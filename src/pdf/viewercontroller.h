@@ -1,0 +1,95 @@
+#pragma once
+
+#include <QColor>
+#include <QFuture>
+#include <QList>
+#include <QObject>
+#include <QPointF>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+namespace kelvora::pdf {
+
+// Kinds of text markup the viewer can make from a selection.
+enum class MarkupKind { Highlight, Underline, Strikethrough, Squiggly };
+
+// An annotation held by a viewer's document. The viewer owns it; screens keep plain pointers
+// and must be ready for an annotation that the viewer no longer holds.
+class ViewerAnnotation : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(int pageNumber READ pageNumber CONSTANT)
+    Q_PROPERTY(QColor color READ color WRITE setColor NOTIFY colorChanged)
+    Q_PROPERTY(QString kindTypeName READ kindTypeName CONSTANT)
+    Q_PROPERTY(QString selectionText READ selectionTextOrEmpty NOTIFY selectionTextChanged)
+public:
+    using QObject::QObject;
+
+    virtual int pageNumber() const = 0;  // 1-based
+    virtual QColor color() const = 0;
+    virtual void setColor(const QColor &color) = 0;  // the viewer redraws; same colour: no change
+    // "HighlightAnnotation", "UnderlineAnnotation", "StrikethroughAnnotation", "SquigglyAnnotation",
+    // "StickyNoteAnnotation", or "<Kind>Annotation" for other kinds.
+    virtual QString kindTypeName() const = 0;
+
+    // A slot the application writes and the viewer keeps without interpreting it.
+    std::optional<QString> selectionText() const { return m_selectionText; }
+    void setSelectionText(std::optional<QString> text) {
+        m_selectionText = std::move(text);
+        Q_EMIT selectionTextChanged();
+    }
+    QString selectionTextOrEmpty() const { return m_selectionText.value_or(QString()); }
+
+Q_SIGNALS:
+    void colorChanged();
+    void selectionTextChanged();
+
+private:
+    std::optional<QString> m_selectionText;
+};
+
+// The handle through which screens drive one viewer pane. The concrete viewer implements it;
+// tests drive screen logic with a fake. All calls happen on the UI thread.
+class ViewerController : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    using ChangeListener = std::function<void()>;
+
+    // Called on every scroll, page or zoom change. The returned id removes the listener again.
+    virtual int addChangeListener(ChangeListener listener) = 0;
+    virtual void removeChangeListener(int id) = 0;
+
+    virtual void goToPage(int page) = 0;  // 1-based; reported later through pageChanged
+    virtual void showNextPage() = 0;
+    virtual void showPreviousPage() = 0;
+
+    virtual double zoom() const = 0;
+    virtual void setZoom(double zoom) = 0;  // no-op when equal to the current zoom
+
+    // Logical pixels of the continuous page layout, both non-negative.
+    virtual QPointF scrollOffset() const = 0;
+    virtual void scrollToOffset(QPointF offset) = 0;
+
+    // Releases the document and every resource; the controller is inert afterwards.
+    virtual void release() = 0;
+
+    // Annotation side.
+    virtual QList<ViewerAnnotation *> annotationList() const = 0;  // page order, read afresh
+    virtual void deleteAnnotation(ViewerAnnotation *annotation) = 0;  // not held: nothing happens
+    virtual QColor markupDefaultColor(MarkupKind kind) const = 0;
+    virtual void setMarkupDefaultColor(MarkupKind kind, const QColor &color) = 0;
+    // The whole document with all annotations as PDF bytes; fails when it cannot be produced.
+    virtual QFuture<QByteArray> exportDocument() = 0;
+
+Q_SIGNALS:
+    void documentLoaded(int pageCount);
+    void pageChanged(int page);
+    void loadFailed(const QString &error);
+    void textSelectionChanged(const QString &text);  // empty when the selection is cleared
+    void annotationSelected(kelvora::pdf::ViewerAnnotation *annotation);
+    void annotationAdded(kelvora::pdf::ViewerAnnotation *annotation);
+};
+
+}  // namespace kelvora::pdf
