@@ -1,0 +1,24 @@
+#include "qmltypes.h"
+
+#include "approotstate.h"
+
+#include "l10n/appstrings.h"
+#include "platform/icons.h"
+#include "platform/snackbarhost.h"
+
+#include <QQmlEngine>
+
+namespace kelvora {
+
+void registerAppQmlTypes(AppRootState *root, SnackBarHost *snackBars) {
+    qmlRegisterSingletonInstance("Kelvora", 1, 0, "Strings", &StringsModel::instance());
+    qmlRegisterSingletonInstance("Kelvora", 1, 0, "Icons", &IconTable::instance());
+    qmlRegisterUncreatableType<ThemeController>("Kelvora", 1, 0, "ThemeController", "owned by the app");
+    qmlRegisterUncreatableType<LocaleController>("Kelvora", 1, 0, "LocaleController", "owned by the app");
+    if (root)
+        qmlRegisterSingletonInstance("Kelvora", 1, 0, "App", root);
+    if (snackBars)
+        qmlRegisterSingletonInstance("Kelvora", 1, 0, "SnackBars", snackBars);
+}
+
+}  // namespace kelvora

@@ -1,0 +1,26 @@
+#include "snackbarhost.h"
+
+namespace kelvora {
+
+SnackBarHost::SnackBarHost(QObject *parent) : QObject(parent) {
+    m_timer.setSingleShot(true);
+    connect(&m_timer, &QTimer::timeout, this, &SnackBarHost::dismiss);
+}
+
+void SnackBarHost::show(const Message &message) {
+    m_message = message;
+    m_visible = true;
+    ++m_serial;
+    m_timer.start(message.durationMs);
+    Q_EMIT changed();
+}
+
+void SnackBarHost::dismiss() {
+    if (!m_visible)
+        return;
+    m_timer.stop();
+    m_visible = false;
+    Q_EMIT changed();
+}
+
+}  // namespace kelvora
