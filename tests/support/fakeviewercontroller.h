@@ -1,0 +1,139 @@
+#pragma once
+
+#include "pdf/viewercontroller.h"
+
+#include <QFutureInterface>
+#include <QMap>
+#include <QPromise>
+#include <QStringList>
+
+#include <map>
+
+namespace kelvora::testing {
+
+// An annotation the fake viewer holds.
+class FakeAnnotation : public pdf::ViewerAnnotation {
+    Q_OBJECT
+public:
+    FakeAnnotation(int page, QColor color, QString kind, QObject *parent = nullptr)
+        : pdf::ViewerAnnotation(parent), m_page(page), m_color(color), m_kind(std::move(kind)) {}
+    int pageNumber() const override { return m_page; }
+    QColor color() const override { return m_color; }
+    void setColor(const QColor &color) override {
+        if (color == m_color)
+            return;
+        m_color = color;
+        Q_EMIT colorChanged();
+    }
+    QString kindTypeName() const override { return m_kind; }
+
+private:
+    int m_page;
+    QColor m_color;
+    QString m_kind;
+};
+
+// A viewer controller that records what screens ask of it. Moves take effect at once and notify
+// the change listeners like a real viewer; tests set values and emit the viewer's events directly.
+class FakeViewerController : public pdf::ViewerController {
+    Q_OBJECT
+public:
+    using pdf::ViewerController::ViewerController;
+
+    // Every call, in order, e.g. "goToPage(3)", "setZoom(1.5)", "scrollToOffset(0,300)", "release".
+    QStringList calls;
+    double currentZoom = 1.0;
+    QPointF offset;
+    int currentPage = 1;
+    int pageCount = 0;
+    bool released = false;
+    QList<pdf::ViewerAnnotation *> annotations;
+    std::map<pdf::MarkupKind, QColor> markupColors{{pdf::MarkupKind::Highlight, QColor::fromRgba(0xFFFFEB3B)},
+                                                   {pdf::MarkupKind::Underline, QColor::fromRgba(0xFF4CAF50)},
+                                                   {pdf::MarkupKind::Strikethrough, QColor::fromRgba(0xFFF44336)},
+                                                   {pdf::MarkupKind::Squiggly, QColor::fromRgba(0xFF4CAF50)}};
+    // What exportDocument yields; an empty optional makes it fail with exportError.
+    std::optional<QByteArray> exportBytes = QByteArray("%PDF-1.7\n");
+    QString exportError = QStringLiteral("export failed");
+    int exportCount = 0;
+
+    int addChangeListener(ChangeListener listener) override {
+        const int id = ++m_nextId;
+        m_listeners[id] = std::move(listener);
+        calls << QStringLiteral("addChangeListener");
+        return id;
+    }
+    void removeChangeListener(int id) override {
+        m_listeners.remove(id);
+        calls << QStringLiteral("removeChangeListener");
+    }
+    int listenerCount() const { return int(m_listeners.size()); }
+
+    void goToPage(int page) override {
+        calls << QStringLiteral("goToPage(%1)").arg(page);
+        currentPage = page;
+        notify();
+    }
+    void showNextPage() override {
+        calls << QStringLiteral("showNextPage");
+        if (currentPage < pageCount)
+            goToPage(currentPage + 1);
+    }
+    void showPreviousPage() override {
+        calls << QStringLiteral("showPreviousPage");
+        if (currentPage > 1)
+            goToPage(currentPage - 1);
+    }
+    double zoom() const override { return currentZoom; }
+    void setZoom(double zoom) override {
+        calls << QStringLiteral("setZoom(%1)").arg(zoom);
+        if (zoom == currentZoom)
+            return;
+        currentZoom = zoom;
+        notify();
+    }
+    QPointF scrollOffset() const override { return offset; }
+    void scrollToOffset(QPointF to) override {
+        calls << QStringLiteral("scrollToOffset(%1,%2)").arg(to.x()).arg(to.y());
+        offset = to;
+        notify();
+    }
+    void release() override {
+        calls << QStringLiteral("release");
+        released = true;
+    }
+    QList<pdf::ViewerAnnotation *> annotationList() const override { return annotations; }
+    void deleteAnnotation(pdf::ViewerAnnotation *annotation) override {
+        calls << QStringLiteral("deleteAnnotation");
+        annotations.removeOne(annotation);
+    }
+    QColor markupDefaultColor(pdf::MarkupKind kind) const override { return markupColors.at(kind); }
+    void setMarkupDefaultColor(pdf::MarkupKind kind, const QColor &color) override { markupColors[kind] = color; }
+    QFuture<QByteArray> exportDocument() override {
+        ++exportCount;
+        calls << QStringLiteral("exportDocument");
+        QPromise<QByteArray> promise;
+        auto future = promise.future();
+        promise.start();
+        if (exportBytes) {
+            promise.addResult(*exportBytes);
+        } else {
+            promise.setException(std::make_exception_ptr(std::runtime_error(exportError.toStdString())));
+        }
+        promise.finish();
+        return future;
+    }
+
+    // Calls every change listener, as the viewer does on a scroll, page or zoom change.
+    void notify() {
+        const auto listeners = m_listeners;  // a listener may remove itself
+        for (const auto &listener : listeners)
+            listener();
+    }
+
+private:
+    QMap<int, ChangeListener> m_listeners;
+    int m_nextId = 0;
+};
+
+}  // namespace kelvora::testing
