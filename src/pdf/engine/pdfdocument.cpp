@@ -1,0 +1,348 @@
+#include "pdf/engine/pdfdocument.h"
+
+#include "pdf/engine/mupdfcontext.h"
+
+#include <mupdf/pdf.h>
+
+#include <QFile>
+#include <QFileInfo>
+#include <QDir>
+#include <QRectF>
+#include <QTemporaryFile>
+
+#include <cmath>
+#include <mutex>
+#include <vector>
+
+// Rules for the MuPDF calls below: each fz_try block lives in a small function, holds no C++
+// object with a destructor, marks the variables it assigns with fz_var, and reports failure by
+// a flag; the C++ exception is thrown only after the fz_catch block has ended.
+
+namespace kelvora::pdf {
+namespace {
+
+using Kind = PdfError::Kind;
+
+// Display lists kept per document; older ones are rebuilt on demand.
+constexpr size_t kMaxCachedDisplayLists = 48;
+
+// Used for a page whose size cannot be read, so the rest of the document still shows.
+constexpr fz_rect kFallbackBounds{0, 0, 612, 792};
+
+PdfError caughtError(fz_context *ctx, Kind kind) { return PdfError(kind, fz_caught_message(ctx)); }
+
+bool looksLikePdf(const QByteArray &bytes) {
+    // MuPDF, like other readers, tolerates some junk before the header.
+    return bytes.left(1024).contains("%PDF");
+}
+
+bool openPdf(fz_context *ctx, const unsigned char *data, size_t size, pdf_document **result) {
+    fz_stream *stream = nullptr;
+    pdf_document *doc = nullptr;
+    bool failed = false;
+    fz_var(stream);
+    fz_var(doc);
+    fz_try(ctx) {
+        stream = fz_open_memory(ctx, data, size);
+        doc = pdf_open_document_with_stream(ctx, stream);
+    }
+    fz_always(ctx) { fz_drop_stream(ctx, stream); }  // the document holds its own reference
+    fz_catch(ctx) { failed = true; }
+    *result = doc;
+    return !failed;
+}
+
+bool countPages(fz_context *ctx, pdf_document *doc, int *count, bool *needsPassword) {
+    bool failed = false;
+    fz_try(ctx) {
+        *needsPassword = pdf_needs_password(ctx, doc) != 0;
+        *count = *needsPassword ? 0 : pdf_count_pages(ctx, doc);
+    }
+    fz_catch(ctx) { failed = true; }
+    return !failed;
+}
+
+bool boundPage(fz_context *ctx, pdf_document *doc, int index, fz_rect *bounds) {
+    fz_page *page = nullptr;
+    bool failed = false;
+    fz_var(page);
+    fz_try(ctx) {
+        page = fz_load_page(ctx, &doc->super, index);
+        // A page reference to a missing object loads as an empty page; count it as broken.
+        if (!pdf_is_dict(ctx, reinterpret_cast<pdf_page *>(page)->obj))
+            fz_throw(ctx, FZ_ERROR_GENERIC, "page %d is missing", index + 1);
+        *bounds = fz_bound_page(ctx, page);
+    }
+    fz_always(ctx) { fz_drop_page(ctx, page); }
+    fz_catch(ctx) { failed = true; }
+    return !failed;
+}
+
+bool buildDisplayList(fz_context *ctx, pdf_document *doc, int index, fz_display_list **result) {
+    fz_page *page = nullptr;
+    fz_display_list *list = nullptr;
+    bool failed = false;
+    fz_var(page);
+    fz_var(list);
+    fz_try(ctx) {
+        page = fz_load_page(ctx, &doc->super, index);
+        list = fz_new_display_list_from_page(ctx, page);
+    }
+    fz_always(ctx) { fz_drop_page(ctx, page); }
+    fz_catch(ctx) { failed = true; }
+    *result = list;
+    return !failed;
+}
+
+// Draws `list` into `samples`, which are `bbox`'s pixels, 4 bytes each. Consumes the caller's
+// reference to `list`.
+bool rasterise(fz_context *ctx, fz_display_list *list, fz_matrix ctm, fz_irect bbox, unsigned char *samples,
+               fz_cookie *cookie) {
+    fz_pixmap *pixmap = nullptr;
+    fz_device *device = nullptr;
+    bool failed = false;
+    fz_var(pixmap);
+    fz_var(device);
+    fz_try(ctx) {
+        // Qt's RGB32 is 0xffRRGGBB in native order: bytes B, G, R, A on little-endian machines.
+#if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
+        fz_colorspace *colorspace = fz_device_bgr(ctx);
+#else
+        fz_colorspace *colorspace = fz_device_rgb(ctx);
+#endif
+        pixmap = fz_new_pixmap_with_bbox_and_data(ctx, colorspace, bbox, nullptr, 1, samples);
+        fz_clear_pixmap_with_value(ctx, pixmap, 0xff);  // opaque white paper
+        device = fz_new_draw_device(ctx, fz_identity, pixmap);
+        fz_run_display_list(ctx, list, device, ctm, fz_rect_from_irect(bbox), cookie);
+        fz_close_device(ctx, device);
+    }
+    fz_always(ctx) {
+        fz_drop_device(ctx, device);
+        fz_drop_pixmap(ctx, pixmap);
+        fz_drop_display_list(ctx, list);
+    }
+    fz_catch(ctx) { failed = true; }
+    return !failed;
+}
+
+// Saves to a file because MuPDF reads back what it wrote (to finish signatures and incremental
+// updates), which its in-memory outputs do not support. For an incremental update the file must
+// already hold the original bytes: MuPDF appends to it.
+bool saveDocument(fz_context *ctx, pdf_document *doc, const char *path, bool incremental) {
+    bool failed = false;
+    fz_try(ctx) {
+        pdf_write_options options = pdf_default_write_options;
+        options.do_incremental = incremental;
+        pdf_save_document(ctx, doc, path, &options);
+    }
+    fz_catch(ctx) { failed = true; }
+    return !failed;
+}
+
+bool canSaveIncrementally(fz_context *ctx, pdf_document *doc) {
+    bool result = false;
+    fz_try(ctx) { result = pdf_can_be_saved_incrementally(ctx, doc) != 0; }
+    fz_catch(ctx) { result = false; }
+    return result;
+}
+
+QRectF toQRect(fz_rect r) { return QRectF(QPointF(r.x0, r.y0), QPointF(r.x1, r.y1)); }
+
+}  // namespace
+
+struct PdfDocument::Impl {
+    QByteArray bytes;  // MuPDF reads the document lazily from these bytes
+    pdf_document *doc = nullptr;
+    QList<QSizeF> sizes;
+    std::vector<QRectF> bounds;  // page bounds in MuPDF's page space (rotation applied)
+    bool repaired = false;
+
+    std::mutex mutex;  // serialises every use of `doc` and of the display-list cache
+    std::vector<fz_display_list *> lists;
+    std::vector<quint64> lastUse;
+    quint64 useClock = 0;
+    size_t listCount = 0;
+
+    ~Impl() {
+        fz_context *ctx = engine::threadContext();
+        for (fz_display_list *list : lists)
+            fz_drop_display_list(ctx, list);
+        pdf_drop_document(ctx, doc);
+    }
+
+    void evictDisplayLists(fz_context *ctx) {
+        while (listCount > kMaxCachedDisplayLists) {
+            size_t oldest = lists.size();
+            for (size_t i = 0; i < lists.size(); ++i)
+                if (lists[i] && (oldest == lists.size() || lastUse[i] < lastUse[oldest]))
+                    oldest = i;
+            // Renders in progress hold their own reference, so dropping ours here is safe.
+            fz_drop_display_list(ctx, lists[oldest]);
+            lists[oldest] = nullptr;
+            --listCount;
+        }
+    }
+
+    // A new reference to the page's display list, built under the document lock on first use.
+    fz_display_list *keepDisplayList(fz_context *ctx, int index) {
+        std::lock_guard lock(mutex);
+        if (!lists[index]) {
+            fz_display_list *list = nullptr;
+            if (!buildDisplayList(ctx, doc, index, &list))
+                throw caughtError(ctx, Kind::Other);
+            lists[index] = list;
+            ++listCount;
+        }
+        lastUse[index] = ++useClock;
+        fz_display_list *kept = fz_keep_display_list(ctx, lists[index]);
+        evictDisplayLists(ctx);
+        return kept;
+    }
+};
+
+PdfDocument::PdfDocument(std::unique_ptr<Impl> impl) : d(std::move(impl)) {}
+PdfDocument::~PdfDocument() = default;
+
+std::shared_ptr<PdfDocument> PdfDocument::open(const QString &path) {
+    const QFileInfo info(path);
+    if (!info.exists())
+        throw PdfError(Kind::FileNotFound, "no such file: " + path.toStdString());
+    QFile file(path);
+    if (info.isDir() || !file.open(QIODevice::ReadOnly))
+        throw PdfError(Kind::FileUnreadable, "cannot read " + path.toStdString() + ": " + file.errorString().toStdString());
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw PdfError(Kind::FileUnreadable, "cannot read " + path.toStdString() + ": " + file.errorString().toStdString());
+    return openBytes(bytes);
+}
+
+std::shared_ptr<PdfDocument> PdfDocument::openBytes(const QByteArray &bytes) {
+    if (!looksLikePdf(bytes))
+        throw PdfError(Kind::NotPdf, "no PDF header");
+
+    auto impl = std::make_unique<Impl>();
+    impl->bytes = bytes;
+    fz_context *ctx = engine::threadContext();
+    const auto *data = reinterpret_cast<const unsigned char *>(impl->bytes.constData());
+    if (!openPdf(ctx, data, size_t(impl->bytes.size()), &impl->doc))
+        throw caughtError(ctx, Kind::Damaged);
+
+    int count = 0;
+    bool needsPassword = false;
+    if (!countPages(ctx, impl->doc, &count, &needsPassword))
+        throw caughtError(ctx, Kind::Damaged);
+    if (needsPassword)
+        throw PdfError(Kind::PasswordProtected, "document needs a password");
+    if (count <= 0)
+        throw PdfError(Kind::Damaged, "document has no pages");
+
+    impl->sizes.reserve(count);
+    impl->bounds.reserve(size_t(count));
+    int brokenPages = 0;
+    for (int i = 0; i < count; ++i) {
+        fz_rect bounds;
+        if (!boundPage(ctx, impl->doc, i, &bounds)) {
+            ++brokenPages;
+            bounds = kFallbackBounds;
+        } else if (fz_is_empty_rect(bounds) || fz_is_infinite_rect(bounds)) {
+            bounds = kFallbackBounds;
+        }
+        impl->bounds.push_back(toQRect(bounds));
+        impl->sizes.append(impl->bounds.back().size());
+    }
+    if (brokenPages == count)
+        throw PdfError(Kind::Damaged, "no page of the document can be read");
+    // Asked after loading the pages: a broken page tree may only be noticed, and repaired, then.
+    impl->repaired = pdf_was_repaired(ctx, impl->doc) != 0;
+    impl->lists.assign(size_t(count), nullptr);
+    impl->lastUse.assign(size_t(count), 0);
+    return std::shared_ptr<PdfDocument>(new PdfDocument(std::move(impl)));
+}
+
+int PdfDocument::pageCount() const { return int(d->sizes.size()); }
+
+QSizeF PdfDocument::pageSize(int index) const { return d->sizes.value(index); }
+
+const QList<QSizeF> &PdfDocument::pageSizes() const { return d->sizes; }
+
+bool PdfDocument::wasRepaired() const { return d->repaired; }
+
+QSize PdfDocument::pixelSize(QSizeF pagePoints, double scale) {
+    return QSize(std::max(1, int(std::lround(pagePoints.width() * scale))),
+                 std::max(1, int(std::lround(pagePoints.height() * scale))));
+}
+
+QSize PdfDocument::pixelSize(int index, double scale) const { return pixelSize(pageSize(index), scale); }
+
+QImage PdfDocument::render(int index, double scale, QRect tile, RenderCookie *cookie) const {
+    if (index < 0 || index >= pageCount())
+        throw PdfError(Kind::Other, "page index out of range");
+    if (!(scale > 0) || !std::isfinite(scale))
+        throw PdfError(Kind::Other, "invalid render scale");
+    const QSize full = pixelSize(index, scale);
+    const QRect pageRect(QPoint(0, 0), full);
+    tile = tile.isNull() ? pageRect : tile.intersected(pageRect);
+    if (tile.isEmpty())
+        throw PdfError(Kind::Other, "tile outside the page");
+    if (cookie && cookie->isCancelled())
+        return {};
+
+    QImage image(tile.size(), QImage::Format_RGB32);
+    if (image.isNull())
+        throw PdfError(Kind::Other, "out of memory for the page image");
+
+    fz_context *ctx = engine::threadContext();
+    fz_display_list *list = d->keepDisplayList(ctx, index);
+
+    // Stretch the page bounds exactly onto the rounded pixel size so tiles meet without seams.
+    const QRectF &bounds = d->bounds[size_t(index)];
+    const fz_matrix ctm = fz_concat(fz_translate(float(-bounds.x()), float(-bounds.y())),
+                                    fz_scale(float(full.width() / bounds.width()), float(full.height() / bounds.height())));
+    const fz_irect bbox{tile.left(), tile.top(), tile.left() + tile.width(), tile.top() + tile.height()};
+    auto *fzCookie = cookie ? static_cast<fz_cookie *>(cookie->nativeHandle()) : nullptr;
+    if (!rasterise(ctx, list, ctm, bbox, image.bits(), fzCookie))
+        throw caughtError(ctx, Kind::Other);
+    if (cookie && cookie->isCancelled())
+        return {};
+#if Q_BYTE_ORDER != Q_LITTLE_ENDIAN
+    image.reinterpretAsFormat(QImage::Format_RGBX8888);
+    image.convertTo(QImage::Format_RGB32);
+#endif
+    return image;
+}
+
+void PdfDocument::invalidatePage(int index) {
+    if (index < 0 || index >= pageCount())
+        return;
+    fz_context *ctx = engine::threadContext();
+    std::lock_guard lock(d->mutex);
+    if (fz_display_list *list = d->lists[size_t(index)]) {
+        fz_drop_display_list(ctx, list);
+        d->lists[size_t(index)] = nullptr;
+        --d->listCount;
+    }
+}
+
+QByteArray PdfDocument::saveToBytes() const {
+    QTemporaryFile file(QDir::temp().filePath(QStringLiteral("kelvora-save-XXXXXX.pdf")));
+    if (!file.open())
+        throw PdfError(Kind::Other, "cannot create a temporary file: " + file.errorString().toStdString());
+    fz_context *ctx = engine::threadContext();
+    std::lock_guard lock(d->mutex);
+    // An incremental update keeps the original bytes (and any signatures) and is fast on big
+    // files; a repaired file has no trustworthy original to append to.
+    const bool incremental = !d->repaired && canSaveIncrementally(ctx, d->doc);
+    if (incremental && (file.write(d->bytes) != d->bytes.size() || !file.flush()))
+        throw PdfError(Kind::Other, "cannot write a temporary file: " + file.errorString().toStdString());
+    file.close();
+    const QByteArray path = QFile::encodeName(file.fileName());
+    if (!saveDocument(ctx, d->doc, path.constData(), incremental))
+        throw caughtError(ctx, Kind::Other);
+    // MuPDF may replace the file rather than rewrite it, so read it back by name.
+    QFile saved(file.fileName());
+    if (!saved.open(QIODevice::ReadOnly))
+        throw PdfError(Kind::Other, "cannot read the saved document: " + saved.errorString().toStdString());
+    return saved.readAll();
+}
+
+}  // namespace kelvora::pdf

@@ -1,0 +1,68 @@
+#pragma once
+
+// Writes small PDF files for tests: plain PDF text with a correct cross-reference table, so
+// the files do not depend on the engine under test.
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include <vector>
+
+namespace kelvora::pdf::test {
+
+struct TestPage {
+    double width = 612;
+    double height = 792;
+    int rotate = 0;
+    QByteArray content;  // content stream; empty = standardContent()
+};
+
+// A black square 100 pt wide at x 72..172, y 400..500 (PDF user space, y up) and a line of text.
+inline QByteArray standardContent(const QByteArray &text = "Hello Kelvora") {
+    return "0 0 0 rg 72 400 100 100 re f\nBT /F1 24 Tf 72 300 Td (" + text + ") Tj ET\n";
+}
+
+inline QByteArray makePdf(const QList<TestPage> &pages) {
+    QByteArray out = "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n";
+    std::vector<qsizetype> offsets;
+    auto addObject = [&](const QByteArray &body) {
+        offsets.push_back(out.size());
+        out += QByteArray::number(qsizetype(offsets.size())) + " 0 obj\n" + body + "\nendobj\n";
+    };
+    const int firstPageObject = 4;
+    QByteArray kids;
+    for (int i = 0; i < pages.size(); ++i)
+        kids += QByteArray::number(firstPageObject + 2 * i) + " 0 R ";
+    addObject("<< /Type /Catalog /Pages 2 0 R >>");
+    addObject("<< /Type /Pages /Kids [" + kids + "] /Count " + QByteArray::number(pages.size()) + " >>");
+    addObject("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+    for (int i = 0; i < pages.size(); ++i) {
+        const TestPage &page = pages[i];
+        const QByteArray content =
+            page.content.isEmpty() ? standardContent("Page " + QByteArray::number(i + 1)) : page.content;
+        QByteArray dict = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + QByteArray::number(page.width) + " " +
+                          QByteArray::number(page.height) + "] /Resources << /Font << /F1 3 0 R >> >> /Contents " +
+                          QByteArray::number(firstPageObject + 2 * i + 1) + " 0 R";
+        if (page.rotate != 0)
+            dict += " /Rotate " + QByteArray::number(page.rotate);
+        addObject(dict + " >>");
+        addObject("<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content + "\nendstream");
+    }
+    const qsizetype xref = out.size();
+    out += "xref\n0 " + QByteArray::number(qsizetype(offsets.size() + 1)) + "\n0000000000 65535 f \n";
+    for (qsizetype offset : offsets)
+        out += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
+    out += "trailer\n<< /Size " + QByteArray::number(qsizetype(offsets.size() + 1)) + " /Root 1 0 R >>\nstartxref\n" +
+           QByteArray::number(xref) + "\n%%EOF\n";
+    return out;
+}
+
+inline QList<TestPage> uniformPages(int count, double width = 612, double height = 792) {
+    QList<TestPage> pages;
+    for (int i = 0; i < count; ++i)
+        pages.append(TestPage{width, height, 0, {}});
+    return pages;
+}
+
+}  // namespace kelvora::pdf::test
