@@ -1,0 +1,117 @@
+#pragma once
+
+#include "pdf/pagelayout.h"
+#include "pdf/viewercontroller.h"
+
+#include <QMap>
+#include <QPointF>
+#include <QSizeF>
+
+#include <map>
+#include <memory>
+#include <optional>
+
+namespace kelvora::pdf {
+
+class PdfDocument;
+
+// A point on a page: 1-based page number and a position in PDF points measured from the
+// page's top-left corner as displayed (rotation applied).
+struct PagePoint {
+    int page = 0;
+    QPointF point;
+};
+
+// The state behind one viewer pane: the open document, the page layout, zoom, scroll offset and
+// current page. Works without a window; the DocumentViewer item draws it and feeds it input.
+// All methods run on the UI thread.
+class DocumentViewerController : public ViewerController {
+    Q_OBJECT
+    Q_PROPERTY(Status status READ status NOTIFY statusChanged)
+    Q_PROPERTY(int pageCount READ pageCount NOTIFY statusChanged)
+    Q_PROPERTY(int currentPage READ currentPage NOTIFY currentPageChanged)
+    Q_PROPERTY(double zoom READ zoom WRITE setZoom NOTIFY zoomChanged)
+    Q_PROPERTY(QString path READ path NOTIFY statusChanged)
+
+public:
+    enum class Status { Empty, Loading, Ready, Failed, Released };
+    Q_ENUM(Status)
+
+    explicit DocumentViewerController(QObject *parent = nullptr);
+    ~DocumentViewerController() override;
+
+    // Opens the file off the UI thread; ends in documentLoaded or loadFailed. Asking again for
+    // the file that is shown or loading changes nothing.
+    Q_INVOKABLE void load(const QString &path);
+
+    Status status() const { return m_status; }
+    QString path() const { return m_path; }
+    int pageCount() const { return m_layout.pageCount(); }
+    int currentPage() const { return m_currentPage; }
+    std::shared_ptr<PdfDocument> document() const { return m_document; }
+
+    // Layout, in logical pixels.
+    void setViewportSize(QSizeF size);
+    QSizeF viewportSize() const { return m_viewport; }
+    const PageLayout &layout() const { return m_layout; }
+    QRectF pageRect(int page) const { return m_layout.pageRect(page - 1); }  // 1-based
+    QPointF maxScrollOffset() const;
+    // Maps a point of the viewport to the page under it; empty when it is on no page.
+    std::optional<PagePoint> pageAt(QPointF viewportPoint) const;
+
+    void scrollBy(QPointF delta) { scrollToOffset(m_scroll + delta); }
+    // Changes the zoom keeping the document point under `viewportPoint` where it is.
+    void zoomAt(double zoom, QPointF viewportPoint);
+
+    // ViewerController
+    int addChangeListener(ChangeListener listener) override;
+    void removeChangeListener(int id) override;
+    void goToPage(int page) override;
+    void showNextPage() override;
+    void showPreviousPage() override;
+    double zoom() const override { return m_layout.zoom(); }
+    void setZoom(double zoom) override;
+    QPointF scrollOffset() const override { return m_scroll; }
+    void scrollToOffset(QPointF offset) override;
+    void release() override;
+    QList<ViewerAnnotation *> annotationList() const override;
+    void deleteAnnotation(ViewerAnnotation *annotation) override;
+    QColor markupDefaultColor(MarkupKind kind) const override;
+    void setMarkupDefaultColor(MarkupKind kind, const QColor &color) override;
+    QFuture<QByteArray> exportDocument() override;
+
+Q_SIGNALS:
+    void statusChanged();
+    void zoomChanged();
+    void currentPageChanged();
+    // The document was replaced or dropped: cached images are stale.
+    void documentChanged();
+    // Anything that changes what the viewer shows: scroll, zoom, viewport, document.
+    void viewChanged();
+
+private:
+    struct LoadResult;
+    void finishLoad(const LoadResult &result);
+    void setStatus(Status status);
+    void resetDocument();
+    // Applies a new view; fires pageChanged, the listeners and viewChanged as needed.
+    void applyView(double zoom, QPointF offset, std::optional<int> pinnedPage, bool layoutChanged = false);
+    QPointF clampOffset(QPointF offset) const;
+    int mostVisiblePage() const;
+    void notifyListeners();
+
+    Status m_status = Status::Empty;
+    QString m_path;
+    quint64 m_loadGeneration = 0;
+    std::shared_ptr<PdfDocument> m_document;
+    PageLayout m_layout;
+    QSizeF m_viewport;
+    QPointF m_scroll;
+    int m_currentPage = 0;
+    std::optional<int> m_pinnedPage;  // set by goToPage until the view moves
+    std::map<int, ChangeListener> m_listeners;
+    int m_nextListenerId = 0;
+    QMap<MarkupKind, QColor> m_markupColors;
+};
+
+}  // namespace kelvora::pdf

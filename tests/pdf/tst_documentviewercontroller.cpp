@@ -1,0 +1,393 @@
+#include "pdf/documentviewercontroller.h"
+#include "pdf/engine/pdfdocument.h"
+#include "support/testpdf.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QThreadPool>
+#include <QtTest>
+
+using namespace kelvora::pdf;
+using namespace kelvora::pdf::test;
+
+namespace {
+
+// At zoom 1 in a 600 px wide viewport these 600 pt wide pages are drawn at one pixel per point,
+// so page tops are 0, 808, 1616, 2424, 3232 (8 pt gaps).
+QList<TestPage> fivePages(double lastHeight = 800) {
+    QList<TestPage> pages = uniformPages(4, 600, 800);
+    pages.append(TestPage{600, lastHeight, 0, {}});
+    return pages;
+}
+
+}  // namespace
+
+class TestDocumentViewerController : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+
+    QString writeFile(const QString &name, const QByteArray &bytes) {
+        const QString path = m_dir.filePath(name);
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+            qFatal("cannot write %s", qPrintable(path));
+        return path;
+    }
+
+    // A controller with the document loaded in a viewport of the given size.
+    std::unique_ptr<DocumentViewerController> loaded(const QList<TestPage> &pages, QSizeF viewport = {600, 400}) {
+        auto controller = std::make_unique<DocumentViewerController>();
+        controller->setViewportSize(viewport);
+        QSignalSpy loadedSpy(controller.get(), &ViewerController::documentLoaded);
+        controller->load(writeFile(QStringLiteral("doc%1.pdf").arg(++m_files), makePdf(pages)));
+        if (!loadedSpy.wait(10000))
+            qFatal("document did not load");
+        return controller;
+    }
+    int m_files = 0;
+
+private Q_SLOTS:
+    void initTestCase() { QVERIFY(m_dir.isValid()); }
+
+    void loadReportsPageCount() {
+        DocumentViewerController controller;
+        QSignalSpy loadedSpy(&controller, &ViewerController::documentLoaded);
+        QSignalSpy pageSpy(&controller, &ViewerController::pageChanged);
+        QSignalSpy failedSpy(&controller, &ViewerController::loadFailed);
+        controller.load(writeFile("seven.pdf", makePdf(uniformPages(7))));
+        QCOMPARE(controller.status(), DocumentViewerController::Status::Loading);
+        QCOMPARE(loadedSpy.size(), 0);  // never reported from inside load()
+        QVERIFY(loadedSpy.wait(10000));
+        QCOMPARE(loadedSpy.size(), 1);
+        QCOMPARE(loadedSpy.at(0).at(0).toInt(), 7);
+        QCOMPARE(controller.pageCount(), 7);
+        QCOMPARE(controller.currentPage(), 1);
+        QCOMPARE(controller.status(), DocumentViewerController::Status::Ready);
+        QVERIFY(controller.document());
+        QCOMPARE(failedSpy.size(), 0);
+        QCOMPARE(pageSpy.size(), 0);  // page 1 comes with documentLoaded
+
+        // The same file again is treated as unchanged.
+        controller.load(controller.path());
+        QTest::qWait(50);
+        QCOMPARE(loadedSpy.size(), 1);
+        QCOMPARE(controller.status(), DocumentViewerController::Status::Ready);
+    }
+
+    void laterLoadSupersedesEarlierOne() {
+        DocumentViewerController controller;
+        QSignalSpy loadedSpy(&controller, &ViewerController::documentLoaded);
+        controller.load(writeFile("three.pdf", makePdf(uniformPages(3))));
+        controller.load(writeFile("five.pdf", makePdf(uniformPages(5))));
+        QVERIFY(loadedSpy.wait(10000));
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::processEvents();
+        QCOMPARE(loadedSpy.size(), 1);
+        QCOMPARE(loadedSpy.at(0).at(0).toInt(), 5);
+    }
+
+    void loadFailures_data() {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("text");
+        QTest::addRow("missing") << m_dir.filePath("nope.pdf") << PdfError::shortText(PdfError::Kind::FileNotFound);
+        QTest::addRow("not a PDF") << writeFile("words.pdf", "plain words") << PdfError::shortText(PdfError::Kind::NotPdf);
+        QTest::addRow("damaged") << writeFile("garbage.pdf", "%PDF-1.5\n" + QByteArray(3000, 'x'))
+                                 << PdfError::shortText(PdfError::Kind::Damaged);
+        const QString qpdf = QStandardPaths::findExecutable("qpdf");
+        if (!qpdf.isEmpty()) {
+            const QString plain = writeFile("plain.pdf", makePdf(uniformPages(1)));
+            const QString locked = m_dir.filePath("locked.pdf");
+            if (QProcess::execute(qpdf, {"--encrypt", "user", "owner", "256", "--", plain, locked}) == 0)
+                QTest::addRow("password") << locked << PdfError::shortText(PdfError::Kind::PasswordProtected);
+        } else {
+            qInfo("qpdf is not installed: no password-protected row");
+        }
+    }
+
+    void loadFailures() {
+        QFETCH(QString, path);
+        QFETCH(QString, text);
+        DocumentViewerController controller;
+        QSignalSpy loadedSpy(&controller, &ViewerController::documentLoaded);
+        QSignalSpy failedSpy(&controller, &ViewerController::loadFailed);
+        controller.load(path);
+        QVERIFY(failedSpy.wait(10000));
+        QCOMPARE(failedSpy.at(0).at(0).toString(), text);
+        QCOMPARE(loadedSpy.size(), 0);
+        QCOMPARE(controller.status(), DocumentViewerController::Status::Failed);
+        QCOMPARE(controller.pageCount(), 0);
+    }
+
+    void goToPageMovesAndReportsOnce() {
+        auto controller = loaded(fivePages());
+        QSignalSpy pageSpy(controller.get(), &ViewerController::pageChanged);
+        int calls = 0;
+        controller->addChangeListener([&] { ++calls; });
+        controller->goToPage(3);
+        QCOMPARE(controller->scrollOffset(), QPointF(0, 1616));
+        QCOMPARE(controller->currentPage(), 3);
+        QCOMPARE(pageSpy.size(), 1);
+        QCOMPARE(pageSpy.at(0).at(0).toInt(), 3);
+        QCOMPARE(calls, 1);
+        controller->goToPage(3);  // already there: nothing changes, nothing is reported
+        QCOMPARE(pageSpy.size(), 1);
+        QCOMPARE(calls, 1);
+        controller->showNextPage();
+        QCOMPARE(controller->currentPage(), 4);
+        controller->showPreviousPage();
+        controller->showPreviousPage();
+        QCOMPARE(controller->currentPage(), 2);
+        QCOMPARE(pageSpy.size(), 4);
+        controller->goToPage(99);
+        QCOMPARE(controller->currentPage(), 5);
+        controller->showNextPage();
+        QCOMPARE(controller->currentPage(), 5);
+    }
+
+    void lastPageThatCannotReachTheTopStaysCurrent() {
+        // The last page is 200 pt high; a 1000 px viewport cannot bring its top to the top.
+        auto controller = loaded(fivePages(200), {600, 1000});
+        QSignalSpy pageSpy(controller.get(), &ViewerController::pageChanged);
+        controller->goToPage(5);
+        QCOMPARE(controller->scrollOffset(), QPointF(0, 4 * 808 + 200 - 1000));
+        QCOMPARE(controller->currentPage(), 5);  // although page 4 fills most of the viewport
+        QCOMPARE(pageSpy.size(), 1);
+        controller->scrollToOffset(controller->scrollOffset());  // no movement: still page 5
+        QCOMPARE(controller->currentPage(), 5);
+        controller->scrollBy({0, -1});
+        QCOMPARE(controller->currentPage(), 4);
+        QCOMPARE(pageSpy.size(), 2);
+    }
+
+    void currentPageFillsMostOfTheViewport_data() {
+        QTest::addColumn<double>("offset");
+        QTest::addColumn<int>("page");
+        // Viewport 400 high; page 1 spans 0..800, page 2 808..1608.
+        QTest::addRow("top") << 0.0 << 1;
+        QTest::addRow("tie goes to the upper page") << 604.0 << 1;  // 196 px of each
+        QTest::addRow("just past the tie") << 605.0 << 2;
+        QTest::addRow("inside page 3") << 1700.0 << 3;
+        QTest::addRow("end") << 1e9 << 5;
+    }
+
+    void currentPageFillsMostOfTheViewport() {
+        QFETCH(double, offset);
+        QFETCH(int, page);
+        auto controller = loaded(fivePages());
+        controller->scrollToOffset({0, offset});
+        QCOMPARE(controller->currentPage(), page);
+    }
+
+    void scrollOffsetRoundTripsAndClamps_data() {
+        QTest::addColumn<double>("zoom");
+        QTest::addColumn<QPointF>("requested");
+        QTest::addColumn<QPointF>("expected");
+        const double maxY = 5 * 800 + 4 * 8 - 400;
+        QTest::addRow("inside") << 1.0 << QPointF(0, 1234.5) << QPointF(0, 1234.5);
+        QTest::addRow("no horizontal range at zoom 1") << 1.0 << QPointF(50, 10) << QPointF(0, 10);
+        QTest::addRow("negative") << 1.0 << QPointF(-5, -5) << QPointF(0, 0);
+        QTest::addRow("beyond the end") << 1.0 << QPointF(0, 1e7) << QPointF(0, maxY);
+        QTest::addRow("horizontal at zoom 2") << 2.0 << QPointF(300.25, 100) << QPointF(300.25, 100);
+        QTest::addRow("horizontal end at zoom 2") << 2.0 << QPointF(5000, 1e7) << QPointF(600, 2 * maxY + 400);
+        QTest::addRow("zoom 0.5") << 0.5 << QPointF(100, 1e7) << QPointF(0, maxY / 2 - 200);
+    }
+
+    void scrollOffsetRoundTripsAndClamps() {
+        QFETCH(double, zoom);
+        QFETCH(QPointF, requested);
+        QFETCH(QPointF, expected);
+        auto controller = loaded(fivePages());
+        controller->setZoom(zoom);
+        controller->scrollToOffset(requested);
+        QCOMPARE(controller->scrollOffset(), expected);
+    }
+
+    void zoomIsANoOpWhenEqual() {
+        auto controller = loaded(fivePages());
+        QSignalSpy zoomSpy(controller.get(), &DocumentViewerController::zoomChanged);
+        int calls = 0;
+        controller->addChangeListener([&] { ++calls; });
+        controller->setZoom(1.0);
+        controller->setZoom(1.0 + 1e-12);
+        QCOMPARE(zoomSpy.size(), 0);
+        QCOMPARE(calls, 0);
+        controller->setZoom(2.0);
+        QCOMPARE(controller->zoom(), 2.0);
+        QCOMPARE(zoomSpy.size(), 1);
+        QCOMPARE(calls, 1);
+        controller->setZoom(2.0);
+        QCOMPARE(calls, 1);
+    }
+
+    void zoomAroundAPointKeepsItFixed_data() {
+        QTest::addColumn<double>("from");
+        QTest::addColumn<double>("to");
+        QTest::addColumn<QPointF>("scroll");
+        QTest::addColumn<QPointF>("anchor");
+        QTest::addRow("in") << 1.0 << 2.0 << QPointF(0, 900) << QPointF(123, 77);
+        QTest::addRow("out") << 2.0 << 1.25 << QPointF(300, 3000) << QPointF(300, 200);
+        QTest::addRow("from narrow") << 0.5 << 1.7 << QPointF(0, 500) << QPointF(290, 10);
+    }
+
+    void zoomAroundAPointKeepsItFixed() {
+        QFETCH(double, from);
+        QFETCH(double, to);
+        QFETCH(QPointF, scroll);
+        QFETCH(QPointF, anchor);
+        auto controller = loaded(fivePages());
+        controller->setZoom(from);
+        controller->scrollToOffset(scroll);
+        const auto before = controller->pageAt(anchor);
+        QVERIFY(before);
+        controller->zoomAt(to, anchor);
+        QCOMPARE(controller->zoom(), to);
+        const auto after = controller->pageAt(anchor);
+        QVERIFY(after);
+        QCOMPARE(after->page, before->page);
+        QVERIFY(QLineF(after->point, before->point).length() < 1e-6);
+    }
+
+    void pageAtMapsToPagePoints_data() {
+        QTest::addColumn<double>("zoom");
+        QTest::addColumn<QPointF>("scroll");
+        QTest::addColumn<QPointF>("viewportPoint");
+        QTest::addColumn<int>("page");  // 0: no page there
+        QTest::addColumn<QPointF>("point");
+        QTest::addRow("first page") << 1.0 << QPointF(0, 0) << QPointF(100, 50) << 1 << QPointF(100, 50);
+        QTest::addRow("scrolled to page 2") << 1.0 << QPointF(0, 808) << QPointF(10, 20) << 2 << QPointF(10, 20);
+        QTest::addRow("gap") << 1.0 << QPointF(0, 700) << QPointF(10, 104) << 0 << QPointF();
+        // At zoom 0.5 the 300 px column is centred in the 600 px viewport.
+        QTest::addRow("centred column") << 0.5 << QPointF(0, 0) << QPointF(180, 10) << 1 << QPointF(60, 20);
+        QTest::addRow("beside the column") << 0.5 << QPointF(0, 0) << QPointF(100, 10) << 0 << QPointF();
+        QTest::addRow("zoomed and scrolled") << 2.0 << QPointF(100, 2 * 808) << QPointF(50, 60) << 2
+                                             << QPointF(75, 30);
+    }
+
+    void pageAtMapsToPagePoints() {
+        QFETCH(double, zoom);
+        QFETCH(QPointF, scroll);
+        QFETCH(QPointF, viewportPoint);
+        QFETCH(int, page);
+        QFETCH(QPointF, point);
+        auto controller = loaded(fivePages());
+        controller->setZoom(zoom);
+        controller->scrollToOffset(scroll);
+        QCOMPARE(controller->scrollOffset(), scroll);
+        const auto hit = controller->pageAt(viewportPoint);
+        QCOMPARE(hit.has_value(), page != 0);
+        if (hit) {
+            QCOMPARE(hit->page, page);
+            QCOMPARE(hit->point, point);
+        }
+    }
+
+    void pageAtHonoursRotation() {
+        // A 200 × 100 pt page turned by 90 degrees shows as 100 × 200; zoom 1 fills 600 px.
+        auto controller = loaded({TestPage{200, 100, 90, {}}});
+        QCOMPARE(controller->pageRect(1), QRectF(0, 0, 600, 1200));
+        const auto hit = controller->pageAt({300, 900});
+        QVERIFY(hit);
+        QCOMPARE(hit->point, QPointF(50, 150));
+    }
+
+    void listenersFollowEveryChangeUntilRemoved() {
+        auto controller = loaded(fivePages());
+        QStringList log;
+        const int id = controller->addChangeListener([&] { log << QStringLiteral("listener"); });
+        connect(controller.get(), &ViewerController::pageChanged, this,
+                [&](int page) { log << QStringLiteral("page %1").arg(page); });
+        controller->scrollToOffset({0, 10});
+        controller->goToPage(2);
+        controller->setZoom(1.5);
+        controller->setViewportSize({1200, 400});  // a wider pane scales the offsets
+        QCOMPARE(log, QStringList({"listener", "page 2", "listener", "listener", "listener"}));
+        controller->removeChangeListener(id);
+        log.clear();
+        controller->scrollToOffset({0, 1e7});
+        controller->setZoom(1.0);
+        QCOMPARE(log, QStringList({"page 5"}));
+    }
+
+    void resizeKeepsThePositionProportional() {
+        auto controller = loaded(fivePages());
+        controller->scrollToOffset({0, 1700});
+        controller->setViewportSize({1200, 400});
+        QCOMPARE(controller->scrollOffset(), QPointF(0, 3400));
+        controller->goToPage(4);
+        controller->setViewportSize({300, 400});
+        QCOMPARE(controller->scrollOffset(), QPointF(0, 1212));
+        QCOMPARE(controller->currentPage(), 4);
+    }
+
+    void markupDefaults() {
+        DocumentViewerController controller;
+        QCOMPARE(controller.markupDefaultColor(MarkupKind::Highlight), QColor::fromRgba(0xFFFFEB3B));
+        QCOMPARE(controller.markupDefaultColor(MarkupKind::Underline), QColor::fromRgba(0xFF4CAF50));
+        QCOMPARE(controller.markupDefaultColor(MarkupKind::Strikethrough), QColor::fromRgba(0xFFF44336));
+        QCOMPARE(controller.markupDefaultColor(MarkupKind::Squiggly), QColor::fromRgba(0xFF4CAF50));
+        controller.setMarkupDefaultColor(MarkupKind::Underline, QColor::fromRgba(0xFF2196F3));
+        QCOMPARE(controller.markupDefaultColor(MarkupKind::Underline), QColor::fromRgba(0xFF2196F3));
+        QCOMPARE(controller.markupDefaultColor(MarkupKind::Squiggly), QColor::fromRgba(0xFF4CAF50));
+        QVERIFY(controller.annotationList().isEmpty());
+    }
+
+    void exportYieldsTheDocument() {
+        auto controller = loaded(fivePages());
+        QFuture<QByteArray> future = controller->exportDocument();
+        future.waitForFinished();
+        const QByteArray bytes = future.result();
+        QVERIFY(bytes.startsWith("%PDF"));
+        QCOMPARE(PdfDocument::openBytes(bytes)->pageCount(), 5);
+
+        DocumentViewerController empty;
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, empty.exportDocument().waitForFinished());
+    }
+
+    void releaseMakesItInert() {
+        auto controller = loaded(fivePages());
+        int calls = 0;
+        controller->addChangeListener([&] { ++calls; });
+        QSignalSpy pageSpy(controller.get(), &ViewerController::pageChanged);
+        QSignalSpy loadedSpy(controller.get(), &ViewerController::documentLoaded);
+        std::weak_ptr<PdfDocument> document = controller->document();
+        controller->release();
+        QVERIFY(document.expired());
+        QCOMPARE(controller->status(), DocumentViewerController::Status::Released);
+        controller->goToPage(3);
+        controller->scrollToOffset({0, 500});
+        controller->setZoom(2);
+        controller->addChangeListener([&] { ++calls; });
+        controller->load(writeFile("after.pdf", makePdf(uniformPages(2))));
+        QTest::qWait(100);
+        QCOMPARE(calls, 0);
+        QCOMPARE(pageSpy.size(), 0);
+        QCOMPARE(loadedSpy.size(), 0);
+        QCOMPARE(controller->pageCount(), 0);
+        QCOMPARE(controller->scrollOffset(), QPointF());
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, controller->exportDocument().waitForFinished());
+    }
+
+    void releaseOrDestroyDuringLoadDropsTheResult() {
+        const QString path = writeFile("pending.pdf", makePdf(uniformPages(30)));
+        DocumentViewerController released;
+        QSignalSpy loadedSpy(&released, &ViewerController::documentLoaded);
+        released.load(path);
+        released.release();
+        {
+            DocumentViewerController destroyed;
+            destroyed.load(path);
+        }
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::processEvents();
+        QCOMPARE(loadedSpy.size(), 0);
+        QCOMPARE(released.status(), DocumentViewerController::Status::Released);
+    }
+};
+
+QTEST_MAIN(TestDocumentViewerController)
+#include "tst_documentviewercontroller.moc"
