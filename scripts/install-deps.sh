@@ -21,7 +21,7 @@ packages=(
   # icon font, text fonts with the emoji the messages use
   fonts-material-design-icons-iconfont fonts-dejavu-core fonts-noto-color-emoji
   # headless screenshots
-  xvfb xauth
+  xvfb xauth imagemagick
 )
 if [ "${1:-}" = "bench" ]; then
   # reference renderer and large real documents for the benchmark
