@@ -1,0 +1,223 @@
+#include "documentviewerscreen.h"
+
+#include "l10n/appstrings.h"
+#include "platform/snackbarhost.h"
+
+#include <QTimer>
+
+#include <limits>
+
+namespace kelvora {
+
+namespace {
+
+DocumentViewerScreen::ControllerFactory &defaultFactory() {
+    static DocumentViewerScreen::ControllerFactory factory;
+    return factory;
+}
+
+bool isAsciiDigit(QChar c) { return c >= u'0' && c <= u'9'; }
+
+}  // namespace
+
+std::optional<int> parsePageNumber(const QString &text) {
+    const QString trimmed = text.trimmed();
+    qsizetype i = 0;
+    bool negative = false;
+    if (i < trimmed.size() && (trimmed[i] == u'+' || trimmed[i] == u'-')) {
+        negative = trimmed[i] == u'-';
+        ++i;
+    }
+    if (i == trimmed.size())
+        return std::nullopt;
+    qint64 value = 0;
+    for (; i < trimmed.size(); ++i) {
+        if (!isAsciiDigit(trimmed[i]))
+            return std::nullopt;
+        value = value * 10 + (trimmed[i].unicode() - u'0');
+        // Past int's range the text cannot name a page; stop before the arithmetic overflows.
+        if (value > qint64(std::numeric_limits<int>::max()) + 1)
+            return std::nullopt;
+    }
+    if (negative)
+        value = -value;
+    if (value < std::numeric_limits<int>::min() || value > std::numeric_limits<int>::max())
+        return std::nullopt;
+    return int(value);
+}
+
+void DocumentViewerScreen::setDefaultControllerFactory(ControllerFactory factory) {
+    defaultFactory() = std::move(factory);
+}
+
+DocumentViewerScreen::DocumentViewerScreen(QObject *parent) : QObject(parent) {
+    connect(&StringsModel::instance(), &StringsModel::changed, this, &DocumentViewerScreen::textsChanged);
+}
+
+DocumentViewerScreen::DocumentViewerScreen(const QString &filePath, const QString &fileName, const QString &label,
+                                           const ControllerFactory &factory, SnackBarHost *snackBars,
+                                           QObject *parent)
+    : DocumentViewerScreen(parent) {
+    m_filePath = filePath;
+    m_fileName = fileName;
+    m_label = label;
+    m_snackBars = snackBars;
+    start(factory);
+}
+
+void DocumentViewerScreen::componentComplete() {
+    if (!m_controller)
+        start(defaultFactory());
+}
+
+void DocumentViewerScreen::start(const ControllerFactory &factory) {
+    m_controller = factory ? factory(m_filePath, this) : nullptr;
+    if (!m_controller)
+        qFatal("DocumentViewerScreen: no viewer controller factory installed");
+    if (m_controller->parent() != this)
+        m_controller->setParent(this);
+    m_lastZoom = m_controller->zoom();
+
+    connect(m_controller, &pdf::ViewerController::documentLoaded, this, &DocumentViewerScreen::onDocumentLoaded);
+    connect(m_controller, &pdf::ViewerController::pageChanged, this, &DocumentViewerScreen::onPageChanged);
+    connect(m_controller, &pdf::ViewerController::loadFailed, this, &DocumentViewerScreen::onLoadFailed);
+    m_listenerId = m_controller->addChangeListener([this] {
+        const double now = m_controller->zoom();
+        if (now != m_lastZoom) {
+            m_lastZoom = now;
+            Q_EMIT zoomChanged();
+        }
+    });
+
+    // The timer has the screen as context, so a screen closed within the delay drops it.
+    QTimer::singleShot(zoomResetDelayMs, this, [this] { m_controller->setZoom(fitZoom); });
+    Q_EMIT viewerControllerChanged();
+}
+
+DocumentViewerScreen::~DocumentViewerScreen() {
+    if (!m_controller)
+        return;
+    m_controller->removeChangeListener(m_listenerId);
+    m_controller->disconnect(this);
+    m_controller->release();
+}
+
+void DocumentViewerScreen::setFilePath(const QString &path) {
+    if (path == m_filePath)
+        return;
+    m_filePath = path;
+    Q_EMIT inputsChanged();
+}
+
+void DocumentViewerScreen::setFileName(const QString &name) {
+    if (name == m_fileName)
+        return;
+    m_fileName = name;
+    Q_EMIT inputsChanged();
+}
+
+void DocumentViewerScreen::setLabel(const QString &label) {
+    if (label == m_label)
+        return;
+    m_label = label;
+    Q_EMIT inputsChanged();
+}
+
+void DocumentViewerScreen::setSnackBars(SnackBarHost *host) {
+    if (host == m_snackBars)
+        return;
+    m_snackBars = host;
+    Q_EMIT snackBarsChanged();
+}
+
+double DocumentViewerScreen::zoom() const { return m_controller ? m_controller->zoom() : fitZoom; }
+
+QString DocumentViewerScreen::pageCounterText() const {
+    return AppStrings::text("pageOfTotal", {{"current", m_currentPage}, {"total", m_pageCount}});
+}
+
+QString DocumentViewerScreen::pageIndicatorText() const {
+    return AppStrings::text("pageIndicator", {{"current", m_currentPage}, {"total", m_pageCount}});
+}
+
+void DocumentViewerScreen::showPageInRange(int page) {
+    if (m_controller && page >= 1 && page <= m_pageCount)
+        m_controller->goToPage(page);
+}
+
+void DocumentViewerScreen::showFirstPage() { showPageInRange(1); }
+
+void DocumentViewerScreen::showPreviousPage() {
+    if (m_controller && previousPageEnabled())
+        m_controller->showPreviousPage();
+}
+
+void DocumentViewerScreen::showNextPage() {
+    if (m_controller && nextPageEnabled())
+        m_controller->showNextPage();
+}
+
+void DocumentViewerScreen::showLastPage() { showPageInRange(m_pageCount); }
+
+void DocumentViewerScreen::zoomIn() {
+    if (!m_controller)
+        return;
+    const double next = m_controller->zoom() + zoomStep;
+    if (next <= maxZoom)
+        m_controller->setZoom(next);
+}
+
+void DocumentViewerScreen::zoomOut() {
+    if (!m_controller)
+        return;
+    const double next = m_controller->zoom() - zoomStep;
+    if (next >= minZoom)
+        m_controller->setZoom(next);
+}
+
+void DocumentViewerScreen::fitToScreen() {
+    if (m_controller)
+        m_controller->setZoom(fitZoom);
+}
+
+void DocumentViewerScreen::openJumpDialog() {
+    if (!isLoaded())
+        return;
+    Q_EMIT jumpDialogRequested(AppStrings::text("pageNumberLabel", {{"total", m_pageCount}}));
+}
+
+bool DocumentViewerScreen::jump(const QString &text) {
+    const std::optional<int> page = parsePageNumber(text);
+    if (!page || *page < 1 || *page > m_pageCount)
+        return false;
+    showPageInRange(*page);
+    return true;
+}
+
+void DocumentViewerScreen::onDocumentLoaded(int pageCount) {
+    if (pageCount == m_pageCount)
+        return;
+    m_pageCount = pageCount;
+    Q_EMIT pageStateChanged();
+    Q_EMIT textsChanged();
+}
+
+void DocumentViewerScreen::onPageChanged(int page) {
+    if (page == m_currentPage)
+        return;
+    m_currentPage = page;
+    Q_EMIT pageStateChanged();
+    Q_EMIT textsChanged();
+}
+
+void DocumentViewerScreen::onLoadFailed(const QString &error) {
+    if (!m_snackBars)
+        return;
+    SnackBarHost::Message message;
+    message.text = AppStrings::text("errorLoadingPdf", {{"error", error}});
+    message.background = QColor::fromRgba(0xFFF44336);
+    message.durationMs = errorSnackBarMs;
+    m_snackBars->show(message);
+}
+
+}  // namespace kelvora

@@ -1,0 +1,134 @@
+#pragma once
+
+#include "pdf/viewercontroller.h"
+#include "platform/snackbarhost.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QQmlParserStatus>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+namespace kelvora {
+
+// Reads what the user typed into the jump dialog: a decimal integer with an optional leading
+// sign and white space around it. Anything else (also a number too large for int) is no number.
+std::optional<int> parsePageNumber(const QString &text);
+
+// State of the screen that shows one document alone: page counter, zoom buttons, navigation bar
+// and jump dialog. The embedded viewer is driven only through its ViewerController.
+class DocumentViewerScreen : public QObject, public QQmlParserStatus {
+    Q_OBJECT
+    Q_INTERFACES(QQmlParserStatus)
+    Q_PROPERTY(QString filePath READ filePath WRITE setFilePath NOTIFY inputsChanged)
+    Q_PROPERTY(QString fileName READ fileName WRITE setFileName NOTIFY inputsChanged)
+    Q_PROPERTY(QString label READ label WRITE setLabel NOTIFY inputsChanged)
+    Q_PROPERTY(kelvora::SnackBarHost *snackBars READ snackBars WRITE setSnackBars NOTIFY snackBarsChanged)
+    Q_PROPERTY(kelvora::pdf::ViewerController *viewerController READ viewerController NOTIFY viewerControllerChanged)
+    Q_PROPERTY(int currentPage READ currentPage NOTIFY pageStateChanged)
+    Q_PROPERTY(int pageCount READ pageCount NOTIFY pageStateChanged)
+    Q_PROPERTY(bool loaded READ isLoaded NOTIFY pageStateChanged)
+    Q_PROPERTY(bool firstPageEnabled READ firstPageEnabled NOTIFY pageStateChanged)
+    Q_PROPERTY(bool previousPageEnabled READ previousPageEnabled NOTIFY pageStateChanged)
+    Q_PROPERTY(bool nextPageEnabled READ nextPageEnabled NOTIFY pageStateChanged)
+    Q_PROPERTY(bool lastPageEnabled READ lastPageEnabled NOTIFY pageStateChanged)
+    Q_PROPERTY(double zoom READ zoom NOTIFY zoomChanged)
+    Q_PROPERTY(QString pageCounterText READ pageCounterText NOTIFY textsChanged)
+    Q_PROPERTY(QString pageIndicatorText READ pageIndicatorText NOTIFY textsChanged)
+public:
+    static constexpr double minZoom = 0.25;
+    static constexpr double maxZoom = 3.0;
+    static constexpr double zoomStep = 0.5;
+    static constexpr double fitZoom = 1.0;
+    static constexpr int zoomResetDelayMs = 500;
+    static constexpr int errorSnackBarMs = 4000;
+
+    // Builds the controller of the embedded viewer for a file and starts loading it; the screen
+    // becomes the controller's parent and owner.
+    using ControllerFactory = std::function<pdf::ViewerController *(const QString &filePath, QObject *parent)>;
+
+    // The factory used by screens that QML creates; the application installs the real viewer's.
+    static void setDefaultControllerFactory(ControllerFactory factory);
+
+    // For QML: the inputs arrive as properties, and the screen starts once they are all set.
+    explicit DocumentViewerScreen(QObject *parent = nullptr);
+    // Starts at once.
+    DocumentViewerScreen(const QString &filePath, const QString &fileName, const QString &label,
+                         const ControllerFactory &factory, SnackBarHost *snackBars, QObject *parent = nullptr);
+    ~DocumentViewerScreen() override;
+
+    void classBegin() override {}
+    void componentComplete() override;
+
+    QString filePath() const { return m_filePath; }
+    void setFilePath(const QString &path);
+    QString fileName() const { return m_fileName; }
+    void setFileName(const QString &name);
+    QString label() const { return m_label; }
+    void setLabel(const QString &label);
+    SnackBarHost *snackBars() const { return m_snackBars; }
+    void setSnackBars(SnackBarHost *host);
+
+    pdf::ViewerController *viewerController() const { return m_controller; }
+    int currentPage() const { return m_currentPage; }
+    int pageCount() const { return m_pageCount; }
+    bool isLoaded() const { return m_pageCount >= 1; }
+    bool isStarted() const { return m_controller != nullptr; }
+    bool firstPageEnabled() const { return m_currentPage >= 2; }
+    bool previousPageEnabled() const { return m_currentPage >= 2; }
+    bool nextPageEnabled() const { return m_currentPage < m_pageCount; }
+    bool lastPageEnabled() const { return m_currentPage < m_pageCount; }
+    double zoom() const;
+
+    QString pageCounterText() const;    // title bar: "3 / 12"
+    QString pageIndicatorText() const;  // page chip: "Page 3 of 12"
+
+    Q_INVOKABLE void showPageInRange(int page);
+    Q_INVOKABLE void showFirstPage();
+    Q_INVOKABLE void showPreviousPage();
+    Q_INVOKABLE void showNextPage();
+    Q_INVOKABLE void showLastPage();
+
+    Q_INVOKABLE void zoomIn();
+    Q_INVOKABLE void zoomOut();
+    Q_INVOKABLE void fitToScreen();
+
+    // Asks the view to open the jump dialog (jumpDialogRequested); only while a document is shown.
+    Q_INVOKABLE void openJumpDialog();
+    // The dialog's jump button: true when the input named a page and the dialog closes.
+    Q_INVOKABLE bool jump(const QString &text);
+
+Q_SIGNALS:
+    void inputsChanged();
+    void viewerControllerChanged();
+    void snackBarsChanged();
+    void pageStateChanged();
+    void zoomChanged();
+    void textsChanged();
+    // The field label carries the page count at the moment the dialog opens.
+    void jumpDialogRequested(const QString &fieldLabel);
+
+private:
+    void start(const ControllerFactory &factory);
+    void onDocumentLoaded(int pageCount);
+    void onPageChanged(int page);
+    void onLoadFailed(const QString &error);
+
+    QString m_filePath;
+    QString m_fileName;
+    QString m_label;
+    QPointer<SnackBarHost> m_snackBars;
+    pdf::ViewerController *m_controller = nullptr;
+    int m_listenerId = 0;
+    int m_currentPage = 1;
+    int m_pageCount = 0;
+    double m_lastZoom = fitZoom;
+};
+
+// Makes DocumentViewerScreen known to QML under `import Kelvora` and lets screens built there
+// use the real viewer's controller.
+void registerViewerQmlTypes();
+
+}  // namespace kelvora
