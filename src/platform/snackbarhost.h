@@ -21,6 +21,12 @@ class SnackBarHost : public QObject {
     Q_PROPERTY(int serial READ serial NOTIFY changed)
 public:
     struct Message {
+        Message() = default;
+        Message(QString text, QColor background = {}, int durationMs = 4000, QString icon = {},
+                bool progress = false, bool floating = false)
+            : text(std::move(text)), background(std::move(background)), durationMs(durationMs),
+              icon(std::move(icon)), progress(progress), floating(floating) {}
+
         QString text;
         QColor background;  // invalid: the theme's default snack-bar colour
         int durationMs = 4000;

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "pdf/viewercontroller.h"
+
+#include <QPointer>
+#include <QString>
+
+#include <optional>
+
+namespace kelvora {
+
+class SnackBarHost;
+
+// What the annotation dialogs need of the comparison screen, without depending on it.
+class AnnotationContext {
+public:
+    virtual ~AnnotationContext() = default;
+
+    virtual pdf::ViewerController &firstViewer() = 0;
+    virtual pdf::ViewerController &secondViewer() = 0;
+    virtual QString firstDocumentName() const = 0;
+    virtual QString secondDocumentName() const = 0;
+    virtual SnackBarHost &snackBarHost() = 0;
+
+    // The pending text selection (all three set together) and its clearing.
+    virtual std::optional<QString> pendingText() const = 0;
+    virtual std::optional<QString> pendingSource() const = 0;
+    virtual std::optional<int> pendingPage() const = 0;
+    virtual void clearPendingSelection() = 0;
+
+    // The annotation last selected in a pane; null once the viewer has dropped it.
+    virtual QPointer<pdf::ViewerAnnotation> selectedViewerAnnotation() const = 0;
+    virtual bool hasSelectedAnnotation() const = 0;
+    virtual void clearSelectedAnnotation() = 0;
+};
+
+}  // namespace kelvora

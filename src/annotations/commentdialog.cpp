@@ -1,0 +1,66 @@
+#include "commentdialog.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace kelvora {
+
+CommentDialogState::CommentDialogState(QString documentName, int page, QObject *parent)
+    : QObject(parent), m_documentName(std::move(documentName)), m_page(page) {}
+
+const QList<QColor> &CommentDialogState::palette() {
+    static const QList<QColor> colors = {QColor::fromRgba(0xFFFFEB3B), QColor::fromRgba(0xFF90CAF9),
+                                         QColor::fromRgba(0xFFA5D6A7), QColor::fromRgba(0xFFEF9A9A),
+                                         QColor::fromRgba(0xFFFFCC80), QColor::fromRgba(0xFFCE93D8)};
+    return colors;
+}
+
+void CommentDialogState::setText(const QString &text) {
+    if (text == m_text)
+        return;
+    m_text = text;
+    Q_EMIT changed();
+}
+
+QVariantList CommentDialogState::swatches() const {
+    QVariantList list;
+    for (const QColor &c : palette())
+        list << c;
+    return list;
+}
+
+void CommentDialogState::pickSwatch(int index) {
+    if (index < 0 || index >= palette().size())
+        return;
+    m_color = palette().at(index);
+    Q_EMIT changed();
+}
+
+void CommentDialogState::save() {
+    if (!canSave())
+        return;
+    m_result = Result{m_text.trimmed(), m_color};
+    Q_EMIT finished();
+}
+
+void CommentDialogState::cancel() {
+    m_result.reset();
+    Q_EMIT finished();
+}
+
+std::optional<QRectF> noteRectangle(QSizeF page, std::optional<QPointF> clicked) {
+    const double w = page.width(), h = page.height();
+    if (w - 30 < 10 || h - 30 < 10)
+        return std::nullopt;
+    const QPointF corner = clicked.value_or(QPointF(50, 50));
+    const double x = std::clamp(corner.x(), 10.0, w - 30);
+    const double y = std::clamp(corner.y(), 10.0, h - 30);
+    return QRectF(x, y, 20, 20);
+}
+
+NoteRgb noteRgb(const QColor &color) {
+    const auto channel = [](double fraction) { return std::clamp(int(std::lround(fraction * 255)), 0, 255); };
+    return {channel(color.redF()), channel(color.greenF()), channel(color.blueF())};
+}
+
+}  // namespace kelvora

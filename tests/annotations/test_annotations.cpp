@@ -1,0 +1,237 @@
+#include "fakeviewercontroller.h"
+
+#include "annotations/annotationdialogs.h"
+#include "annotations/commentdialog.h"
+#include "l10n/appstrings.h"
+#include "platform/snackbarhost.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace kelvora;
+using kelvora::testing::FakeAnnotation;
+using kelvora::testing::FakeViewerController;
+
+namespace {
+
+const QColor kGreen = QColor::fromRgba(0xFF4CAF50);
+
+// The comparison screen as the dialogs see it.
+struct FakeContext : AnnotationContext {
+    FakeViewerController first, second;
+    SnackBarHost snacks;
+    std::optional<QString> text, source;
+    std::optional<int> page;
+    QPointer<pdf::ViewerAnnotation> selected;
+    bool selectionHeld = false;
+
+    pdf::ViewerController &firstViewer() override { return first; }
+    pdf::ViewerController &secondViewer() override { return second; }
+    QString firstDocumentName() const override { return "a.pdf"; }
+    QString secondDocumentName() const override { return "b.pdf"; }
+    SnackBarHost &snackBarHost() override { return snacks; }
+    std::optional<QString> pendingText() const override { return text; }
+    std::optional<QString> pendingSource() const override { return source; }
+    std::optional<int> pendingPage() const override { return page; }
+    void clearPendingSelection() override { text.reset(), source.reset(), page.reset(); }
+    QPointer<pdf::ViewerAnnotation> selectedViewerAnnotation() const override { return selected; }
+    bool hasSelectedAnnotation() const override { return selectionHeld; }
+    void clearSelectedAnnotation() override { selected = nullptr, selectionHeld = false; }
+
+    void select(pdf::ViewerAnnotation *annotation) { selected = annotation, selectionHeld = true; }
+};
+
+QColor rgba(QRgb value) { return QColor::fromRgba(value); }
+
+}  // namespace
+
+class AnnotationsTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { AppStrings::init(&AppLocalizations::Delegate::load("en")); }
+
+    void markupKeysAndTargetsMap() {
+        QCOMPARE(markupTypeFromKey("Highlight"), MarkupType::Highlight);
+        QCOMPARE(markupTypeFromKey("Underline"), MarkupType::Underline);
+        QCOMPARE(markupTypeFromKey("Squiggly"), MarkupType::Strikethrough);  // every other key
+        QCOMPARE(shortAnnotationKind("StrikethroughAnnotation"), QString("Strikethrough"));
+        QCOMPARE(documentTargetFromKey("Second"), DocumentTarget::Second);
+    }
+
+    void colourDialogWritesOnlyTheChosenDocumentAndType() {
+        FakeContext context;
+        AnnotationColorDialogState dialog(context);
+        QSignalSpy closed(&dialog, &AnnotationColorDialogState::closeRequested);
+        QCOMPARE(dialog.target(), QString("Both"));
+        QCOMPARE(dialog.type(), QString("Highlight"));
+
+        dialog.chooseTarget("Second");
+        dialog.chooseType("Underline");
+        dialog.pickSwatch(2);  // blue accent
+        QCOMPARE(closed.count(), 1);
+        QCOMPARE(context.second.markupDefaultColor(pdf::MarkupKind::Underline), rgba(0xFF448AFF));
+        QCOMPARE(context.first.markupDefaultColor(pdf::MarkupKind::Underline), rgba(0xFF4CAF50));
+        QCOMPARE(context.second.markupDefaultColor(pdf::MarkupKind::Highlight), rgba(0xFFFFEB3B));
+        QVERIFY(!context.snacks.isVisible());  // no message
+
+        // A new opening starts over; with the initial choice both viewers get the colour.
+        AnnotationColorDialogState again(context);
+        again.pickSwatch(1);
+        QCOMPARE(context.first.markupDefaultColor(pdf::MarkupKind::Highlight), rgba(0xFFFFFF00));
+        QCOMPARE(context.second.markupDefaultColor(pdf::MarkupKind::Highlight), rgba(0xFFFFFF00));
+    }
+
+    void colourDialogShowsTheFirstViewersColourForBoth() {
+        FakeContext context;
+        context.first.setMarkupDefaultColor(pdf::MarkupKind::Highlight, rgba(0xFF7C4DFF));
+        AnnotationColorDialogState dialog(context);
+        QCOMPARE(dialog.currentColor(), rgba(0xFF7C4DFF));
+        dialog.chooseTarget("Second");
+        QCOMPARE(dialog.currentColor(), rgba(0xFFFFEB3B));
+        QCOMPARE(AnnotationColorDialogState::palette().first(), AnnotationColorDialogState::palette().last());
+    }
+
+    void savingTheSelectionClearsItAndNamesTheEnglishKey() {
+        FakeContext context;
+        context.text = QString(151, 'x');
+        context.source = "b.pdf";
+        context.page = 4;
+        AppStrings::init(&AppLocalizations::Delegate::load("de"));
+        SaveAnnotationDialogState dialog(context);
+        QCOMPARE(dialog.sourceText(), QString("Von: b.pdf (Seite 4)"));
+        QCOMPARE(dialog.previewText(), QString(150, 'x') + "...");
+        QCOMPARE(SaveAnnotationDialogState::preview(QString(150, 'y')), QString(150, 'y'));
+        dialog.chooseType("Underline");
+        QCOMPARE(dialog.tint(), rgba(0xFF2196F3));
+        dialog.save();
+        AppStrings::init(&AppLocalizations::Delegate::load("en"));
+        QVERIFY(!context.text && !context.source && !context.page);
+        QCOMPARE(context.snacks.text(), QString("Underline gespeichert!"));
+        QCOMPARE(context.snacks.background(), kGreen);
+        QCOMPARE(context.snacks.durationMs(), 2000);
+    }
+
+    void editStartsFromMarkupColourOrYellow_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QColor>("color");
+        QTest::addColumn<QColor>("start");
+        QTest::addColumn<int>("marked");
+        QTest::newRow("blue highlight") << "HighlightAnnotation" << rgba(0xFF448AFF) << rgba(0xFF448AFF) << 2;
+        QTest::newRow("default yellow highlight") << "HighlightAnnotation" << rgba(0xFFFFEB3B) << rgba(0xFFFFEB3B) << -1;
+        QTest::newRow("sticky note") << "StickyNoteAnnotation" << rgba(0xFF90CAF9) << rgba(0xFFFFEB3B) << -1;
+        QTest::newRow("squiggly") << "SquigglyAnnotation" << rgba(0xFF18FFFF) << rgba(0xFFFFEB3B) << -1;
+    }
+    void editStartsFromMarkupColourOrYellow() {
+        QFETCH(QString, kind);
+        QFETCH(QColor, color);
+        QFETCH(QColor, start);
+        QFETCH(int, marked);
+        FakeContext context;
+        FakeAnnotation annotation(1, color, kind);
+        context.select(&annotation);
+        EditAnnotationDialogState dialog(context);
+        QCOMPARE(dialog.editColor(), start);
+        QCOMPARE(dialog.markedIndex(), marked);
+        dialog.save();  // without a tap: the start colour is applied
+        QCOMPARE(annotation.color(), start);
+        QVERIFY(!context.hasSelectedAnnotation());
+        QCOMPARE(context.snacks.text(), QString("✅ Annotation edited!"));
+    }
+
+    void editCancelAndDroppedAnnotation() {
+        FakeContext context;
+        auto *annotation = new FakeAnnotation(1, rgba(0xFF448AFF), "UnderlineAnnotation");
+        context.select(annotation);
+        {
+            EditAnnotationDialogState dialog(context);
+            dialog.pickSwatch(7);
+            dialog.cancel();
+            QCOMPARE(annotation->color(), rgba(0xFF448AFF));
+            QVERIFY(!context.hasSelectedAnnotation());
+            QVERIFY(!context.snacks.isVisible());
+        }
+        context.select(annotation);
+        EditAnnotationDialogState dialog(context);
+        dialog.pickSwatch(7);
+        delete annotation;  // the viewer dropped it while the dialog was open
+        dialog.save();
+        QCOMPARE(context.snacks.text(), QString("✅ Annotation edited!"));
+    }
+
+    void clearingCountsBeforeRemovingAndEmptiesTheLists() {
+        FakeContext context;
+        for (int i = 0; i < 3; ++i)
+            context.first.annotations << new FakeAnnotation(i + 1, kGreen, "HighlightAnnotation", &context.first);
+        for (int i = 0; i < 2; ++i)
+            context.second.annotations << new FakeAnnotation(i + 1, kGreen, "UnderlineAnnotation", &context.second);
+        const auto firstList = context.first.annotations;
+
+        ClearAnnotationsDialogState dialog(context);
+        QCOMPARE(dialog.firstLabel(), QString("First PDF (a.pdf)"));
+        QCOMPARE(ClearAnnotationsDialogState::clearViewerAnnotations(context.second), 2);
+        QCOMPARE(context.second.calls.count("deleteAnnotation"), 2);
+        QVERIFY(context.second.annotations.isEmpty());
+        QCOMPARE(context.first.annotations, firstList);  // the other viewer is untouched
+
+        context.second.annotations << new FakeAnnotation(1, kGreen, "UnderlineAnnotation", &context.second)
+                                   << new FakeAnnotation(1, kGreen, "UnderlineAnnotation", &context.second);
+        dialog.clearBoth();
+        QVERIFY(context.first.annotations.isEmpty() && context.second.annotations.isEmpty());
+        QCOMPARE(context.snacks.text(), QString("✅ Total 5 annotations cleared from both PDFs!"));
+        QCOMPARE(context.snacks.durationMs(), 4000);
+
+        dialog.clearFirst();
+        QCOMPARE(context.snacks.text(), QString("✅ 0 annotations cleared from first PDF!"));
+    }
+
+    void commentNeedsNonBlankTextAndSavesItTrimmed() {
+        CommentDialogState dialog("a.pdf", 3);
+        QSignalSpy finished(&dialog, &CommentDialogState::finished);
+        QCOMPARE(dialog.chosenIndex(), 0);
+        for (const QString &blank : {QString(), QString("   "), QString(" \n\t ")}) {
+            dialog.setText(blank);
+            QVERIFY(!dialog.canSave());
+            dialog.save();
+        }
+        QCOMPARE(finished.count(), 0);
+        dialog.setText("  word \n");
+        dialog.pickSwatch(3);
+        dialog.save();
+        QCOMPARE(finished.count(), 1);
+        QCOMPARE(dialog.result()->text, QString("word"));
+        QCOMPARE(dialog.result()->color, rgba(0xFFEF9A9A));
+    }
+
+    void noteRectangleIsClampedToThePage_data() {
+        QTest::addColumn<QSizeF>("page");
+        QTest::addColumn<QVariant>("clicked");  // invalid: no point
+        QTest::addColumn<QRectF>("expected");
+        QTest::newRow("inside") << QSizeF(612, 792) << QVariant(QPointF(100, 592)) << QRectF(100, 592, 20, 20);
+        QTest::newRow("no point") << QSizeF(612, 792) << QVariant() << QRectF(50, 50, 20, 20);
+        QTest::newRow("right edge") << QSizeF(612, 792) << QVariant(QPointF(611, 5)) << QRectF(582, 10, 20, 20);
+        QTest::newRow("just big enough") << QSizeF(40, 40) << QVariant(QPointF(0, 100)) << QRectF(10, 10, 20, 20);
+    }
+    void noteRectangleIsClampedToThePage() {
+        QFETCH(QSizeF, page);
+        QFETCH(QVariant, clicked);
+        QFETCH(QRectF, expected);
+        const auto point = clicked.isValid() ? std::optional<QPointF>(clicked.toPointF()) : std::nullopt;
+        QCOMPARE(noteRectangle(page, point).value(), expected);
+    }
+
+    void noteNeedsAPageOfAtLeastFortyPoints() {
+        QVERIFY(!noteRectangle(QSizeF(39, 800), QPointF(10, 10)));
+        QVERIFY(!noteRectangle(QSizeF(800, 39.5), std::nullopt));
+    }
+
+    void noteColourIsRoundedToWholeChannels() {
+        const NoteRgb rgb = noteRgb(rgba(0xFF90CAF9));
+        QCOMPARE(rgb.r, 0x90);
+        QCOMPARE(rgb.g, 0xCA);
+        QCOMPARE(rgb.b, 0xF9);
+    }
+};
+
+QTEST_GUILESS_MAIN(AnnotationsTest)
+#include "test_annotations.moc"
