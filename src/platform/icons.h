@@ -47,7 +47,8 @@ namespace kelvora {
     X(description, 0xE873)                                   \
     X(visibility, 0xE8F4)                                    \
     X(check, 0xE5CA)                                         \
-    X(close, 0xE5CD)
+    X(close, 0xE5CD)                                         \
+    X(arrowBack, 0xE5C4)
 
 class IconTable : public QObject {
     Q_OBJECT
