@@ -1,0 +1,367 @@
+#include "pdf/documentviewer.h"
+
+#include "pdf/engine/pdfdocument.h"
+#include "pdf/renderqueue.h"
+
+#include <QGuiApplication>
+#include <QQuickWindow>
+#include <QSGImageNode>
+#include <QSGNode>
+#include <QSGRectangleNode>
+#include <QSGTexture>
+#include <QUrl>
+
+#include <cmath>
+
+namespace kelvora::pdf {
+namespace {
+
+const QColor kPageColor = Qt::white;
+const QColor kPageEdgeColor = QColor(0, 0, 0, 40);
+
+// Owns the textures of the page images between frames, keyed by QImage::cacheKey(), so an image
+// is uploaded once and its texture is freed when no frame uses it any more. Child nodes are
+// rebuilt each frame; they are cheap, the textures are not.
+class ViewerRootNode : public QSGNode {
+public:
+    ~ViewerRootNode() override { qDeleteAll(m_textures); }
+
+    void removeAllChildren() {
+        while (QSGNode *child = firstChild()) {
+            removeChildNode(child);
+            delete child;
+        }
+        m_used.clear();
+    }
+
+    QSGTexture *texture(QQuickWindow *window, const QImage &image) {
+        const qint64 key = image.cacheKey();
+        m_used.insert(key);
+        QSGTexture *&texture = m_textures[key];
+        if (!texture)
+            texture = window->createTextureFromImage(image);
+        return texture;
+    }
+
+    void dropUnusedTextures() {
+        for (auto it = m_textures.begin(); it != m_textures.end();) {
+            if (m_used.contains(it.key())) {
+                ++it;
+            } else {
+                delete it.value();
+                it = m_textures.erase(it);
+            }
+        }
+    }
+
+private:
+    QHash<qint64, QSGTexture *> m_textures;
+    QSet<qint64> m_used;
+};
+
+void addRectangle(QSGNode *parent, QQuickWindow *window, const QRectF &rect, const QColor &color) {
+    QSGRectangleNode *node = window->createRectangleNode();
+    node->setRect(rect);
+    node->setColor(color);
+    parent->appendChildNode(node);
+}
+
+// Snaps a logical coordinate to the device pixel grid so sharp images are not resampled.
+double snap(double value, double dpr) { return std::round(value * dpr) / dpr; }
+
+}  // namespace
+
+DocumentViewer::DocumentViewer(QQuickItem *parent) : QQuickItem(parent), m_queue(new RenderQueue(this)) {
+    setFlag(ItemHasContents);
+    setClip(true);
+    setActiveFocusOnTab(true);
+    setAcceptedMouseButtons(Qt::LeftButton);
+    connect(m_queue, &RenderQueue::imageReady, this, &DocumentViewer::onImageReady);
+    connect(m_queue, &RenderQueue::idle, this, &DocumentViewer::scheduleRenders);
+}
+
+DocumentViewer::~DocumentViewer() = default;
+
+void DocumentViewer::setController(DocumentViewerController *controller) {
+    if (controller == m_controller)
+        return;
+    for (const auto &connection : std::as_const(m_connections))
+        disconnect(connection);
+    m_connections.clear();
+    m_controller = controller;
+    if (controller) {
+        m_connections << connect(controller, &DocumentViewerController::viewChanged, this, &DocumentViewer::onViewChanged)
+                      << connect(controller, &DocumentViewerController::documentChanged, this,
+                                 &DocumentViewer::onDocumentChanged);
+        if (width() > 0 && height() > 0)
+            controller->setViewportSize(size());
+        m_lastScrollY = controller->scrollOffset().y();
+    }
+    onDocumentChanged();
+    loadSource();
+    Q_EMIT controllerChanged();
+}
+
+void DocumentViewer::setSource(const QString &source) {
+    if (source == m_source)
+        return;
+    m_source = source;
+    loadSource();
+    Q_EMIT sourceChanged();
+}
+
+void DocumentViewer::loadSource() {
+    if (!m_controller || m_source.isEmpty())
+        return;
+    const QUrl url(m_source);
+    m_controller->load(url.isLocalFile() ? url.toLocalFile() : m_source);
+}
+
+void DocumentViewer::setBackgroundColor(const QColor &color) {
+    if (color == m_background)
+        return;
+    m_background = color;
+    update();
+    Q_EMIT backgroundColorChanged();
+}
+
+bool DocumentViewer::hasDocument() const { return m_controller && m_controller->document(); }
+
+double DocumentViewer::devicePixelRatio() const {
+    return window() ? window()->effectiveDevicePixelRatio() : qGuiApp->devicePixelRatio();
+}
+
+QRectF DocumentViewer::viewRect() const {
+    return m_controller ? QRectF(m_controller->scrollOffset(), size()) : QRectF();
+}
+
+std::optional<PagePoint> DocumentViewer::pageAt(QPointF itemPoint) const {
+    return m_controller ? m_controller->pageAt(itemPoint) : std::nullopt;
+}
+
+QVariantMap DocumentViewer::pagePointAt(QPointF itemPoint) const {
+    const auto hit = pageAt(itemPoint);
+    if (!hit)
+        return {};
+    return {{QStringLiteral("page"), hit->page}, {QStringLiteral("x"), hit->point.x()},
+            {QStringLiteral("y"), hit->point.y()}};
+}
+
+QList<DocumentViewer::PagePlan> DocumentViewer::planPages(const QRectF &region) const {
+    QList<PagePlan> plans;
+    if (!hasDocument() || region.isEmpty())
+        return plans;
+    const PageLayout &layout = m_controller->layout();
+    const int scaleMilli = std::max(1, int(std::lround(layout.scale() * devicePixelRatio() * 1000)));
+    for (int i = std::max(0, layout.pageIndexAtY(region.top())); i < layout.pageCount(); ++i) {
+        const QRectF rect = layout.pageRect(i);
+        if (rect.top() >= region.bottom())
+            break;
+        const QRectF visible = rect.intersected(region);
+        if (visible.isEmpty())
+            continue;
+        PagePlan plan{i, rect, scaleMilli, {}};
+        const QSize full = PdfDocument::pixelSize(layout.pagePointSize(i), scaleMilli / 1000.0);
+        const QRect fullRect(QPoint(0, 0), full);
+        if (qint64(full.width()) * full.height() <= kWholePageLimit) {
+            plan.tiles.append(fullRect);
+        } else {
+            // Only the tiles under the region; a huge page never renders as one image.
+            const double toDevice = full.width() / rect.width();
+            const QRectF local = visible.translated(-rect.topLeft());
+            const int left = int(local.left() * toDevice) / kTileSize;
+            const int top = int(local.top() * toDevice) / kTileSize;
+            const int right = int(std::ceil(local.right() * toDevice) - 1) / kTileSize;
+            const int bottom = int(std::ceil(local.bottom() * toDevice) - 1) / kTileSize;
+            for (int ty = top; ty <= bottom; ++ty)
+                for (int tx = left; tx <= right; ++tx)
+                    plan.tiles.append(QRect(tx * kTileSize, ty * kTileSize, kTileSize, kTileSize).intersected(fullRect));
+        }
+        plans.append(plan);
+    }
+    return plans;
+}
+
+QList<RenderKey> DocumentViewer::visibleRenderKeys() const {
+    QList<RenderKey> keys;
+    for (const PagePlan &plan : planPages(viewRect()))
+        for (const QRect &tile : plan.tiles)
+            keys.append(RenderKey{plan.index, plan.scaleMilli, tile});
+    return keys;
+}
+
+bool DocumentViewer::isRenderComplete() const {
+    if (!hasDocument() || !window())
+        return false;
+    const QList<RenderKey> keys = visibleRenderKeys();
+    return std::all_of(keys.begin(), keys.end(), [this](const RenderKey &key) { return m_cache.contains(key); });
+}
+
+void DocumentViewer::scheduleRenders() {
+    if (!hasDocument() || !window() || !isVisible() || width() <= 0 || height() <= 0) {
+        m_queue->setRequests({});
+        return;
+    }
+    QList<RenderKey> requests;
+    const QRectF view = viewRect();
+    // Visible pages first, then the next screen in the direction of scrolling.
+    const QRectF ahead = view.translated(0, m_scrollingUp ? -view.height() : view.height());
+    for (const QRectF &region : {view, ahead})
+        for (const PagePlan &plan : planPages(region))
+            for (const QRect &tile : plan.tiles) {
+                const RenderKey key{plan.index, plan.scaleMilli, tile};
+                if (!m_cache.contains(key))
+                    requests.append(key);
+            }
+    m_queue->setRequests(requests);
+    const bool complete = isRenderComplete();
+    if (complete && !m_complete)
+        Q_EMIT renderComplete();
+    m_complete = complete;
+}
+
+void DocumentViewer::onViewChanged() {
+    const double y = m_controller->scrollOffset().y();
+    if (y != m_lastScrollY)
+        m_scrollingUp = y < m_lastScrollY;
+    m_lastScrollY = y;
+    m_complete = false;
+    scheduleRenders();
+    update();
+}
+
+void DocumentViewer::onDocumentChanged() {
+    m_cache.clear();
+    m_complete = false;
+    m_queue->setDocument(m_controller ? m_controller->document() : nullptr);
+    scheduleRenders();
+    update();
+}
+
+void DocumentViewer::onImageReady(const RenderKey &key, const QImage &image) {
+    m_cache.insert(key, image);
+    update();
+    if (m_queue->isIdle() || isRenderComplete())
+        scheduleRenders();
+}
+
+QSGNode *DocumentViewer::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *) {
+    auto *root = static_cast<ViewerRootNode *>(oldNode);
+    if (!root)
+        root = new ViewerRootNode;
+    root->removeAllChildren();
+    QQuickWindow *win = window();
+    addRectangle(root, win, boundingRect(), m_background);
+
+    const QRectF view = viewRect();
+    const double dpr = devicePixelRatio();
+    for (const PagePlan &plan : planPages(view)) {
+        const QRectF rect(snap(plan.rect.x() - view.x(), dpr), snap(plan.rect.y() - view.y(), dpr),
+                          plan.rect.width(), plan.rect.height());
+        addRectangle(root, win, rect.adjusted(-1, -1, 1, 2), kPageEdgeColor);
+        addRectangle(root, win, rect, kPageColor);
+
+        const QSizeF points = m_controller->layout().pagePointSize(plan.index);
+        auto addImage = [&](const RenderKey &key, const QImage &image) {
+            const QSize full = PdfDocument::pixelSize(points, key.scale());
+            const double sx = rect.width() / full.width();
+            const double sy = rect.height() / full.height();
+            QSGImageNode *node = win->createImageNode();
+            node->setTexture(root->texture(win, image));
+            node->setOwnsTexture(false);
+            node->setFiltering(QSGTexture::Linear);
+            node->setRect(QRectF(rect.x() + key.tile.x() * sx, rect.y() + key.tile.y() * sy, key.tile.width() * sx,
+                                 key.tile.height() * sy));
+            root->appendChildNode(node);
+        };
+
+        QList<std::pair<RenderKey, QImage>> sharp;
+        for (const QRect &tile : plan.tiles) {
+            const RenderKey key{plan.index, plan.scaleMilli, tile};
+            const QImage image = m_cache.take(key);
+            if (!image.isNull())
+                sharp.append({key, image});
+        }
+        // Until the page is sharp, the nearest older rendering of it stands in, scaled.
+        if (sharp.size() < plan.tiles.size()) {
+            if (const int other = m_cache.nearestOtherScale(plan.index, plan.scaleMilli))
+                for (const auto &[key, image] : m_cache.imagesAt(plan.index, other))
+                    addImage(key, image);
+        }
+        for (const auto &[key, image] : sharp)
+            addImage(key, image);
+    }
+    root->dropUnusedTextures();
+    return root;
+}
+
+void DocumentViewer::geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry) {
+    QQuickItem::geometryChange(newGeometry, oldGeometry);
+    if (m_controller && newGeometry.size() != oldGeometry.size())
+        m_controller->setViewportSize(newGeometry.size());
+    update();
+}
+
+void DocumentViewer::itemChange(ItemChange change, const ItemChangeData &value) {
+    QQuickItem::itemChange(change, value);
+    if (change == ItemSceneChange || change == ItemDevicePixelRatioHasChanged || change == ItemVisibleHasChanged) {
+        m_complete = false;
+        scheduleRenders();
+        update();
+    }
+}
+
+void DocumentViewer::wheelEvent(QWheelEvent *event) {
+    if (!hasDocument()) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    if (event->modifiers() & Qt::ControlModifier) {
+        const double notches = event->angleDelta().y() / 120.0;
+        if (notches == 0)
+            return;
+        // Wheel zoom stays within its range but never jumps back into it from a zoom that a
+        // button set outside it.
+        const double zoom = m_controller->zoom();
+        const double target = std::clamp(zoom * std::pow(kWheelZoomStep, notches), std::min(kMinWheelZoom, zoom),
+                                         std::max(kMaxWheelZoom, zoom));
+        m_controller->zoomAt(target, event->position());
+        return;
+    }
+    QPointF delta = !event->pixelDelta().isNull() ? -QPointF(event->pixelDelta())
+                                                  : -QPointF(event->angleDelta()) / 120.0 * kLineStep;
+    if ((event->modifiers() & Qt::ShiftModifier) && delta.x() == 0)
+        delta = QPointF(delta.y(), 0);
+    m_controller->scrollBy(delta);
+}
+
+void DocumentViewer::keyPressEvent(QKeyEvent *event) {
+    if (!hasDocument()) {
+        event->ignore();
+        return;
+    }
+    const double page = std::max(kLineStep, height() * 0.9);  // keeps a line of context
+    const QPointF offset = m_controller->scrollOffset();
+    const bool shift = event->modifiers() & Qt::ShiftModifier;
+    switch (event->key()) {
+    case Qt::Key_Up: m_controller->scrollBy({0, -kLineStep}); break;
+    case Qt::Key_Down: m_controller->scrollBy({0, kLineStep}); break;
+    case Qt::Key_Left: m_controller->scrollBy({-kLineStep, 0}); break;
+    case Qt::Key_Right: m_controller->scrollBy({kLineStep, 0}); break;
+    case Qt::Key_PageUp: m_controller->scrollBy({0, -page}); break;
+    case Qt::Key_PageDown: m_controller->scrollBy({0, page}); break;
+    case Qt::Key_Space: m_controller->scrollBy({0, shift ? -page : page}); break;
+    case Qt::Key_Home: m_controller->scrollToOffset({offset.x(), 0}); break;
+    case Qt::Key_End: m_controller->scrollToOffset({offset.x(), m_controller->maxScrollOffset().y()}); break;
+    default: event->ignore(); return;
+    }
+    event->accept();
+}
+
+void DocumentViewer::mousePressEvent(QMouseEvent *event) {
+    forceActiveFocus(Qt::MouseFocusReason);
+    event->accept();
+}
+
+}  // namespace kelvora::pdf

@@ -1,0 +1,103 @@
+#pragma once
+
+#include "pdf/documentviewercontroller.h"
+#include "pdf/renderkey.h"
+#include "pdf/tilecache.h"
+
+#include <QColor>
+#include <QPointer>
+#include <QQuickItem>
+
+#include <optional>
+
+namespace kelvora::pdf {
+
+class RenderQueue;
+
+// Draws the document of a DocumentViewerController and turns wheel and key input into its
+// scroll and zoom calls; the controller holds all view state. Pages are rendered off the UI
+// thread, visible ones first, and drawn through the scene graph. Until a sharp image of a page
+// arrives, an older image of it at another zoom is shown scaled.
+class DocumentViewer : public QQuickItem {
+    Q_OBJECT
+    Q_PROPERTY(kelvora::pdf::DocumentViewerController *controller READ controller WRITE setController NOTIFY
+                   controllerChanged)
+    // A file path or file URL; handed to the controller's load().
+    Q_PROPERTY(QString source READ source WRITE setSource NOTIFY sourceChanged)
+    Q_PROPERTY(QColor backgroundColor READ backgroundColor WRITE setBackgroundColor NOTIFY backgroundColorChanged)
+
+public:
+    static constexpr int kTileSize = 512;  // device pixels
+    // Pages up to this many device pixels render as one image, larger ones as tiles.
+    static constexpr qint64 kWholePageLimit = qint64(1536) * 1536;
+    static constexpr double kMinWheelZoom = 0.25;
+    static constexpr double kMaxWheelZoom = 3.0;
+    static constexpr double kWheelZoomStep = 1.1;  // per notch
+    static constexpr double kLineStep = 48;  // logical pixels per wheel notch or arrow key
+
+    explicit DocumentViewer(QQuickItem *parent = nullptr);
+    ~DocumentViewer() override;
+
+    DocumentViewerController *controller() const { return m_controller; }
+    void setController(DocumentViewerController *controller);
+    QString source() const { return m_source; }
+    void setSource(const QString &source);
+    QColor backgroundColor() const { return m_background; }
+    void setBackgroundColor(const QColor &color);
+
+    // The page under a point of this item (logical pixels) and the point on it in PDF points from
+    // the page's displayed top-left corner.
+    std::optional<PagePoint> pageAt(QPointF itemPoint) const;
+    // The same for QML: {page, x, y}, or an empty map off the pages.
+    Q_INVOKABLE QVariantMap pagePointAt(QPointF itemPoint) const;
+
+    // True when every visible page is drawn from a sharp image and nothing is rendering.
+    bool isRenderComplete() const;
+    const TileCache &tileCache() const { return m_cache; }
+    // The images a frame would draw for the visible pages, sharp or not; for tests.
+    QList<RenderKey> visibleRenderKeys() const;
+
+Q_SIGNALS:
+    void controllerChanged();
+    void sourceChanged();
+    void backgroundColorChanged();
+    void renderComplete();
+
+protected:
+    QSGNode *updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *data) override;
+    void geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry) override;
+    void itemChange(ItemChange change, const ItemChangeData &value) override;
+    void wheelEvent(QWheelEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+
+private:
+    struct PagePlan {
+        int index = 0;
+        QRectF rect;  // content coordinates, logical pixels
+        int scaleMilli = 0;
+        QList<QRect> tiles;  // device pixels of the page image at that scale
+    };
+    // Pages meeting the content rectangle, with the tiles of them inside it.
+    QList<PagePlan> planPages(const QRectF &region) const;
+    QRectF viewRect() const;
+    bool hasDocument() const;
+    double devicePixelRatio() const;
+    void scheduleRenders();
+    void onViewChanged();
+    void onDocumentChanged();
+    void onImageReady(const RenderKey &key, const QImage &image);
+    void loadSource();
+
+    QPointer<DocumentViewerController> m_controller;
+    QList<QMetaObject::Connection> m_connections;
+    QString m_source;
+    QColor m_background = QColor(0xE0, 0xE0, 0xE0);
+    RenderQueue *m_queue;
+    TileCache m_cache;
+    double m_lastScrollY = 0;
+    bool m_scrollingUp = false;
+    bool m_complete = false;
+};
+
+}  // namespace kelvora::pdf

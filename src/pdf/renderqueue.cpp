@@ -1,0 +1,86 @@
+#include "pdf/renderqueue.h"
+
+#include "pdf/engine/pdfdocument.h"
+
+#include <QThread>
+
+namespace kelvora::pdf {
+
+RenderQueue::RenderQueue(QObject *parent) : QObject(parent) {
+    // Two panes share the machine with the UI thread; a few workers each is plenty.
+    m_pool.setMaxThreadCount(qBound(2, QThread::idealThreadCount() - 1, 4));
+}
+
+RenderQueue::~RenderQueue() {
+    m_waiting.clear();
+    for (const auto &cookie : std::as_const(m_running))
+        cookie->cancel();
+    // Workers post their results to this object: it must outlive them.
+    m_pool.waitForDone();
+}
+
+void RenderQueue::setDocument(std::shared_ptr<PdfDocument> document) {
+    for (const auto &cookie : std::as_const(m_running))
+        cookie->cancel();
+    // Their results will be dropped; they still occupy workers until they notice.
+    m_staleRunning += m_running.size();
+    m_running.clear();
+    ++m_generation;
+    m_document = std::move(document);
+    m_waiting.clear();
+    m_failed.clear();
+}
+
+void RenderQueue::setRequests(const QList<RenderKey> &keys) {
+    m_waiting.clear();
+    QSet<RenderKey> wanted;
+    for (const RenderKey &key : keys) {
+        if (wanted.contains(key) || m_failed.contains(key))
+            continue;
+        wanted.insert(key);
+        if (!m_running.contains(key))
+            m_waiting.append(key);
+    }
+    for (auto it = m_running.cbegin(); it != m_running.cend(); ++it)
+        if (!wanted.contains(it.key()))
+            it.value()->cancel();
+    startWaiting();
+}
+
+void RenderQueue::startWaiting() {
+    while (m_document && !m_waiting.isEmpty() && m_running.size() + m_staleRunning < m_pool.maxThreadCount()) {
+        const RenderKey key = m_waiting.takeFirst();
+        auto cookie = std::make_shared<RenderCookie>();
+        m_running.insert(key, cookie);
+        m_pool.start([this, document = m_document, generation = m_generation, key, cookie] {
+            QImage image;
+            bool failed = false;
+            try {
+                image = document->render(key.page, key.scale(), key.tile, cookie.get());
+            } catch (const std::exception &) {
+                failed = true;  // a broken page stays blank rather than being retried forever
+            }
+            QMetaObject::invokeMethod(
+                this, [this, generation, key, image, failed] { finish(generation, key, image, failed); },
+                Qt::QueuedConnection);
+        });
+    }
+}
+
+void RenderQueue::finish(quint64 generation, const RenderKey &key, const QImage &image, bool failed) {
+    if (generation != m_generation) {
+        --m_staleRunning;
+        startWaiting();
+        return;
+    }
+    m_running.remove(key);
+    if (failed)
+        m_failed.insert(key);
+    else if (!image.isNull())
+        Q_EMIT imageReady(key, image);
+    startWaiting();
+    if (isIdle())
+        Q_EMIT idle();
+}
+
+}  // namespace kelvora::pdf

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "pdf/renderkey.h"
+
+#include <QHash>
+#include <QImage>
+#include <QList>
+
+namespace kelvora::pdf {
+
+// Rendered page images within a memory budget; the least recently used go first.
+class TileCache {
+public:
+    static constexpr qint64 kDefaultBudget = qint64(256) << 20;
+
+    explicit TileCache(qint64 budgetBytes = kDefaultBudget) : m_budget(budgetBytes) {}
+
+    void insert(const RenderKey &key, const QImage &image);
+    // The image, marked as just used; null when absent.
+    QImage take(const RenderKey &key);
+    bool contains(const RenderKey &key) const { return m_entries.contains(key); }
+    // The scale of the page's cached images closest to `scaleMilli` other than it, or 0.
+    int nearestOtherScale(int page, int scaleMilli) const;
+    // Every cached image of the page at the scale.
+    QList<std::pair<RenderKey, QImage>> imagesAt(int page, int scaleMilli);
+    void clear();
+
+    qint64 bytes() const { return m_bytes; }
+    qsizetype size() const { return m_entries.size(); }
+
+private:
+    struct Entry {
+        QImage image;
+        quint64 lastUse = 0;
+    };
+    void evict();
+
+    QHash<RenderKey, Entry> m_entries;
+    qint64 m_budget;
+    qint64 m_bytes = 0;
+    quint64 m_clock = 0;
+};
+
+}  // namespace kelvora::pdf

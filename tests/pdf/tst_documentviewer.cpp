@@ -1,0 +1,216 @@
+// The Qt Quick item: QML registration, drawing, tiling, device pixel ratio and input.
+#include "pdf/documentviewer.h"
+#include "pdf/engine/pdfdocument.h"
+#include "pdf/registerqmltypes.h"
+#include "qmlwarnings.h"
+#include "support/testpdf.h"
+
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickWindow>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace kelvora::pdf;
+using namespace kelvora::pdf::test;
+
+class TestDocumentViewer : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+    QString m_path;  // five 612 × 792 pt pages with a black square at x 72..172, y 292..392 from the top
+    std::unique_ptr<QQmlEngine> m_engine;
+    std::unique_ptr<QQuickWindow> m_window;
+    QObject *m_root = nullptr;
+    DocumentViewer *m_viewer = nullptr;
+    DocumentViewerController *m_controller = nullptr;
+    kelvora::testing::WarningTrap m_warnings;
+
+    void waitForSharpPages() {
+        if (!m_viewer->isRenderComplete()) {
+            QSignalSpy complete(m_viewer, &DocumentViewer::renderComplete);
+            QVERIFY(complete.wait(20000));
+        }
+        QVERIFY(m_viewer->isRenderComplete());
+    }
+
+    QImage grab() {
+        m_window->requestUpdate();
+        QImage image = m_window->grabWindow();
+        // Logical coordinates from here on, whatever the pixel ratio.
+        return image.scaled(m_window->size(), Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    }
+
+    void sendWheel(QPointF position, QPoint angle, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QWheelEvent event(position, m_window->mapToGlobal(position), QPoint(), angle, Qt::NoButton, modifiers,
+                          Qt::NoScrollPhase, false);
+        QGuiApplication::sendEvent(m_window.get(), &event);
+    }
+
+private Q_SLOTS:
+    void initTestCase() {
+        QVERIFY(m_dir.isValid());
+        m_path = m_dir.filePath("five.pdf");
+        QFile file(m_path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(makePdf(uniformPages(5)));
+        file.close();
+
+        registerQmlTypes();
+        m_engine = std::make_unique<QQmlEngine>();
+        QQmlComponent component(m_engine.get());
+        component.setData(R"(
+            import QtQuick
+            import Kelvora.Pdf
+            Item {
+                width: 600; height: 400
+                property alias controller: controller
+                DocumentViewerController { id: controller }
+                DocumentViewer {
+                    objectName: "viewer"
+                    anchors.fill: parent
+                    controller: controller
+                    backgroundColor: "#336699"
+                }
+            })",
+                          QUrl());
+        m_root = component.create();
+        QVERIFY2(m_root, qPrintable(component.errorString()));
+        m_viewer = m_root->findChild<DocumentViewer *>("viewer");
+        QVERIFY(m_viewer);
+        m_controller = m_viewer->controller();
+        QVERIFY(m_controller);
+
+        m_window = std::make_unique<QQuickWindow>();
+        m_window->resize(600, 400);
+        qobject_cast<QQuickItem *>(m_root)->setParentItem(m_window->contentItem());
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+
+        QSignalSpy loaded(m_controller, &ViewerController::documentLoaded);
+        m_viewer->setProperty("source", QUrl::fromLocalFile(m_path).toString());
+        QVERIFY(loaded.wait(10000));
+        QCOMPARE(m_controller->viewportSize(), QSizeF(600, 400));
+        waitForSharpPages();
+    }
+
+    void init() {
+        m_controller->setZoom(1.0);
+        m_controller->scrollToOffset({0, 0});
+    }
+
+    void drawsPagesOnTheBackground() {
+        QImage image = grab();
+        const double s = 600.0 / 612;  // zoom 1: the page fills the width
+        QVERIFY(qGray(image.pixel(QPointF(122 * s, 342 * s).toPoint())) < 64);  // the square
+        QCOMPARE(image.pixelColor(QPointF(500 * s, 100 * s).toPoint()), QColor(Qt::white));
+
+        m_controller->setZoom(0.5);  // a 300 px column centred in 600 px
+        waitForSharpPages();
+        image = grab();
+        QCOMPARE(image.pixelColor(50, 100), QColor("#336699"));
+        QCOMPARE(image.pixelColor(300, 100), QColor(Qt::white));
+    }
+
+    void imagesMatchTheDevicePixelRatio() {
+        const double dpr = m_window->effectiveDevicePixelRatio();
+        qInfo("device pixel ratio %g", dpr);
+        const QList<RenderKey> keys = m_viewer->visibleRenderKeys();
+        QVERIFY(!keys.isEmpty());
+        for (const RenderKey &key : keys) {
+            QCOMPARE(key.scaleMilli, qRound(m_controller->layout().scale() * dpr * 1000));
+            const QSizeF onScreen = m_controller->pageRect(key.page + 1).size() * dpr;
+            const QSize image = PdfDocument::pixelSize(QSizeF(612, 792), key.scale());
+            QVERIFY(std::abs(image.width() - onScreen.width()) <= 1);
+            QVERIFY(std::abs(image.height() - onScreen.height()) <= 1);
+        }
+    }
+
+    void highZoomRendersTiles() {
+        m_controller->setZoom(3.0);
+        m_controller->scrollToOffset({500, 900});
+        waitForSharpPages();
+        const QList<RenderKey> keys = m_viewer->visibleRenderKeys();
+        QVERIFY(keys.size() > 1);
+        for (const RenderKey &key : keys) {
+            QVERIFY(key.tile.width() <= DocumentViewer::kTileSize);
+            QVERIFY(key.tile.height() <= DocumentViewer::kTileSize);
+        }
+        // Tiles cover only what is visible, not the whole page.
+        const QSize page = PdfDocument::pixelSize(QSizeF(612, 792), keys.first().scale());
+        qint64 area = 0;
+        for (const RenderKey &key : keys)
+            area += qint64(key.tile.width()) * key.tile.height();
+        QVERIFY(area < qint64(page.width()) * page.height());
+        QVERIFY(qGray(grab().pixel(300, 200)) > 250);  // zoomed into blank paper
+    }
+
+    void wheelScrollsAndControlWheelZoomsAroundThePointer() {
+        sendWheel({300, 200}, {0, -120});
+        QCOMPARE(m_controller->scrollOffset(), QPointF(0, DocumentViewer::kLineStep));
+        sendWheel({300, 200}, {0, 120});
+        QCOMPARE(m_controller->scrollOffset(), QPointF(0, 0));
+
+        m_controller->scrollToOffset({0, 500});
+        const QPointF pointer(150, 120);
+        const auto before = m_viewer->pageAt(pointer);
+        QVERIFY(before);
+        sendWheel(pointer, {0, 120}, Qt::ControlModifier);
+        QCOMPARE(m_controller->zoom(), DocumentViewer::kWheelZoomStep);
+        const auto after = m_viewer->pageAt(pointer);
+        QVERIFY(after);
+        QCOMPARE(after->page, before->page);
+        QVERIFY(QLineF(after->point, before->point).length() < 1e-6);
+
+        for (int i = 0; i < 40; ++i)
+            sendWheel(pointer, {0, -120}, Qt::ControlModifier);
+        QCOMPARE(m_controller->zoom(), DocumentViewer::kMinWheelZoom);
+        for (int i = 0; i < 40; ++i)
+            sendWheel(pointer, {0, 120}, Qt::ControlModifier);
+        QCOMPARE(m_controller->zoom(), DocumentViewer::kMaxWheelZoom);
+    }
+
+    void keysScrollWhenFocused() {
+        m_viewer->forceActiveFocus();
+        QVERIFY(m_viewer->hasActiveFocus());
+        QTest::keyClick(m_window.get(), Qt::Key_Down);
+        QCOMPARE(m_controller->scrollOffset().y(), DocumentViewer::kLineStep);
+        QTest::keyClick(m_window.get(), Qt::Key_PageDown);
+        QCOMPARE(m_controller->scrollOffset().y(), DocumentViewer::kLineStep + 360);
+        QTest::keyClick(m_window.get(), Qt::Key_Space, Qt::ShiftModifier);
+        QCOMPARE(m_controller->scrollOffset().y(), DocumentViewer::kLineStep);
+        QTest::keyClick(m_window.get(), Qt::Key_End);
+        QCOMPARE(m_controller->scrollOffset().y(), m_controller->maxScrollOffset().y());
+        QCOMPARE(m_controller->currentPage(), 5);
+        QTest::keyClick(m_window.get(), Qt::Key_Home);
+        QCOMPARE(m_controller->scrollOffset().y(), 0.0);
+    }
+
+    void mapsItemPointsToPagePoints() {
+        const QVariantMap hit = m_viewer->pagePointAt(QPointF(300, 300));
+        QCOMPARE(hit.value("page").toInt(), 1);
+        QCOMPARE(hit.value("x").toDouble(), 300 * 612 / 600.0);
+        QCOMPARE(hit.value("y").toDouble(), 300 * 612 / 600.0);
+        QVERIFY(m_viewer->pagePointAt(QPointF(300, 792 * 600 / 612.0 + 3)).isEmpty());  // the gap
+    }
+
+    void releasedControllerLeavesAnEmptyView() {
+        QSignalSpy changed(m_controller, &DocumentViewerController::documentChanged);
+        m_controller->release();
+        QCOMPARE(changed.size(), 1);
+        QCOMPARE(m_viewer->tileCache().size(), 0);
+        QVERIFY(m_viewer->visibleRenderKeys().isEmpty());
+        QCOMPARE(grab().pixelColor(300, 200), QColor("#336699"));
+    }
+
+    void cleanupTestCase() {
+        m_window.reset();
+        delete m_root;
+        QCOMPARE(m_warnings.warnings(), QStringList());
+    }
+};
+
+QTEST_MAIN(TestDocumentViewer)
+#include "tst_documentviewer.moc"
