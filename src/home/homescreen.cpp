@@ -1,0 +1,179 @@
+#include "homescreen.h"
+
+#include "l10n/appstrings.h"
+#include "platform/debuglog.h"
+#include "platform/filepicker.h"
+#include "platform/snackbarhost.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QVariantMap>
+
+namespace kelvora {
+
+namespace {
+
+constexpr quint32 green = 0xFF4CAF50;
+constexpr quint32 orange = 0xFFFF9800;
+constexpr quint32 red = 0xFFF44336;
+
+bool fileExists(const QString &path) { return !path.isEmpty() && QFileInfo(path).isFile(); }
+
+}  // namespace
+
+HomeScreen::HomeScreen(QObject *parent) : HomeScreen(std::make_shared<ComparisonHistoryStore>(), parent) {}
+
+HomeScreen::HomeScreen(std::shared_ptr<ComparisonHistoryStore> history, QObject *parent)
+    : QObject(parent), m_store(std::move(history)) {
+    reloadHistory();
+}
+
+QVariantList HomeScreen::historyRows() const {
+    QVariantList rows;
+    for (const auto &entry : m_history) {
+        rows << QVariantMap{{"name1", entry.name1},
+                            {"name2", entry.name2},
+                            {"path1", entry.path1},
+                            {"path2", entry.path2},
+                            {"timestamp", entry.timestamp},
+                            {"date", ComparisonHistoryStore::datePart(entry.timestamp)}};
+    }
+    return rows;
+}
+
+void HomeScreen::setSnackBars(SnackBarHost *host) {
+    if (m_snackBars == host)
+        return;
+    m_snackBars = host;
+    Q_EMIT dependenciesChanged();
+}
+
+void HomeScreen::setFilePicker(FilePicker *picker) {
+    if (m_filePicker == picker)
+        return;
+    m_filePicker = picker;
+    Q_EMIT dependenciesChanged();
+}
+
+void HomeScreen::pickPdf(Slot slot) {
+    if (!m_filePicker) {
+        showError(QStringLiteral("no file dialog is available"));
+        return;
+    }
+    QFuture<std::optional<PickedFile>> answer;
+    try {
+        answer = m_filePicker->pickPdf();
+    } catch (const std::exception &e) {
+        showError(QString::fromUtf8(e.what()));
+        return;
+    }
+    // `this` as context: a screen that is gone drops the answer and shows nothing.
+    answer
+        .then(this,
+              [this, slot](const std::optional<PickedFile> &file) {
+                  if (file)
+                      choose(slot, *file);
+              })
+        .onFailed(this, [this](const std::exception &e) { showError(QString::fromUtf8(e.what())); })
+        .onFailed(this, [this] { showError(QStringLiteral("unknown error")); });
+}
+
+void HomeScreen::choose(Slot slot, const PickedFile &file) {
+    if (slot == First) {
+        m_firstFile = file.path;
+        m_firstName = file.name;
+    } else {
+        m_secondFile = file.path;
+        m_secondName = file.name;
+    }
+    Q_EMIT selectionChanged();
+    const QVariantMap values{{"name", file.name}};
+    showMessage(AppStrings::text(slot == First ? "firstPdfSelected" : "secondPdfSelected", values), green, 2000);
+}
+
+void HomeScreen::clearSelectedPdfs() {
+    m_firstFile.clear();
+    m_secondFile.clear();
+    m_firstName.clear();
+    m_secondName.clear();
+    Q_EMIT selectionChanged();
+}
+
+void HomeScreen::startComparison() {
+    if (!bothChosen()) {
+        showMessage(AppStrings::selectBothPdfs(), orange, 4000);
+        return;
+    }
+    // Recorded without waiting: the comparison opens at once, the list catches up when the write lands.
+    m_store->add(m_firstName, m_secondName, m_firstFile, m_secondFile).then(this, [this] { reloadHistory(); });
+    Q_EMIT comparisonRequested(m_firstFile, m_secondFile, m_firstName, m_secondName);
+}
+
+void HomeScreen::openSingleViewer(const QString &filePath, const QString &fileName, const QString &label) {
+    Q_EMIT singleViewerRequested(filePath, fileName, label);
+}
+
+void HomeScreen::viewFirst() { openSingleViewer(m_firstFile, m_firstName, AppStrings::firstPdf()); }
+
+void HomeScreen::viewSecond() { openSingleViewer(m_secondFile, m_secondName, AppStrings::secondPdf()); }
+
+void HomeScreen::reloadHistory() {
+    // Reloads may overlap; each replaces the list when it lands, so the last to finish wins.
+    m_store->load().then(this, [this](const QList<ComparisonHistoryEntry> &entries) {
+        m_history = entries;
+        Q_EMIT historyChanged();
+    });
+}
+
+void HomeScreen::reopenComparison(int index) {
+    if (index < 0 || index >= m_history.size())
+        return;
+    const ComparisonHistoryEntry entry = m_history.at(index);
+    if (!fileExists(entry.path1) || !fileExists(entry.path2)) {
+        showMessage(AppStrings::fileNoLongerExists(), red, 4000);
+        return;
+    }
+    m_firstFile = entry.path1;
+    m_secondFile = entry.path2;
+    m_firstName = entry.name1;
+    m_secondName = entry.name2;
+    Q_EMIT selectionChanged();
+    Q_EMIT comparisonRequested(entry.path1, entry.path2, entry.name1, entry.name2);
+}
+
+void HomeScreen::clearHistory() {
+    m_store->clear().then(this, [this] { reloadHistory(); });
+}
+
+void HomeScreen::dropFiles(int slot, const QList<QUrl> &urls) {
+    if (urls.isEmpty())
+        return;
+    const QUrl &url = urls.first();
+    const QString localPath = url.isLocalFile() ? url.toLocalFile() : QString();
+    const QFileInfo info(localPath);
+    const QString name = localPath.isEmpty() ? url.fileName() : info.fileName();
+    if (localPath.isEmpty() || !info.isFile() || info.suffix().compare(QLatin1String("pdf"), Qt::CaseInsensitive) != 0) {
+        showError(AppStrings::text("notAPdfFile", QVariantMap{{"name", name.isEmpty() ? url.toDisplayString() : name}}));
+        return;
+    }
+    choose(slot == Second ? Second : First,
+           PickedFile{QDir::toNativeSeparators(info.absoluteFilePath()), info.fileName()});
+}
+
+void HomeScreen::showError(const QString &error) {
+    showMessage(AppStrings::text("errorSelectingPdf", QVariantMap{{"error", error}}), red, 3000);
+}
+
+void HomeScreen::showMessage(const QString &text, quint32 argb, int durationMs) {
+    if (!m_snackBars) {
+        KELVORA_LOG() << "No snack-bar host for: " + text;
+        return;
+    }
+    SnackBarHost::Message message;
+    message.text = text;
+    message.background = QColor::fromRgba(argb);
+    message.durationMs = durationMs;
+    m_snackBars->show(message);
+}
+
+}  // namespace kelvora

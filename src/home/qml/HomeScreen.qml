@@ -1,0 +1,243 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+import Kelvora
+
+// The first screen: choose two PDFs, compare them, reopen a recent comparison.
+Page {
+    id: page
+    objectName: "homeScreen"
+    readonly property alias screen: home
+    // A comparison opened from here is on the stack: reload the history when this page shows again.
+    property bool comparisonOpen: false
+
+    background: Rectangle { color: App.colors.background }
+
+    HomeScreenState {
+        id: home
+        objectName: "homeScreenState"
+        snackBars: SnackBars
+        filePicker: picker
+        onComparisonRequested: (path1, path2, name1, name2) => {
+            page.comparisonOpen = true
+            page.StackView.view.push("ComparisonPage.qml",
+                                     { firstFile: path1, secondFile: path2, firstName: name1, secondName: name2 })
+        }
+        onSingleViewerRequested: (filePath, fileName, label) => {
+            page.StackView.view.push("DocumentViewerPage.qml", { filePath: filePath, fileName: fileName, label: label })
+        }
+    }
+
+    StackView.onActivated: {
+        if (comparisonOpen) {
+            comparisonOpen = false
+            home.comparisonClosed()
+        }
+    }
+
+    DialogFilePicker {
+        id: picker
+        objectName: "filePicker"
+    }
+    PdfFileDialog {
+        picker: picker
+    }
+
+    header: AppBar {
+        title: Strings.s.appTitle
+        actions: [
+            ThemeModeButton {},
+            LanguageMenu {},
+            ToolButton {
+                objectName: "clearSelectionButton"
+                visible: home.bothChosen
+                text: Icons.clearAll
+                font.family: Icons.fontFamily
+                font.pixelSize: 24
+                hoverEnabled: true
+                ToolTip.visible: hovered
+                ToolTip.delay: 500
+                ToolTip.text: Strings.s.clearSelection
+                onClicked: home.clearSelectedPdfs()
+            }
+        ]
+    }
+
+    Flickable {
+        id: scroller
+        objectName: "homeScroller"
+        anchors.fill: parent
+        contentWidth: width
+        contentHeight: column.implicitHeight + 32
+        boundsBehavior: Flickable.StopAtBounds
+        clip: true
+        ScrollBar.vertical: ScrollBar {}
+
+        ColumnLayout {
+            id: column
+            x: 16
+            y: 16
+            width: scroller.width - 32
+            spacing: 16
+
+            Label {
+                Layout.fillWidth: true
+                Layout.topMargin: 8
+                text: Strings.s.homeHeadline
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.Wrap
+                font.pixelSize: 22
+                font.weight: Font.Medium
+                color: App.colors.onSurface
+            }
+            Label {
+                Layout.fillWidth: true
+                Layout.topMargin: -8
+                text: Strings.s.homeSubtitle
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.Wrap
+                font.pixelSize: 14
+                color: App.dark ? "#BDBDBD" : "#757575"
+            }
+
+            PdfSelectionCard {
+                objectName: "firstPdfCard"
+                Layout.fillWidth: true
+                Layout.topMargin: 8
+                title: Strings.s.firstPdf
+                fileName: home.firstName
+                action: () => home.pickFirstPdf()
+                iconGlyph: Icons.description
+                accent: "#2196F3"
+                onFilesDropped: (urls) => home.dropFiles(HomeScreenState.First, urls)
+            }
+            PdfSelectionCard {
+                objectName: "secondPdfCard"
+                Layout.fillWidth: true
+                title: Strings.s.secondPdf
+                fileName: home.secondName
+                action: () => home.pickSecondPdf()
+                iconGlyph: Icons.description
+                accent: "#4CAF50"
+                onFilesDropped: (urls) => home.dropFiles(HomeScreenState.Second, urls)
+            }
+
+            Button {
+                id: compareButton
+                objectName: "compareButton"
+                Layout.fillWidth: true
+                Layout.preferredHeight: 56
+                enabled: home.bothChosen
+                highlighted: true
+                onClicked: home.startComparison()
+                contentItem: RowLayout {
+                    spacing: 8
+                    Item { Layout.fillWidth: true }
+                    Label {
+                        text: Icons.compareArrows
+                        font.family: Icons.fontFamily
+                        font.pixelSize: 24
+                        color: compareButton.enabled ? App.colors.onPrimary : compareButton.Material.hintTextColor
+                    }
+                    Label {
+                        Layout.maximumWidth: compareButton.availableWidth - 40
+                        text: Strings.s.comparePdfs
+                        font.pixelSize: 16
+                        font.bold: true
+                        font.capitalization: Font.MixedCase
+                        elide: Text.ElideRight
+                        color: compareButton.enabled ? App.colors.onPrimary : compareButton.Material.hintTextColor
+                    }
+                    Item { Layout.fillWidth: true }
+                }
+            }
+
+            RowLayout {
+                objectName: "viewButtons"
+                Layout.fillWidth: true
+                visible: home.bothChosen
+                spacing: 12
+                Repeater {
+                    model: [
+                        { name: "viewFirstButton", text: Strings.s.viewFirst, first: true },
+                        { name: "viewSecondButton", text: Strings.s.viewSecond, first: false }
+                    ]
+                    delegate: Button {
+                        id: viewButton
+                        required property var modelData
+                        objectName: modelData.name
+                        Layout.fillWidth: true
+                        Layout.preferredWidth: 1
+                        onClicked: modelData.first ? home.viewFirst() : home.viewSecond()
+                        contentItem: RowLayout {
+                            spacing: 8
+                            Item { Layout.fillWidth: true }
+                            Label {
+                                text: Icons.visibility
+                                font.family: Icons.fontFamily
+                                font.pixelSize: 20
+                                color: App.colors.primary
+                            }
+                            Label {
+                                Layout.maximumWidth: viewButton.availableWidth - 28
+                                text: viewButton.modelData.text
+                                font.capitalization: Font.MixedCase
+                                elide: Text.ElideRight
+                                color: App.colors.primary
+                            }
+                            Item { Layout.fillWidth: true }
+                        }
+                    }
+                }
+            }
+
+            RecentComparisons {
+                Layout.fillWidth: true
+                Layout.topMargin: 8
+                visible: home.hasHistory
+                screen: home
+            }
+
+            Rectangle {
+                objectName: "howItWorksCard"
+                Layout.fillWidth: true
+                Layout.topMargin: 8
+                Layout.preferredHeight: howItWorks.implicitHeight + 32
+                radius: 12
+                color: App.dark ? Qt.rgba(0.13, 0.59, 0.95, 0.16) : "#E3F2FD"
+                ColumnLayout {
+                    id: howItWorks
+                    x: 16
+                    y: 16
+                    width: parent.width - 32
+                    spacing: 8
+                    RowLayout {
+                        spacing: 8
+                        Label {
+                            text: Icons.infoOutline
+                            font.family: Icons.fontFamily
+                            font.pixelSize: 22
+                            color: App.dark ? "#90CAF9" : "#1976D2"
+                        }
+                        Label {
+                            Layout.fillWidth: true
+                            text: Strings.s.howItWorks
+                            font.bold: true
+                            font.pixelSize: 16
+                            elide: Text.ElideRight
+                            color: App.colors.onSurface
+                        }
+                    }
+                    Label {
+                        Layout.fillWidth: true
+                        text: [Strings.s.howItWorksStep1, Strings.s.howItWorksStep2, Strings.s.howItWorksStep3].join("\n")
+                        wrapMode: Text.Wrap
+                        lineHeight: 1.3
+                        color: App.colors.onSurface
+                    }
+                }
+            }
+        }
+    }
+}
