@@ -1,0 +1,42 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+import Kelvora
+
+// Asks which document's annotations to remove; the choice is the confirmation.
+Dialog {
+    id: dialog
+    objectName: "clearAnnotationsDialog"
+    required property var state
+    modal: true
+    anchors.centerIn: Overlay.overlay
+    width: Math.min(640, Overlay.overlay ? Overlay.overlay.width - 48 : 640)
+    header: DialogTitle {
+        icon: Icons.warning
+        iconColor: "#FF9800"
+        text: Strings.s.clearAnnotations
+    }
+
+    Connections {
+        target: dialog.state
+        function onCloseRequested() { dialog.close() }
+    }
+
+    contentItem: Label { text: Strings.s.clearWhichPdf; font.pixelSize: 14; wrapMode: Text.Wrap }
+    footer: Flow {
+        spacing: 8
+        padding: 12
+        layoutDirection: Qt.RightToLeft
+        Button {
+            objectName: "clearBothButton"
+            text: Strings.s.clearBoth
+            highlighted: true
+            Material.accent: "#F44336"
+            onClicked: dialog.state.clearBoth()
+        }
+        Button { objectName: "clearSecondButton"; text: dialog.state.secondLabel; flat: true; onClicked: dialog.state.clearSecond() }
+        Button { objectName: "clearFirstButton"; text: dialog.state.firstLabel; flat: true; onClicked: dialog.state.clearFirst() }
+        Button { objectName: "cancelButton"; text: Strings.s.cancel; flat: true; onClicked: dialog.state.cancel() }
+    }
+}
