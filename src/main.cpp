@@ -1,6 +1,7 @@
 #include "app/approotstate.h"
 #include "app/qmltypes.h"
 #include "app/services.h"
+#include "viewer/documentviewerscreen.h"
 
 #include "platform/icons.h"
 #include "platform/serviceregistry.h"
@@ -29,6 +30,7 @@ struct Interface {
     void start() {
         root = std::make_unique<AppRootState>(localeScope, themeScope, system);
         registerAppQmlTypes(root.get(), &snackBars);
+        registerViewerQmlTypes();
         QObject::connect(root.get(), &AppRootState::languageChanged, &engine, &QQmlEngine::retranslate);
         engine.load(QUrl(QStringLiteral("qrc:/kelvora/qml/AppRoot.qml")));
     }

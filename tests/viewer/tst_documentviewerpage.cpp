@@ -1,0 +1,185 @@
+// The single-document viewer page in a window, with the real viewer on a generated PDF.
+#include "viewer/documentviewerscreen.h"
+
+#include "await.h"
+#include "qmlwarnings.h"
+#include "support/testpdf.h"
+
+#include "app/approotstate.h"
+#include "app/qmltypes.h"
+#include "app/settingscontrollers.h"
+#include "app/settingsstores.h"
+#include "pdf/registerqmltypes.h"
+#include "platform/icons.h"
+#include "platform/preferencestore.h"
+#include "platform/snackbarhost.h"
+#include "platform/systemappearance.h"
+
+#include <QQmlApplicationEngine>
+#include <QQuickItem>
+#include <QQuickStyle>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace kelvora;
+using kelvora::testing::await;
+
+namespace {
+
+// A window holding a navigation stack with the page pushed as the home screen pushes it.
+const char *kHarness = R"(
+import QtQuick
+import QtQuick.Controls
+ApplicationWindow {
+    width: 1000; height: 700; visible: true
+    property string filePath
+    StackView {
+        id: navigation
+        objectName: "navigation"
+        anchors.fill: parent
+        initialItem: Item {}
+    }
+    function open(path) {
+        navigation.push("DocumentViewerPage.qml", { filePath: path, fileName: "ten.pdf", label: "First PDF" })
+    }
+})";
+
+}  // namespace
+
+class TestDocumentViewerPage : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    std::shared_ptr<PreferenceStore> m_store;
+    std::unique_ptr<ControllerScope<LocaleController>> m_localeScope;
+    std::unique_ptr<ControllerScope<ThemeController>> m_themeScope;
+    SystemAppearance m_system;
+    std::unique_ptr<AppRootState> m_root;
+    SnackBarHost m_snackBars;
+    QString m_tenPages;
+
+    std::unique_ptr<QQmlApplicationEngine> m_engine;
+    QQuickWindow *m_window = nullptr;
+
+    // One engine for the run: the app's singletons can belong to one engine only.
+    QQuickItem *openPage(const QString &path) {
+        const int before = m_engine->rootObjects().size();
+        m_engine->loadData(kHarness, QUrl(QStringLiteral("qrc:/kelvora/qml/ViewerHarness.qml")));
+        if (m_engine->rootObjects().size() != before + 1)
+            return nullptr;
+        m_window = qobject_cast<QQuickWindow *>(m_engine->rootObjects().last());
+        QMetaObject::invokeMethod(m_window, "open", Q_ARG(QVariant, path));
+        return m_window->findChild<QQuickItem *>("documentViewerPage");
+    }
+    template <class T = QQuickItem>
+    T *find(const char *name) const {
+        return m_window->findChild<T *>(QString::fromLatin1(name));
+    }
+    static void click(QObject *button) {
+        QVERIFY(button);
+        QVERIFY(button->property("enabled").toBool());
+        QMetaObject::invokeMethod(button, "clicked");
+    }
+
+private Q_SLOTS:
+    void initTestCase() {
+        QVERIFY(m_dir.isValid());
+        m_store = await(PreferenceStore::openAt(m_dir.filePath("preferences.json")));
+        auto store = m_store;
+        m_localeScope = std::make_unique<ControllerScope<LocaleController>>(
+            [store] { return std::make_shared<LocaleController>(std::make_shared<LocaleSettingsStore>(store)); });
+        m_themeScope = std::make_unique<ControllerScope<ThemeController>>(
+            [store] { return std::make_shared<ThemeController>(std::make_shared<ThemeSettingsStore>(store)); });
+        m_root = std::make_unique<AppRootState>(*m_localeScope, *m_themeScope, m_system);
+        m_root->setSystemLanguages({QStringLiteral("en-US")});
+        registerAppQmlTypes(m_root.get(), &m_snackBars);
+        pdf::registerQmlTypes();
+        registerViewerQmlTypes();
+        m_engine = std::make_unique<QQmlApplicationEngine>();
+
+        m_tenPages = m_dir.filePath("ten.pdf");
+        QFile file(m_tenPages);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(pdf::test::makePdf(pdf::test::uniformPages(10)));
+    }
+
+    void cleanup() {
+        delete m_window;
+        m_window = nullptr;
+    }
+
+    void cleanupTestCase() { m_engine.reset(); }
+
+    void loadsWithoutWarningsAndNavigates() {
+        testing::WarningTrap warnings;
+        QQuickItem *page = openPage(m_tenPages);
+        QVERIFY(page);
+        auto *screen = page->property("screen").value<DocumentViewerScreen *>();
+        QVERIFY(screen);
+        QTRY_COMPARE(screen->pageCount(), 10);
+
+        for (const char *name : {"backButton", "titleLabel", "titleFileName", "pageCounter", "zoomInButton",
+                                 "zoomOutButton", "fitButton", "documentViewer", "navigationBar", "firstPageButton",
+                                 "previousPageButton", "pageChip", "nextPageButton", "lastPageButton"}) {
+            QQuickItem *item = find(name);
+            QVERIFY2(item, name);
+            QVERIFY2(item->isVisible(), name);
+        }
+        QCOMPARE(find("titleLabel")->property("text").toString(), QStringLiteral("First PDF"));
+        QCOMPARE(find("titleFileName")->property("text").toString(), QStringLiteral("ten.pdf"));
+        QCOMPARE(find("pageCounter")->property("text").toString(), QStringLiteral("1 / 10"));
+        QVERIFY(!find("firstPageButton")->isEnabled());
+        QVERIFY(!find("previousPageButton")->isEnabled());
+
+        click(find("lastPageButton"));
+        QTRY_COMPARE(screen->currentPage(), 10);
+        QCOMPARE(find("pageCounter")->property("text").toString(), QStringLiteral("10 / 10"));
+        QVERIFY(!find("nextPageButton")->isEnabled());
+        QVERIFY(find("firstPageButton")->isEnabled());
+
+        click(find("zoomInButton"));
+        QCOMPARE(screen->viewerController()->zoom(), 1.5);
+
+        // The jump dialog stays open on input that names no page and closes on one that does.
+        click(find("pageChip"));
+        QObject *dialog = m_window->findChild<QObject *>("jumpDialog");
+        QVERIFY(dialog);
+        QTRY_VERIFY(dialog->property("opened").toBool());
+        QCOMPARE(find("pageNumberLabel")->property("text").toString(), QStringLiteral("Page number (1-10)"));
+        QQuickItem *field = find("pageNumberField");
+        QTRY_VERIFY(field->hasActiveFocus());
+        field->setProperty("text", QStringLiteral("11"));
+        click(find("jumpButton"));
+        QVERIFY(dialog->property("visible").toBool());
+        field->setProperty("text", QStringLiteral(" 3 "));
+        click(find("jumpButton"));
+        QTRY_VERIFY(!dialog->property("visible").toBool());
+        QTRY_COMPARE(screen->currentPage(), 3);
+        QCOMPARE(find("pageChipText")->property("text").toString(), QStringLiteral("Page 3 of 10"));
+        QVERIFY2(warnings.warnings().isEmpty(), qPrintable(warnings.warnings().join('\n')));
+    }
+
+    void missingFileShowsErrorAndNoNavigation() {
+        testing::WarningTrap warnings;
+        QQuickItem *page = openPage(m_dir.filePath("missing.pdf"));
+        QVERIFY(page);
+        QTRY_VERIFY(m_snackBars.isVisible());
+        QVERIFY(m_snackBars.text().startsWith(QStringLiteral("Error loading PDF: ")));
+        QVERIFY(m_snackBars.text().size() > QStringLiteral("Error loading PDF: ").size());
+        QCOMPARE(m_snackBars.background(), QColor::fromRgba(0xFFF44336));
+        QVERIFY(!find("navigationBar")->isVisible());
+        QVERIFY(!find("pageCounter")->isVisible());
+        QVERIFY2(warnings.warnings().isEmpty(), qPrintable(warnings.warnings().join('\n')));
+    }
+};
+
+int main(int argc, char **argv) {
+    QGuiApplication app(argc, argv);
+    QQuickStyle::setStyle(QStringLiteral("Material"));
+    IconTable::loadFont();
+    TestDocumentViewerPage test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_documentviewerpage.moc"
