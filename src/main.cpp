@@ -2,6 +2,7 @@
 #include "app/qmltypes.h"
 #include "app/services.h"
 #include "viewer/documentviewerscreen.h"
+#include "home/homeqmltypes.h"
 
 #include "platform/icons.h"
 #include "platform/serviceregistry.h"
@@ -31,6 +32,7 @@ struct Interface {
         root = std::make_unique<AppRootState>(localeScope, themeScope, system);
         registerAppQmlTypes(root.get(), &snackBars);
         registerViewerQmlTypes();
+        registerHomeQmlTypes();
         QObject::connect(root.get(), &AppRootState::languageChanged, &engine, &QQmlEngine::retranslate);
         engine.load(QUrl(QStringLiteral("qrc:/kelvora/qml/AppRoot.qml")));
     }

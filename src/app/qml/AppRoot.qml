@@ -24,7 +24,7 @@ ApplicationWindow {
         id: navigation
         objectName: "navigation"
         anchors.fill: parent
-        initialItem: PlaceholderHome {}
+        initialItem: HomeScreen {}
     }
 
     SnackBar {

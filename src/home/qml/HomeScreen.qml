@@ -107,7 +107,7 @@ Page {
                 Layout.topMargin: 8
                 title: Strings.s.firstPdf
                 fileName: home.firstName
-                action: () => home.pickFirstPdf()
+                pickAction: () => home.pickFirstPdf()
                 iconGlyph: Icons.description
                 accent: "#2196F3"
                 onFilesDropped: (urls) => home.dropFiles(HomeScreenState.First, urls)
@@ -117,7 +117,7 @@ Page {
                 Layout.fillWidth: true
                 title: Strings.s.secondPdf
                 fileName: home.secondName
-                action: () => home.pickSecondPdf()
+                pickAction: () => home.pickSecondPdf()
                 iconGlyph: Icons.description
                 accent: "#4CAF50"
                 onFilesDropped: (urls) => home.dropFiles(HomeScreenState.Second, urls)

@@ -9,7 +9,7 @@ AbstractButton {
     id: card
     property string title
     property string fileName
-    property var action
+    property var pickAction
     property string iconGlyph: Icons.description
     property color accent: "#2196F3"
     signal filesDropped(var urls)
@@ -20,7 +20,7 @@ AbstractButton {
     hoverEnabled: true
     implicitWidth: contentItem.implicitWidth + leftPadding + rightPadding
     implicitHeight: contentItem.implicitHeight + topPadding + bottomPadding
-    onClicked: if (card.action) card.action()
+    onClicked: if (card.pickAction) card.pickAction()
 
     background: HomeCard {
         elevation: card.chosen || dropArea.containsDrag ? 4 : 1

@@ -106,7 +106,11 @@ ColumnLayout {
                                 font.family: Icons.fontFamily
                                 font.pixelSize: 16
                                 color: App.colors.onSurfaceVariant
-                                mirror: Qt.application.layoutDirection === Qt.RightToLeft
+                                // The arrow points onwards, so it flips in right-to-left layouts.
+                                transform: Scale {
+                                    origin.x: 8
+                                    xScale: Qt.application.layoutDirection === Qt.RightToLeft ? -1 : 1
+                                }
                             }
                         }
                     }
