@@ -335,7 +335,11 @@ QByteArray PdfDocument::saveToBytes() const {
     if (incremental && (file.write(d->bytes) != d->bytes.size() || !file.flush()))
         throw PdfError(Kind::Other, "cannot write a temporary file: " + file.errorString().toStdString());
     file.close();
+#ifdef Q_OS_WIN
+    const QByteArray path = file.fileName().toUtf8();  // MuPDF opens files by UTF-8 names on Windows
+#else
     const QByteArray path = QFile::encodeName(file.fileName());
+#endif
     if (!saveDocument(ctx, d->doc, path.constData(), incremental))
         throw caughtError(ctx, Kind::Other);
     // MuPDF may replace the file rather than rewrite it, so read it back by name.
