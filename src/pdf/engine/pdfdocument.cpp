@@ -141,6 +141,7 @@ bool saveDocument(fz_context *ctx, pdf_document *doc, const char *path, bool inc
 
 bool canSaveIncrementally(fz_context *ctx, pdf_document *doc) {
     bool result = false;
+    fz_var(result);
     fz_try(ctx) { result = pdf_can_be_saved_incrementally(ctx, doc) != 0; }
     fz_catch(ctx) { result = false; }
     return result;
