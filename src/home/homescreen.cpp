@@ -5,6 +5,7 @@
 #include "platform/filepicker.h"
 #include "platform/snackbarhost.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QVariantMap>
@@ -18,6 +19,10 @@ constexpr quint32 orange = 0xFFFF9800;
 constexpr quint32 red = 0xFFF44336;
 
 bool fileExists(const QString &path) { return !path.isEmpty() && QFileInfo(path).isFile(); }
+
+// Continuations run on the UI thread and check by hand that their screen still exists: Qt 6.4
+// asserts when a continuation's context object dies before the future finishes.
+QObject *uiThread() { return QCoreApplication::instance(); }
 
 }  // namespace
 
@@ -67,15 +72,23 @@ void HomeScreen::pickPdf(Slot slot) {
         showError(QString::fromUtf8(e.what()));
         return;
     }
-    // `this` as context: a screen that is gone drops the answer and shows nothing.
+    // A screen that is gone drops the answer and shows nothing.
+    const QPointer<HomeScreen> self(this);
     answer
-        .then(this,
-              [this, slot](const std::optional<PickedFile> &file) {
-                  if (file)
-                      choose(slot, *file);
+        .then(uiThread(),
+              [self, slot](const std::optional<PickedFile> &file) {
+                  if (self && file)
+                      self->choose(slot, *file);
               })
-        .onFailed(this, [this](const std::exception &e) { showError(QString::fromUtf8(e.what())); })
-        .onFailed(this, [this] { showError(QStringLiteral("unknown error")); });
+        .onFailed(uiThread(),
+                  [self](const std::exception &e) {
+                      if (self)
+                          self->showError(QString::fromUtf8(e.what()));
+                  })
+        .onFailed(uiThread(), [self] {
+            if (self)
+                self->showError(QStringLiteral("unknown error"));
+        });
 }
 
 void HomeScreen::choose(Slot slot, const PickedFile &file) {
@@ -105,7 +118,7 @@ void HomeScreen::startComparison() {
         return;
     }
     // Recorded without waiting: the comparison opens at once, the list catches up when the write lands.
-    m_store->add(m_firstName, m_secondName, m_firstFile, m_secondFile).then(this, [this] { reloadHistory(); });
+    m_store->add(m_firstName, m_secondName, m_firstFile, m_secondFile).then(uiThread(), reloadLater());
     Q_EMIT comparisonRequested(m_firstFile, m_secondFile, m_firstName, m_secondName);
 }
 
@@ -117,11 +130,20 @@ void HomeScreen::viewFirst() { openSingleViewer(m_firstFile, m_firstName, AppStr
 
 void HomeScreen::viewSecond() { openSingleViewer(m_secondFile, m_secondName, AppStrings::secondPdf()); }
 
+std::function<void()> HomeScreen::reloadLater() {
+    return [self = QPointer<HomeScreen>(this)] {
+        if (self)
+            self->reloadHistory();
+    };
+}
+
 void HomeScreen::reloadHistory() {
     // Reloads may overlap; each replaces the list when it lands, so the last to finish wins.
-    m_store->load().then(this, [this](const QList<ComparisonHistoryEntry> &entries) {
-        m_history = entries;
-        Q_EMIT historyChanged();
+    m_store->load().then(uiThread(), [self = QPointer<HomeScreen>(this)](const QList<ComparisonHistoryEntry> &entries) {
+        if (!self)
+            return;  // the screen is gone: the result is dropped
+        self->m_history = entries;
+        Q_EMIT self->historyChanged();
     });
 }
 
@@ -142,7 +164,7 @@ void HomeScreen::reopenComparison(int index) {
 }
 
 void HomeScreen::clearHistory() {
-    m_store->clear().then(this, [this] { reloadHistory(); });
+    m_store->clear().then(uiThread(), reloadLater());
 }
 
 void HomeScreen::dropFiles(int slot, const QList<QUrl> &urls) {

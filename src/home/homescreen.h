@@ -12,6 +12,7 @@
 #include <QUrl>
 #include <QVariantList>
 
+#include <functional>
 #include <memory>
 
 namespace kelvora {
@@ -79,6 +80,7 @@ Q_SIGNALS:
 
 private:
     void pickPdf(Slot slot);
+    std::function<void()> reloadLater();
     void choose(Slot slot, const PickedFile &file);
     void showError(const QString &error);
     void showMessage(const QString &text, quint32 argb, int durationMs);
