@@ -1,0 +1,28 @@
+#include "comparetypes.h"
+
+#include "annotationlistpanel.h"
+#include "comparisonscreen.h"
+
+#ifdef KELVORA_HAVE_VIEWER
+#include "pdf/documentviewercontroller.h"
+#endif
+
+#include <QQmlEngine>
+
+namespace kelvora {
+
+void registerCompareQmlTypes(SnackBarHost *snackBars) {
+#ifdef KELVORA_HAVE_VIEWER
+    ComparisonScreen::setDefaults(
+        snackBars, [] { return new pdf::DocumentViewerController; },
+        [](pdf::ViewerController *controller, const QString &path) {
+            static_cast<pdf::DocumentViewerController *>(controller)->load(path);
+        });
+#else
+    ComparisonScreen::setDefaults(snackBars, {}, {});
+#endif
+    qmlRegisterType<ComparisonScreen>("Kelvora", 1, 0, "ComparisonScreen");
+    qmlRegisterUncreatableType<AnnotationListPanel>("Kelvora", 1, 0, "AnnotationListPanel", "owned by the screen");
+}
+
+}  // namespace kelvora

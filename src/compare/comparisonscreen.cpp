@@ -1,0 +1,297 @@
+#include "comparisonscreen.h"
+
+#include "annotationlistpanel.h"
+
+#include "l10n/appstrings.h"
+#include "platform/icons.h"
+#include "platform/snackbarhost.h"
+
+#include <QtGlobal>
+
+#include <cmath>
+
+namespace kelvora {
+
+namespace {
+
+SnackBarHost *g_defaultSnackBars = nullptr;
+ViewerControllerFactory &defaultFactory() {
+    static ViewerControllerFactory factory;
+    return factory;
+}
+DocumentOpener &defaultOpener() {
+    static DocumentOpener opener;
+    return opener;
+}
+
+const QColor kRed = QColor::fromRgba(0xFFF44336);
+const QColor kGreen = QColor::fromRgba(0xFF4CAF50);
+
+}  // namespace
+
+void ComparisonScreen::setDefaults(SnackBarHost *snackBars, ViewerControllerFactory factory,
+                                   DocumentOpener opener) {
+    g_defaultSnackBars = snackBars;
+    defaultFactory() = std::move(factory);
+    defaultOpener() = std::move(opener);
+}
+
+ComparisonScreen::ComparisonScreen(QObject *parent) : ComparisonScreen(g_defaultSnackBars, defaultFactory(), parent) {
+    m_opener = defaultOpener();
+}
+
+ComparisonScreen::ComparisonScreen(SnackBarHost *snackBars, const ViewerControllerFactory &factory, QObject *parent)
+    : QObject(parent), m_snackBars(snackBars) {
+    if (!factory)
+        qFatal("ComparisonScreen: no viewer controller factory registered");
+    m_first = factory();
+    m_second = factory();
+    m_first->setParent(this);
+    m_second->setParent(this);
+    connectPane(m_first, true);
+    connectPane(m_second, false);
+    m_panel = new AnnotationListPanel(this);
+}
+
+ComparisonScreen::~ComparisonScreen() {
+    detach();
+}
+
+void ComparisonScreen::setFirstFile(const QString &path) {
+    if (path == m_firstFile)
+        return;
+    m_firstFile = path;
+    Q_EMIT inputsChanged();
+}
+
+void ComparisonScreen::setSecondFile(const QString &path) {
+    if (path == m_secondFile)
+        return;
+    m_secondFile = path;
+    Q_EMIT inputsChanged();
+}
+
+void ComparisonScreen::setFirstName(const QString &name) {
+    if (name == m_firstName)
+        return;
+    m_firstName = name;
+    Q_EMIT inputsChanged();
+}
+
+void ComparisonScreen::setSecondName(const QString &name) {
+    if (name == m_secondName)
+        return;
+    m_secondName = name;
+    Q_EMIT inputsChanged();
+}
+
+void ComparisonScreen::connectPane(pdf::ViewerController *controller, bool first) {
+    using C = pdf::ViewerController;
+    connect(controller, &C::documentLoaded, this, [this, first](int count) { onDocumentLoaded(first, count); });
+    connect(controller, &C::pageChanged, this, [this, first](int page) { onPageChanged(first, page); });
+    connect(controller, &C::textSelectionChanged, this,
+            [this, first](const QString &text) { onTextSelectionChanged(first, text); });
+    connect(controller, &C::annotationSelected, this,
+            [this, first](pdf::ViewerAnnotation *a) { onAnnotationSelected(first, a); });
+    connect(controller, &C::annotationAdded, this, [this](pdf::ViewerAnnotation *a) { onAnnotationAdded(a); });
+    connect(controller, &C::loadFailed, this, &ComparisonScreen::onLoadFailed);
+}
+
+void ComparisonScreen::attach() {
+    if (m_attached || m_detached)
+        return;
+    m_attached = true;
+    m_firstListenerId = m_first->addChangeListener([this] { firstPaneListener(); });
+    m_secondListenerId = m_second->addChangeListener([this] { secondPaneListener(); });
+    if (m_opener) {
+        m_opener(m_first, m_firstFile);
+        m_opener(m_second, m_secondFile);
+    }
+}
+
+void ComparisonScreen::detach() {
+    if (m_detached)
+        return;
+    m_detached = true;
+    if (m_attached) {
+        m_first->removeChangeListener(m_firstListenerId);
+        m_second->removeChangeListener(m_secondListenerId);
+    }
+    m_first->release();
+    m_second->release();
+}
+
+// ---- viewer events ----
+
+void ComparisonScreen::onDocumentLoaded(bool first, int pageCount) {
+    (first ? m_firstPageCount : m_secondPageCount) = pageCount;
+    Q_EMIT changed();
+}
+
+void ComparisonScreen::onPageChanged(bool first, int page) {
+    (first ? m_firstPage : m_secondPage) = page;
+    Q_EMIT changed();
+    syncPage(page, first);
+}
+
+void ComparisonScreen::onTextSelectionChanged(bool first, const QString &text) {
+    // Clearing a selection keeps what is pending; only spaces still count as a selection.
+    if (text.isEmpty())
+        return;
+    m_pendingSelectionText = text;
+    m_pendingSelectionSource = first ? m_firstName : m_secondName;
+    m_pendingSelectionPage = first ? m_firstPage : m_secondPage;
+    Q_EMIT changed();
+}
+
+void ComparisonScreen::onAnnotationSelected(bool first, pdf::ViewerAnnotation *annotation) {
+    m_selectedAnnotation = annotation;
+    m_selectedAnnotationController = first ? m_first : m_second;
+    Q_EMIT changed();
+}
+
+void ComparisonScreen::onAnnotationAdded(pdf::ViewerAnnotation *annotation) {
+    if (annotation)
+        annotation->setSelectionText(m_pendingSelectionText);
+    Q_EMIT changed();
+}
+
+void ComparisonScreen::onLoadFailed(const QString &error) {
+    // Without a word the user would only see an empty pane; the other pane keeps working.
+    showMessage(AppStrings::text("errorLoadingPdf", {{QStringLiteral("error"), error}}), kRed, 4000);
+}
+
+void ComparisonScreen::showMessage(const QString &text, const QColor &background, int durationMs,
+                                   const QString &icon, bool progress) const {
+    if (!m_snackBars)
+        return;
+    SnackBarHost::Message message;
+    message.text = text;
+    message.background = background;
+    message.durationMs = durationMs;
+    message.icon = icon;
+    message.progress = progress;
+    m_snackBars->show(message);
+}
+
+// ---- pointer input and layout ----
+
+void ComparisonScreen::primaryClick(bool firstPane) {
+    if (m_firstPaneActive == firstPane)
+        return;
+    m_firstPaneActive = firstPane;
+    Q_EMIT changed();
+}
+
+void ComparisonScreen::secondaryClick(bool firstPane, QPointF panePosition, QPointF windowPosition) {
+    m_contextMenuInFirstPane = firstPane;
+    m_firstPaneActive = firstPane;
+    m_contextMenuPosition = panePosition;
+    Q_EMIT changed();
+    Q_EMIT openPaneContextMenu(firstPane ? m_first : m_second, firstPane ? m_firstPage : m_secondPage,
+                               firstPane ? m_firstName : m_secondName, windowPosition);
+}
+
+void ComparisonScreen::setDividerDragging(bool dragging) {
+    if (m_dividerDragging == dragging)
+        return;
+    m_dividerDragging = dragging;
+    Q_EMIT dividerDraggingChanged();
+}
+
+void ComparisonScreen::resizePanes(double dx) {
+    const double d = dx * 0.005;  // 200 pixels of drag move one whole unit of share
+    // Each share is clamped on its own; the sum is deliberately not restored.
+    m_firstPaneShare = std::clamp(m_firstPaneShare + d, minShare, maxShare);
+    m_secondPaneShare = std::clamp(m_secondPaneShare - d, minShare, maxShare);
+    Q_EMIT changed();
+}
+
+void ComparisonScreen::equalizePanels() {
+    m_firstPaneShare = 1.0;
+    m_secondPaneShare = 1.0;
+    Q_EMIT changed();
+    showMessage(AppStrings::panelsEqualized(), kGreen, 1000);
+}
+
+int ComparisonScreen::firstPaneWeight() const {
+    return int(std::lround(m_firstPaneShare * 100));
+}
+
+int ComparisonScreen::secondPaneWeight() const {
+    return int(std::lround(m_secondPaneShare * 100));
+}
+
+int ComparisonScreen::commonPageCount() const {
+    return std::min(m_firstPageCount, m_secondPageCount);
+}
+
+QString ComparisonScreen::floatingAction() const {
+    if (m_selectedAnnotation)
+        return QStringLiteral("edit_annotation");
+    if (m_pendingSelectionText)
+        return QStringLiteral("save_text_annotation");
+    return {};
+}
+
+void ComparisonScreen::toggleAnnotationPanel() {
+    m_annotationPanelVisible = !m_annotationPanelVisible;
+    Q_EMIT changed();
+}
+
+void ComparisonScreen::rebuild() {
+    Q_EMIT changed();
+}
+
+// ---- hooks for the annotation features ----
+
+void ComparisonScreen::openSaveAnnotationDialog() {
+    if (!m_pendingSelectionText || !m_pendingSelectionSource || !m_pendingSelectionPage)
+        return;
+    Q_EMIT saveAnnotationDialogRequested();
+}
+
+void ComparisonScreen::openEditAnnotationDialog() {
+    if (!m_selectedAnnotation || !m_selectedAnnotationController)
+        return;
+    Q_EMIT editAnnotationDialogRequested();
+}
+
+void ComparisonScreen::openClearAnnotationsDialog() {
+    Q_EMIT clearAnnotationsDialogRequested();
+}
+
+void ComparisonScreen::openAnnotationColorDialog() {
+    Q_EMIT annotationColorDialogRequested(QStringLiteral("Highlight"), QStringLiteral("Both"));
+}
+
+void ComparisonScreen::clearPendingSelection() {
+    m_pendingSelectionText.reset();
+    m_pendingSelectionSource.reset();
+    m_pendingSelectionPage.reset();
+    Q_EMIT changed();
+}
+
+void ComparisonScreen::clearSelectedAnnotation() {
+    m_selectedAnnotation.clear();
+    m_selectedAnnotationController.clear();
+    Q_EMIT changed();
+}
+
+QVariant ComparisonScreen::pendingSelectionTextValue() const {
+    return m_pendingSelectionText ? QVariant(*m_pendingSelectionText) : QVariant();
+}
+
+QVariant ComparisonScreen::pendingSelectionSourceValue() const {
+    return m_pendingSelectionSource ? QVariant(*m_pendingSelectionSource) : QVariant();
+}
+
+QVariant ComparisonScreen::pendingSelectionPageValue() const {
+    return m_pendingSelectionPage ? QVariant(*m_pendingSelectionPage) : QVariant();
+}
+
+QVariant ComparisonScreen::contextMenuPositionValue() const {
+    return m_contextMenuPosition ? QVariant(*m_contextMenuPosition) : QVariant();
+}
+
+}  // namespace kelvora

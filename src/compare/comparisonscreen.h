@@ -1,0 +1,265 @@
+#pragma once
+
+#include "annotations/annotationcontext.h"
+#include "pdf/viewercontroller.h"
+
+#include <QObject>
+#include <QPointF>
+#include <QPointer>
+#include <QString>
+#include <QVariant>
+
+#include <functional>
+#include <optional>
+
+namespace kelvora {
+
+class SnackBarHost;
+class AnnotationListPanel;
+
+// Makes the viewer controller of one pane. The application makes the real viewer's controller;
+// tests hand in fakes. The screen takes ownership of what the factory returns.
+using ViewerControllerFactory = std::function<pdf::ViewerController *()>;
+// Opens a pane's file in its controller once the screen is in the interface.
+using DocumentOpener = std::function<void(pdf::ViewerController *, const QString &path)>;
+
+// The side-by-side workspace: two viewer panes, their coupling, the page bar, the annotation
+// panel and saving. QML lays it out and forwards input; every rule lives here.
+class ComparisonScreen : public QObject, public AnnotationContext {
+    Q_OBJECT
+    // Inputs, set once when the page is created.
+    Q_PROPERTY(QString firstFile READ firstFile WRITE setFirstFile NOTIFY inputsChanged)
+    Q_PROPERTY(QString secondFile READ secondFile WRITE setSecondFile NOTIFY inputsChanged)
+    Q_PROPERTY(QString firstName READ firstName WRITE setFirstName NOTIFY inputsChanged)
+    Q_PROPERTY(QString secondName READ secondName WRITE setSecondName NOTIFY inputsChanged)
+
+    Q_PROPERTY(kelvora::pdf::ViewerController *firstController READ firstController CONSTANT)
+    Q_PROPERTY(kelvora::pdf::ViewerController *secondController READ secondController CONSTANT)
+    Q_PROPERTY(int firstPage READ firstPage NOTIFY changed)
+    Q_PROPERTY(int firstPageCount READ firstPageCount NOTIFY changed)
+    Q_PROPERTY(int secondPage READ secondPage NOTIFY changed)
+    Q_PROPERTY(int secondPageCount READ secondPageCount NOTIFY changed)
+    Q_PROPERTY(bool scrollSyncEnabled READ scrollSyncEnabled NOTIFY changed)
+    Q_PROPERTY(bool zoomSyncEnabled READ zoomSyncEnabled NOTIFY changed)
+    // Its own signal: the guard flips many times a second and must not rebuild the view.
+    Q_PROPERTY(bool syncInProgress READ syncInProgress NOTIFY syncInProgressChanged)
+    Q_PROPERTY(bool firstPaneActive READ firstPaneActive NOTIFY changed)
+    // The optional fields read as null in QML while absent.
+    Q_PROPERTY(QVariant pendingSelectionText READ pendingSelectionTextValue NOTIFY changed)
+    Q_PROPERTY(QVariant pendingSelectionSource READ pendingSelectionSourceValue NOTIFY changed)
+    Q_PROPERTY(QVariant pendingSelectionPage READ pendingSelectionPageValue NOTIFY changed)
+    Q_PROPERTY(kelvora::pdf::ViewerAnnotation *selectedAnnotation READ selectedAnnotation NOTIFY changed)
+    Q_PROPERTY(kelvora::pdf::ViewerController *selectedAnnotationController READ selectedAnnotationController
+                   NOTIFY changed)
+    Q_PROPERTY(bool annotationPanelVisible READ annotationPanelVisible NOTIFY changed)
+    Q_PROPERTY(bool contextMenuInFirstPane READ contextMenuInFirstPane NOTIFY changed)
+    Q_PROPERTY(QVariant contextMenuPosition READ contextMenuPositionValue NOTIFY changed)
+    Q_PROPERTY(double firstPaneShare READ firstPaneShare NOTIFY changed)
+    Q_PROPERTY(double secondPaneShare READ secondPaneShare NOTIFY changed)
+    Q_PROPERTY(bool dividerDragging READ dividerDragging NOTIFY dividerDraggingChanged)
+
+    // Derived values the view binds to.
+    Q_PROPERTY(int firstPaneWeight READ firstPaneWeight NOTIFY changed)
+    Q_PROPERTY(int secondPaneWeight READ secondPaneWeight NOTIFY changed)
+    Q_PROPERTY(int commonPageCount READ commonPageCount NOTIFY changed)
+    Q_PROPERTY(bool canGoPrevious READ canGoPrevious NOTIFY changed)
+    Q_PROPERTY(bool canGoNext READ canGoNext NOTIFY changed)
+    // "edit_annotation", "save_text_annotation" or empty: which floating button is shown.
+    Q_PROPERTY(QString floatingAction READ floatingAction NOTIFY changed)
+    Q_PROPERTY(kelvora::AnnotationListPanel *annotationPanel READ annotationPanel CONSTANT)
+
+public:
+    static constexpr int guardWindowMs = 50;
+    static constexpr double zoomTolerance = 0.01;
+    static constexpr double scrollTolerance = 5.0;
+    static constexpr double zoomStep = 0.5;
+    static constexpr double minZoom = 0.25;
+    static constexpr double maxZoom = 3.0;
+    static constexpr double minShare = 0.3;
+    static constexpr double maxShare = 2.5;
+
+    // For QML: the snack-bar host and controller factory registered with the QML types.
+    explicit ComparisonScreen(QObject *parent = nullptr);
+    ComparisonScreen(SnackBarHost *snackBars, const ViewerControllerFactory &factory, QObject *parent = nullptr);
+    ~ComparisonScreen() override;
+
+    // Defaults for screens created from QML.
+    static void setDefaults(SnackBarHost *snackBars, ViewerControllerFactory factory, DocumentOpener opener);
+    // Tests that drive the panes themselves open nothing.
+    void setDocumentOpener(DocumentOpener opener) { m_opener = std::move(opener); }
+
+    QString firstFile() const { return m_firstFile; }
+    QString secondFile() const { return m_secondFile; }
+    QString firstName() const { return m_firstName; }
+    QString secondName() const { return m_secondName; }
+    void setFirstFile(const QString &path);
+    void setSecondFile(const QString &path);
+    void setFirstName(const QString &name);
+    void setSecondName(const QString &name);
+
+    pdf::ViewerController *firstController() const { return m_first; }
+    pdf::ViewerController *secondController() const { return m_second; }
+    int firstPage() const { return m_firstPage; }
+    int firstPageCount() const { return m_firstPageCount; }
+    int secondPage() const { return m_secondPage; }
+    int secondPageCount() const { return m_secondPageCount; }
+    bool scrollSyncEnabled() const { return m_scrollSyncEnabled; }
+    bool zoomSyncEnabled() const { return m_zoomSyncEnabled; }
+    bool syncInProgress() const { return m_syncInProgress; }
+    bool firstPaneActive() const { return m_firstPaneActive; }
+    std::optional<QString> pendingSelectionText() const { return m_pendingSelectionText; }
+    std::optional<QString> pendingSelectionSource() const { return m_pendingSelectionSource; }
+    std::optional<int> pendingSelectionPage() const { return m_pendingSelectionPage; }
+    // Null also when the viewer has dropped the annotation meanwhile.
+    pdf::ViewerAnnotation *selectedAnnotation() const { return m_selectedAnnotation.data(); }
+    pdf::ViewerController *selectedAnnotationController() const { return m_selectedAnnotationController; }
+    bool annotationPanelVisible() const { return m_annotationPanelVisible; }
+    bool contextMenuInFirstPane() const { return m_contextMenuInFirstPane; }
+    std::optional<QPointF> contextMenuPosition() const { return m_contextMenuPosition; }
+    double firstPaneShare() const { return m_firstPaneShare; }
+    double secondPaneShare() const { return m_secondPaneShare; }
+    bool dividerDragging() const { return m_dividerDragging; }
+
+    int firstPaneWeight() const;
+    int secondPaneWeight() const;
+    int commonPageCount() const;
+    bool canGoPrevious() const { return m_firstPage >= 2; }
+    bool canGoNext() const { return m_firstPage < commonPageCount(); }
+    QString floatingAction() const;
+    AnnotationListPanel *annotationPanel() const { return m_panel; }
+
+    // Inserted into / removed from the interface: subscribe the pane listeners and open the files,
+    // and on removal unsubscribe both and release both controllers. Each runs once.
+    Q_INVOKABLE void attach();
+    Q_INVOKABLE void detach();
+    bool isAttached() const { return m_attached; }
+
+    // The pane listeners (subscribed by attach).
+    void firstPaneListener();
+    void secondPaneListener();
+
+    // Coupling of the panes.
+    void syncZoom(double zoom, bool fromFirst);
+    void syncPage(int page, bool fromFirst);
+    void syncScroll(QPointF offset, bool fromFirst);
+    Q_INVOKABLE void toggleScrollSync();
+    Q_INVOKABLE void toggleZoomSync();
+
+    // Page steps and zoom.
+    Q_INVOKABLE void nextPage();
+    Q_INVOKABLE void previousPage();
+    Q_INVOKABLE void zoomIn();
+    Q_INVOKABLE void zoomOut();
+    Q_INVOKABLE void fitToScreen();
+
+    // Pointer input on a pane; positions in the pane's own and in window coordinates.
+    Q_INVOKABLE void primaryClick(bool firstPane);
+    Q_INVOKABLE void secondaryClick(bool firstPane, QPointF panePosition, QPointF windowPosition);
+
+    // The divider.
+    Q_INVOKABLE void setDividerDragging(bool dragging);
+    Q_INVOKABLE void resizePanes(double dx);
+    Q_INVOKABLE void equalizePanels();
+
+    Q_INVOKABLE void toggleAnnotationPanel();
+    // Re-reads everything derived from the viewers (the panel's Refresh).
+    Q_INVOKABLE void rebuild();
+
+    // Floating buttons and toolbar actions that open dialogs of the annotation features.
+    Q_INVOKABLE void openSaveAnnotationDialog();
+    Q_INVOKABLE void openEditAnnotationDialog();
+    Q_INVOKABLE void openClearAnnotationsDialog();
+    Q_INVOKABLE void openAnnotationColorDialog();
+    // For those dialogs: each pair or triple is cleared together.
+    Q_INVOKABLE void clearPendingSelection() override;
+    Q_INVOKABLE void clearSelectedAnnotation() override;
+
+    // Writes both documents with their annotations back over their files.
+    Q_INVOKABLE void saveAnnotatedDocuments();
+
+    SnackBarHost *snackBars() const { return m_snackBars; }
+
+    // AnnotationContext: what the annotation dialogs read and clear.
+    pdf::ViewerController &firstViewer() override { return *m_first; }
+    pdf::ViewerController &secondViewer() override { return *m_second; }
+    QString firstDocumentName() const override { return m_firstName; }
+    QString secondDocumentName() const override { return m_secondName; }
+    SnackBarHost &snackBarHost() override { return *m_snackBars; }
+    std::optional<QString> pendingText() const override { return m_pendingSelectionText; }
+    std::optional<QString> pendingSource() const override { return m_pendingSelectionSource; }
+    std::optional<int> pendingPage() const override { return m_pendingSelectionPage; }
+    QPointer<pdf::ViewerAnnotation> selectedViewerAnnotation() const override { return m_selectedAnnotation; }
+    bool hasSelectedAnnotation() const override { return !m_selectedAnnotation.isNull(); }
+    // Shows a message through the host, if the screen has one.
+    void showMessage(const QString &text, const QColor &background, int durationMs, const QString &icon = {},
+                     bool progress = false) const;
+
+Q_SIGNALS:
+    void inputsChanged();
+    void changed();  // any state the view shows: the view rebuilds
+    void syncInProgressChanged();
+    void dividerDraggingChanged();
+
+    // Requests that the annotation features answer with their menu and dialogs.
+    void openPaneContextMenu(kelvora::pdf::ViewerController *controller, int page, const QString &name,
+                             QPointF windowPosition);
+    void saveAnnotationDialogRequested();
+    void editAnnotationDialogRequested();
+    void clearAnnotationsDialogRequested();
+    void annotationColorDialogRequested(const QString &type, const QString &target);
+
+private:
+    void connectPane(pdf::ViewerController *controller, bool first);
+    void onDocumentLoaded(bool first, int pageCount);
+    void onPageChanged(bool first, int page);
+    void onTextSelectionChanged(bool first, const QString &text);
+    void onAnnotationSelected(bool first, pdf::ViewerAnnotation *annotation);
+    void onAnnotationAdded(pdf::ViewerAnnotation *annotation);
+    void onLoadFailed(const QString &error);
+    void paneListener(bool first);
+    bool takeGuard();
+    void setSyncInProgress(bool on);
+    void scheduleGuardClear();
+    void setZoomOn(pdf::ViewerController *controller, double delta);
+    void showToggleMessage(bool on, const QString &onText, const QString &offText, const QColor &onColour);
+    pdf::ViewerController *other(bool fromFirst) const { return fromFirst ? m_second : m_first; }
+
+    QVariant pendingSelectionTextValue() const;
+    QVariant pendingSelectionSourceValue() const;
+    QVariant pendingSelectionPageValue() const;
+    QVariant contextMenuPositionValue() const;
+
+    SnackBarHost *m_snackBars = nullptr;
+    DocumentOpener m_opener;
+    QString m_firstFile, m_secondFile, m_firstName, m_secondName;
+
+    pdf::ViewerController *m_first = nullptr;
+    pdf::ViewerController *m_second = nullptr;
+    int m_firstPage = 1;
+    int m_firstPageCount = 0;
+    int m_secondPage = 1;
+    int m_secondPageCount = 0;
+    bool m_scrollSyncEnabled = true;
+    bool m_zoomSyncEnabled = true;
+    bool m_syncInProgress = false;
+    bool m_firstPaneActive = true;
+    std::optional<QString> m_pendingSelectionText;
+    std::optional<QString> m_pendingSelectionSource;
+    std::optional<int> m_pendingSelectionPage;
+    QPointer<pdf::ViewerAnnotation> m_selectedAnnotation;
+    QPointer<pdf::ViewerController> m_selectedAnnotationController;
+    bool m_annotationPanelVisible = false;
+    bool m_contextMenuInFirstPane = true;
+    std::optional<QPointF> m_contextMenuPosition;
+    double m_firstPaneShare = 1.0;
+    double m_secondPaneShare = 1.0;
+    bool m_dividerDragging = false;
+
+    AnnotationListPanel *m_panel = nullptr;
+    bool m_attached = false;
+    bool m_detached = false;
+    int m_firstListenerId = 0;
+    int m_secondListenerId = 0;
+};
+
+}  // namespace kelvora

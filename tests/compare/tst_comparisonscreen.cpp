@@ -1,0 +1,573 @@
+// The comparison screen's rules, driven through fake panes and a real clock.
+#include "screenfixture.h"
+
+#include "compare/annotationlistpanel.h"
+#include "l10n/appstrings.h"
+#include "platform/icons.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace kelvora;
+using namespace kelvora::testing;
+
+namespace {
+
+const QColor kGreen = QColor::fromRgba(0xFF4CAF50);
+const QColor kBlue = QColor::fromRgba(0xFF2196F3);
+const QColor kOrange = QColor::fromRgba(0xFFFF9800);
+const QColor kRed = QColor::fromRgba(0xFFF44336);
+
+bool moved(const FakeViewerController *pane) {
+    for (const QString &call : pane->calls)
+        if (call.startsWith(QLatin1String("goToPage")) || call.startsWith(QLatin1String("scrollToOffset")) ||
+            call.startsWith(QLatin1String("setZoom")))
+            return true;
+    return false;
+}
+
+}  // namespace
+
+class TestComparisonScreen : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase() { AppStrings::init(&AppLocalizations::Delegate::load(QStringLiteral("en"))); }
+
+    void initialState() {
+        ScreenFixture f(0, 0, false);
+        ComparisonScreen &s = *f.screen;
+        QCOMPARE(s.firstPage(), 1);
+        QCOMPARE(s.secondPage(), 1);
+        QCOMPARE(s.firstPageCount(), 0);
+        QCOMPARE(s.secondPageCount(), 0);
+        QVERIFY(s.scrollSyncEnabled());
+        QVERIFY(s.zoomSyncEnabled());
+        QVERIFY(!s.syncInProgress());
+        QVERIFY(s.firstPaneActive());
+        QVERIFY(!s.pendingSelectionText() && !s.pendingSelectionSource() && !s.pendingSelectionPage());
+        QVERIFY(s.property("pendingSelectionText").isNull());
+        QVERIFY(!s.selectedAnnotation() && !s.selectedAnnotationController());
+        QVERIFY(!s.annotationPanelVisible());
+        QVERIFY(s.contextMenuInFirstPane());
+        QVERIFY(!s.contextMenuPosition());
+        QCOMPARE(s.firstPaneShare(), 1.0);
+        QCOMPARE(s.secondPaneShare(), 1.0);
+        QVERIFY(!s.dividerDragging());
+        QVERIFY(s.firstController() != s.secondController());
+        // Nothing loaded: no step is possible and the bar shows page 1 of both with a total of 0.
+        QCOMPARE(s.commonPageCount(), 0);
+        QVERIFY(!s.canGoNext());
+        QVERIFY(!s.canGoPrevious());
+        QCOMPARE(s.floatingAction(), QString());
+    }
+
+    void lifecycleSubscribesThenUnsubscribesAndReleasesInOrder() {
+        ScreenFixture f;
+        QCOMPARE(f.first->listenerCount(), 1);
+        QCOMPARE(f.second->listenerCount(), 1);
+        f.screen->detach();
+        QCOMPARE(f.lifecycle, QStringList({"first.removeChangeListener", "second.removeChangeListener",
+                                           "first.release", "second.release"}));
+        QCOMPARE(f.first->listenerCount(), 0);
+        // Destroying the screen afterwards must not release a second time.
+        f.screen.reset();
+        QCOMPARE(f.lifecycle.size(), 4);
+    }
+
+    void viewerEventsUpdateState() {
+        ScreenFixture f(12, 5);
+        ComparisonScreen &s = *f.screen;
+        QCOMPARE(s.firstPageCount(), 12);
+        QCOMPARE(s.secondPageCount(), 5);
+        QCOMPARE(s.commonPageCount(), 5);
+
+        s.toggleScrollSync();  // keep the page handler from moving the other pane here
+        Q_EMIT f.second->pageChanged(4);
+        QCOMPARE(s.secondPage(), 4);
+
+        // A selection records the pane's name and current page; a cleared one changes nothing.
+        Q_EMIT f.second->textSelectionChanged(QStringLiteral("beta"));
+        QCOMPARE(s.pendingSelectionText(), std::optional<QString>("beta"));
+        QCOMPARE(s.pendingSelectionSource(), std::optional<QString>("b.pdf"));
+        QCOMPARE(s.pendingSelectionPage(), std::optional<int>(4));
+        Q_EMIT f.second->textSelectionChanged(QString());
+        QCOMPARE(s.pendingSelectionText(), std::optional<QString>("beta"));
+        // Only spaces still count; the other pane replaces all three fields.
+        Q_EMIT f.first->textSelectionChanged(QStringLiteral("  "));
+        QCOMPARE(s.pendingSelectionText(), std::optional<QString>("  "));
+        QCOMPARE(s.pendingSelectionSource(), std::optional<QString>("a.pdf"));
+        QCOMPARE(s.pendingSelectionPage(), std::optional<int>(1));
+
+        FakeAnnotation selected(2, kRed, QStringLiteral("HighlightAnnotation"));
+        Q_EMIT f.second->annotationSelected(&selected);
+        QCOMPARE(s.selectedAnnotation(), &selected);
+        QCOMPARE(s.selectedAnnotationController(), f.second);
+    }
+
+    void annotationAddedTakesPendingText() {
+        ScreenFixture f;
+        FakeAnnotation bare(1, kRed, QStringLiteral("HighlightAnnotation"));
+        Q_EMIT f.first->annotationAdded(&bare);
+        QVERIFY(!bare.selectionText());  // nothing pending: no text
+
+        Q_EMIT f.first->textSelectionChanged(QStringLiteral("marked words"));
+        FakeAnnotation marked(1, kRed, QStringLiteral("UnderlineAnnotation"));
+        Q_EMIT f.second->annotationAdded(&marked);
+        QCOMPARE(marked.selectionText(), std::optional<QString>("marked words"));
+        QVERIFY(f.screen->pendingSelectionText());  // the pending selection stays
+    }
+
+    void floatingButtonEditWinsOverSave() {
+        ScreenFixture f;
+        ComparisonScreen &s = *f.screen;
+        QSignalSpy saveDialog(&s, &ComparisonScreen::saveAnnotationDialogRequested);
+        QSignalSpy editDialog(&s, &ComparisonScreen::editAnnotationDialogRequested);
+        s.openSaveAnnotationDialog();
+        s.openEditAnnotationDialog();
+        QCOMPARE(saveDialog.count() + editDialog.count(), 0);  // nothing to act on
+
+        Q_EMIT f.first->textSelectionChanged(QStringLiteral("x"));
+        QCOMPARE(s.floatingAction(), QStringLiteral("save_text_annotation"));
+        auto annotation = std::make_unique<FakeAnnotation>(1, kRed, QStringLiteral("HighlightAnnotation"));
+        Q_EMIT f.first->annotationSelected(annotation.get());
+        QCOMPARE(s.floatingAction(), QStringLiteral("edit_annotation"));
+        s.openEditAnnotationDialog();
+        QCOMPARE(editDialog.count(), 1);
+
+        s.clearSelectedAnnotation();
+        QCOMPARE(s.floatingAction(), QStringLiteral("save_text_annotation"));
+        s.openSaveAnnotationDialog();
+        QCOMPARE(saveDialog.count(), 1);
+        s.clearPendingSelection();
+        QCOMPARE(s.floatingAction(), QString());
+
+        // An annotation its viewer has dropped is no longer offered for editing.
+        Q_EMIT f.first->annotationSelected(annotation.get());
+        annotation.reset();
+        QCOMPARE(s.floatingAction(), QString());
+        s.openEditAnnotationDialog();
+        QCOMPARE(editDialog.count(), 1);
+    }
+
+    void pointerInput() {
+        ScreenFixture f;
+        ComparisonScreen &s = *f.screen;
+        QSignalSpy menu(&s, &ComparisonScreen::openPaneContextMenu);
+        s.primaryClick(false);
+        QVERIFY(!s.firstPaneActive());
+        s.primaryClick(true);
+        QVERIFY(s.firstPaneActive());
+
+        s.toggleScrollSync();
+        Q_EMIT f.second->pageChanged(3);
+        s.secondaryClick(false, QPointF(40, 60), QPointF(900, 200));
+        QVERIFY(!s.firstPaneActive());
+        QVERIFY(!s.contextMenuInFirstPane());
+        QCOMPARE(s.contextMenuPosition(), std::optional<QPointF>(QPointF(40, 60)));
+        QCOMPARE(menu.count(), 1);
+        const auto args = menu.takeFirst();
+        QCOMPARE(args.at(0).value<pdf::ViewerController *>(), f.second);
+        QCOMPARE(args.at(1).toInt(), 3);
+        QCOMPARE(args.at(2).toString(), QStringLiteral("b.pdf"));
+        QCOMPARE(args.at(3).toPointF(), QPointF(900, 200));
+    }
+
+    void dividerClampsEachShareOnItsOwn() {
+        ScreenFixture f;
+        ComparisonScreen &s = *f.screen;
+        s.resizePanes(1000);
+        QCOMPARE(s.firstPaneShare(), 2.5);
+        QCOMPARE(s.secondPaneShare(), 0.3);
+        QCOMPARE(s.firstPaneWeight(), 250);
+        QCOMPARE(s.secondPaneWeight(), 30);
+        s.resizePanes(-200);
+        QCOMPARE(s.firstPaneShare(), 1.5);
+        QCOMPARE(s.secondPaneShare(), 1.3);
+        QCOMPARE(s.firstPaneWeight(), 150);
+        QCOMPARE(s.secondPaneWeight(), 130);
+
+        s.resizePanes(1000);
+        s.equalizePanels();
+        QCOMPARE(s.firstPaneShare(), 1.0);
+        QCOMPARE(s.secondPaneShare(), 1.0);
+        QCOMPARE(f.snackBars.text(), AppStrings::panelsEqualized());
+        QCOMPARE(f.snackBars.background(), kGreen);
+        QCOMPARE(f.snackBars.durationMs(), 1000);
+        // Also shown when the shares are already equal.
+        f.snackBars.dismiss();
+        s.equalizePanels();
+        QVERIFY(f.snackBars.isVisible());
+    }
+
+    void loadFailureShowsRedMessage() {
+        ScreenFixture f(0, 0, false);
+        Q_EMIT f.second->loadFailed(QStringLiteral("not a PDF"));
+        QCOMPARE(f.snackBars.text(), QStringLiteral("Error loading PDF: not a PDF"));
+        QCOMPARE(f.snackBars.background(), kRed);
+        QCOMPARE(f.snackBars.durationMs(), 4000);
+        // The other pane keeps working.
+        Q_EMIT f.first->documentLoaded(3);
+        QCOMPARE(f.screen->firstPageCount(), 3);
+        QCOMPARE(f.screen->secondPageCount(), 0);
+    }
+
+    // ---- coupling ----
+
+    void pageBeyondOtherEndMovesNothingButHoldsGuard() {
+        ScreenFixture f(10, 4);
+        ComparisonScreen &s = *f.screen;
+        ScreenFixture::reportPage(f.first, 7);
+        QVERIFY(s.syncInProgress());
+        QVERIFY(!moved(f.second));
+        QTRY_VERIFY(!s.syncInProgress());
+
+        // While the pages differ every notification runs the page step first, which takes the
+        // guard, so the scroll is not copied either.
+        ScreenFixture::scrollTo(f.first, QPointF(0, 5000));
+        QVERIFY(!moved(f.second));
+        QTRY_VERIFY(!s.syncInProgress());
+        ScreenFixture::scrollTo(f.first, QPointF(0, 5200));
+        QVERIFY(!moved(f.second));
+
+        // A page both documents have is followed.
+        QTRY_VERIFY(!s.syncInProgress());
+        ScreenFixture::reportPage(f.first, 3);
+        QCOMPARE(f.second->calls, QStringList({"goToPage(3)"}));
+    }
+
+    void scaledScrollOffsets_data() {
+        QTest::addColumn<bool>("fromFirst");
+        QTest::addColumn<QPointF>("scrolled");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("left to right") << true << QPointF(0, 900) << "scrollToOffset(0,300)";
+        QTest::newRow("right to left") << false << QPointF(0, 300) << "scrollToOffset(0,900)";
+        QTest::newRow("both axes") << true << QPointF(60, 90) << "scrollToOffset(20,30)";
+    }
+    void scaledScrollOffsets() {
+        QFETCH(bool, fromFirst);
+        QFETCH(QPointF, scrolled);
+        QFETCH(QString, expected);
+        ScreenFixture f;
+        f.screen->resizePanes(100);  // shares 1.5 and 0.5
+        QCOMPARE(f.screen->firstPaneShare(), 1.5);
+        QCOMPARE(f.screen->secondPaneShare(), 0.5);
+        FakeViewerController *from = fromFirst ? f.first : f.second;
+        FakeViewerController *to = fromFirst ? f.second : f.first;
+        f.clearCalls();
+        ScreenFixture::scrollTo(from, scrolled);
+        QCOMPARE(to->calls, QStringList({expected}));
+        // The moved pane's own notification came while the guard held: no echo back.
+        QVERIFY(!moved(from));
+    }
+
+    void tolerances_data() {
+        QTest::addColumn<double>("zoom");
+        QTest::addColumn<QPointF>("offset");
+        QTest::addColumn<bool>("synced");
+        QTest::newRow("5 px on both axes") << 1.0 << QPointF(105, 205) << false;
+        QTest::newRow("5.5 px across") << 1.0 << QPointF(105.5, 200) << true;
+        QTest::newRow("5.5 px down") << 1.0 << QPointF(100, 205.5) << true;
+        QTest::newRow("zoom 1.01") << 1.01 << QPointF(100, 200) << false;
+        QTest::newRow("zoom 1.02") << 1.02 << QPointF(100, 200) << true;
+    }
+    void tolerances() {
+        QFETCH(double, zoom);
+        QFETCH(QPointF, offset);
+        QFETCH(bool, synced);
+        ScreenFixture f;
+        f.second->offset = QPointF(100, 200);
+        f.first->currentZoom = zoom;
+        ScreenFixture::scrollTo(f.first, offset);
+        QCOMPARE(moved(f.second), synced);
+    }
+
+    void zoomFixSuppressesPageAndScrollInSamePass() {
+        ScreenFixture f;
+        ComparisonScreen &s = *f.screen;
+        s.toggleScrollSync();
+        Q_EMIT f.first->pageChanged(4);  // no coupling: the pages now differ
+        s.toggleScrollSync();
+        f.first->currentZoom = 2.0;
+        f.first->offset = QPointF(0, 800);
+        f.clearCalls();
+        f.first->notify();
+        QCOMPARE(f.second->calls, QStringList({"setZoom(2)"}));
+        // After the window the next notification brings the page along, then the scroll.
+        QTRY_VERIFY(!s.syncInProgress());
+        f.first->notify();
+        QCOMPARE(f.second->calls, QStringList({"setZoom(2)", "goToPage(4)"}));
+        QTRY_VERIFY(!s.syncInProgress());
+        Q_EMIT f.second->pageChanged(4);  // the right viewer reports the page it was sent to
+        QTRY_VERIFY(!s.syncInProgress());
+        f.first->notify();
+        QCOMPARE(f.second->calls.last(), QStringLiteral("scrollToOffset(0,800)"));
+    }
+
+    void guardSuppressesEchoAndLaterNotificationsRealign() {
+        ScreenFixture f;
+        ComparisonScreen &s = *f.screen;
+        ScreenFixture::scrollTo(f.first, QPointF(0, 400));
+        QCOMPARE(f.second->offset, QPointF(0, 400));
+        // While the guard holds, even a real difference from the right pane is ignored.
+        ScreenFixture::scrollTo(f.second, QPointF(0, 1000));
+        QVERIFY(!moved(f.first));
+        QTRY_VERIFY(!s.syncInProgress());
+        // After the window a notification compares again and copies what still differs.
+        f.second->notify();
+        QCOMPARE(f.first->calls, QStringList({"scrollToOffset(0,1000)"}));
+        // Equal panes: notifications copy nothing.
+        QTRY_VERIFY(!s.syncInProgress());
+        f.clearCalls();
+        f.first->notify();
+        f.second->notify();
+        QVERIFY(!moved(f.first) && !moved(f.second));
+    }
+
+    void dividerDragSilencesListeners() {
+        ScreenFixture f;
+        ComparisonScreen &s = *f.screen;
+        s.setDividerDragging(true);
+        s.resizePanes(40);
+        f.first->currentZoom = 1.5;
+        ScreenFixture::scrollTo(f.first, QPointF(0, 700));
+        QVERIFY(!moved(f.second));
+        s.setDividerDragging(false);
+        f.first->notify();
+        QVERIFY(moved(f.second));
+    }
+
+    void scrollSyncOffStillCopiesZoom() {
+        ScreenFixture f;
+        ComparisonScreen &s = *f.screen;
+        s.toggleScrollSync();
+        ScreenFixture::reportPage(f.first, 5);
+        ScreenFixture::scrollTo(f.first, QPointF(0, 3000));
+        QVERIFY(!moved(f.second));
+        f.first->currentZoom = 2.0;
+        f.first->notify();
+        QCOMPARE(f.second->calls, QStringList({"setZoom(2)"}));
+    }
+
+    void toggles_data() {
+        QTest::addColumn<bool>("scroll");
+        QTest::newRow("scroll sync") << true;
+        QTest::newRow("zoom sync") << false;
+    }
+    void toggles() {
+        QFETCH(bool, scroll);
+        ScreenFixture f;
+        ComparisonScreen &s = *f.screen;
+        // The panes differ, but turning a switch off moves nothing.
+        f.first->currentZoom = 2.0;
+        if (scroll)
+            f.first->offset = QPointF(0, 500);
+        scroll ? s.toggleScrollSync() : s.toggleZoomSync();
+        QCOMPARE(scroll ? s.scrollSyncEnabled() : s.zoomSyncEnabled(), false);
+        QCOMPARE(f.snackBars.text(), scroll ? AppStrings::scrollSyncOffMessage() : AppStrings::zoomSyncOffMessage());
+        QCOMPARE(f.snackBars.background(), kOrange);
+        QCOMPARE(f.snackBars.durationMs(), 2000);
+        QCOMPARE(f.snackBars.icon(), IconTable::cancel());
+        QVERIFY(!moved(f.second));
+
+        s.primaryClick(false);  // the left pane's zoom wins whichever pane is active
+        scroll ? s.toggleScrollSync() : s.toggleZoomSync();
+        QCOMPARE(scroll ? s.scrollSyncEnabled() : s.zoomSyncEnabled(), true);
+        QCOMPARE(f.snackBars.text(), scroll ? AppStrings::scrollSyncOnMessage() : AppStrings::zoomSyncOnMessage());
+        QCOMPARE(f.snackBars.background(), scroll ? kGreen : kBlue);
+        QCOMPARE(f.snackBars.icon(), IconTable::checkCircle());
+        // Scroll sync aligns nothing until a pane notifies; zoom sync copies the left zoom at once.
+        QCOMPARE(f.second->calls, scroll ? QStringList() : QStringList({"setZoom(2)"}));
+        QVERIFY(!s.syncInProgress());
+    }
+
+    // ---- page steps and zoom ----
+
+    void pageSteps_data() {
+        QTest::addColumn<bool>("scrollSync");
+        QTest::addColumn<int>("startPage");
+        QTest::addColumn<bool>("forward");
+        QTest::addColumn<QStringList>("firstCalls");
+        QTest::addColumn<QStringList>("secondCalls");
+        // 12 and 5 pages: the common count is 5.
+        QTest::newRow("next, sync on") << true << 2 << true << QStringList{"goToPage(3)"} << QStringList{"goToPage(3)"};
+        QTest::newRow("next, sync off") << false << 2 << true << QStringList{"goToPage(3)"} << QStringList{};
+        QTest::newRow("next at common end") << false << 5 << true << QStringList{} << QStringList{};
+        QTest::newRow("previous, sync on") << true << 4 << false << QStringList{"goToPage(3)"}
+                                           << QStringList{"goToPage(3)"};
+        QTest::newRow("previous from beyond the other end") << true << 7 << false << QStringList{"goToPage(6)"}
+                                                            << QStringList{};
+        QTest::newRow("previous at 1") << true << 1 << false << QStringList{} << QStringList{};
+    }
+    void pageSteps() {
+        QFETCH(bool, scrollSync);
+        QFETCH(int, startPage);
+        QFETCH(bool, forward);
+        QFETCH(QStringList, firstCalls);
+        QFETCH(QStringList, secondCalls);
+        ScreenFixture f(12, 5);
+        ComparisonScreen &s = *f.screen;
+        s.toggleScrollSync();
+        Q_EMIT f.first->pageChanged(startPage);
+        if (scrollSync)
+            s.toggleScrollSync();
+        f.clearCalls();
+        forward ? s.nextPage() : s.previousPage();
+        QCOMPARE(f.first->calls, firstCalls);
+        QCOMPARE(f.second->calls, secondCalls);
+        QCOMPARE(s.syncInProgress(), !firstCalls.isEmpty());
+        QCOMPARE(s.firstPage(), startPage);  // the viewers report the new page themselves
+        QTRY_VERIFY(!s.syncInProgress());
+    }
+
+    void pageBarEnabling() {
+        ScreenFixture f(12, 5);
+        ComparisonScreen &s = *f.screen;
+        s.toggleScrollSync();
+        QVERIFY(s.canGoNext());
+        QVERIFY(!s.canGoPrevious());
+        Q_EMIT f.first->pageChanged(5);
+        QVERIFY(!s.canGoNext());  // on the common end, even with scroll sync off
+        QVERIFY(s.canGoPrevious());
+    }
+
+    void zoomSteps_data() {
+        QTest::addColumn<bool>("zoomSync");
+        QTest::addColumn<bool>("rightActive");
+        QTest::addColumn<double>("firstZoom");
+        QTest::addColumn<double>("secondZoom");
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<double>("expectedFirst");
+        QTest::addColumn<double>("expectedSecond");
+        QTest::newRow("in to the top") << true << false << 2.75 << 2.75 << "in" << 3.0 << 3.0;
+        QTest::newRow("in at the top") << true << false << 3.0 << 3.0 << "in" << 3.0 << 3.0;
+        QTest::newRow("out to the bottom") << true << false << 0.5 << 0.5 << "out" << 0.25 << 0.25;
+        QTest::newRow("out at the bottom") << true << false << 0.25 << 0.25 << "out" << 0.25 << 0.25;
+        QTest::newRow("synced in follows the left") << true << true << 1.0 << 2.0 << "in" << 1.5 << 1.5;
+        QTest::newRow("synced fit, right active") << true << true << 2.0 << 2.5 << "fit" << 1.0 << 1.0;
+        QTest::newRow("right active, in") << false << true << 1.0 << 2.0 << "in" << 1.0 << 2.5;
+        QTest::newRow("right active, out") << false << true << 1.0 << 2.0 << "out" << 1.0 << 1.5;
+        QTest::newRow("right active, fit") << false << true << 2.0 << 2.0 << "fit" << 2.0 << 1.0;
+        QTest::newRow("left active, in") << false << false << 1.0 << 1.0 << "in" << 1.5 << 1.0;
+    }
+    void zoomSteps() {
+        QFETCH(bool, zoomSync);
+        QFETCH(bool, rightActive);
+        QFETCH(double, firstZoom);
+        QFETCH(double, secondZoom);
+        QFETCH(QString, action);
+        QFETCH(double, expectedFirst);
+        QFETCH(double, expectedSecond);
+        ScreenFixture f;
+        ComparisonScreen &s = *f.screen;
+        if (!zoomSync)
+            s.toggleZoomSync();
+        if (rightActive)
+            s.primaryClick(false);
+        f.first->currentZoom = firstZoom;
+        f.second->currentZoom = secondZoom;
+        if (action == QLatin1String("in"))
+            s.zoomIn();
+        else if (action == QLatin1String("out"))
+            s.zoomOut();
+        else
+            s.fitToScreen();
+        QCOMPARE(f.first->currentZoom, expectedFirst);
+        QCOMPARE(f.second->currentZoom, expectedSecond);
+    }
+
+    // ---- annotation panel ----
+
+    void panelTitlesAndOrder() {
+        ScreenFixture f;
+        FakeAnnotation a1(3, kRed, QStringLiteral("HighlightAnnotation"));
+        FakeAnnotation a2(9, kBlue, QStringLiteral("Free_TextAnnotation"));
+        FakeAnnotation b1(2, kGreen, QStringLiteral("StrikethroughAnnotation"));
+        a1.setSelectionText(QStringLiteral("first line\nsecond line\nthird line"));
+        a2.setSelectionText(QString());  // present but empty: titled by page and kind
+        f.first->annotations = {&a1, &a2};
+        f.second->annotations = {&b1};
+        AnnotationListPanel *panel = f.screen->annotationPanel();
+        QCOMPARE(panel->count(), 0);  // read on a rebuild
+        panel->refresh();
+        QCOMPARE(panel->count(), 3);
+        const QVariantList entries = panel->entries();
+        QCOMPARE(entries[0].toMap()["title"].toString(), QStringLiteral("first line\nsecond line\nthird line"));
+        QCOMPARE(entries[0].toMap()["subtitle"].toString(), QStringLiteral("Highlight • a.pdf - Page 3"));
+        QCOMPARE(entries[1].toMap()["title"].toString(), QStringLiteral("Page 9 - Free_Text"));
+        QCOMPARE(entries[1].toMap()["subtitle"].toString(), QStringLiteral("Free Text • a.pdf - Page 9"));
+        QCOMPARE(entries[2].toMap()["title"].toString(), QStringLiteral("Page 2 - Strikethrough"));
+        QCOMPARE(entries[2].toMap()["subtitle"].toString(), QStringLiteral("Strikethrough • b.pdf - Page 2"));
+        QCOMPARE(entries[2].toMap()["color"].value<QColor>(), kGreen);
+
+        QCOMPARE(AnnotationListPanel::shortKind(QStringLiteral("UnderlineAnnotation")), QStringLiteral("Underline"));
+        QCOMPARE(AnnotationListPanel::shortKind(QStringLiteral("SquigglyAnnotation")), QStringLiteral("Squiggly"));
+
+        // A state change of the screen (an added annotation) rebuilds the list.
+        FakeAnnotation b2(4, kRed, QStringLiteral("UnderlineAnnotation"));
+        f.second->annotations.append(&b2);
+        Q_EMIT f.second->annotationAdded(&b2);
+        QCOMPARE(panel->count(), 4);
+    }
+
+    void panelGoTo() {
+        ScreenFixture f(10, 10);
+        FakeAnnotation a(9, kRed, QStringLiteral("HighlightAnnotation"));
+        f.first->annotations = {&a};
+        AnnotationListPanel *panel = f.screen->annotationPanel();
+        panel->refresh();
+        f.clearCalls();
+        panel->goToAnnotation(0);
+        QCOMPARE(f.first->calls, QStringList({"goToPage(9)"}));
+        QCOMPARE(f.snackBars.text(), QStringLiteral("📄 Navigated to page 9"));
+        QCOMPARE(f.snackBars.background(), kBlue);
+        QCOMPARE(f.snackBars.durationMs(), 1000);
+        // Once the left viewer reports page 9, scroll sync takes the right pane along.
+        Q_EMIT f.first->pageChanged(9);
+        QCOMPARE(f.second->calls, QStringList({"goToPage(9)"}));
+        QVERIFY(f.screen->firstPaneActive());
+    }
+
+    void panelDeleteUsesCapturedAnnotation() {
+        ScreenFixture f;
+        FakeAnnotation a(1, kRed, QStringLiteral("HighlightAnnotation"));
+        FakeAnnotation b(2, kRed, QStringLiteral("UnderlineAnnotation"));
+        FakeAnnotation c(5, kRed, QStringLiteral("StrikethroughAnnotation"));
+        f.first->annotations = {&a};
+        f.second->annotations = {&b};
+        AnnotationListPanel *panel = f.screen->annotationPanel();
+        panel->refresh();
+        QSignalSpy dialog(panel, &AnnotationListPanel::deleteConfirmationRequested);
+
+        // Cancelling changes nothing and shows nothing.
+        panel->requestDelete(1);
+        QCOMPARE(dialog.count(), 1);
+        QCOMPARE(dialog.at(0).at(0).toString(), QStringLiteral("Delete Annotation"));
+        QCOMPARE(dialog.at(0).at(1).toString(),
+                 QStringLiteral("Are you sure you want to delete this UnderlineAnnotation annotation?"));
+        panel->cancelDelete();
+        QCOMPARE(panel->count(), 2);
+        QVERIFY(!f.snackBars.isVisible());
+
+        // The list changes while the dialog is open: the captured entry is still the one deleted.
+        panel->requestDelete(1);
+        f.first->annotations.prepend(&c);
+        panel->refresh();
+        panel->confirmDelete();
+        QCOMPARE(f.second->annotations, QList<pdf::ViewerAnnotation *>());
+        QCOMPARE(f.first->annotations.size(), 2);
+        QCOMPARE(panel->count(), 2);
+        QCOMPARE(f.snackBars.text(), QStringLiteral("✅ Annotation deleted!"));
+        QCOMPARE(f.snackBars.background(), kGreen);
+        QCOMPARE(f.snackBars.durationMs(), 2000);
+
+        // Deleting the last ones leaves the empty state.
+        panel->requestDelete(0);
+        panel->confirmDelete();
+        panel->requestDelete(0);
+        panel->confirmDelete();
+        QCOMPARE(panel->count(), 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestComparisonScreen)
+#include "tst_comparisonscreen.moc"
