@@ -92,7 +92,9 @@ void DocumentViewer::setController(DocumentViewerController *controller) {
     if (controller) {
         m_connections << connect(controller, &DocumentViewerController::viewChanged, this, &DocumentViewer::onViewChanged)
                       << connect(controller, &DocumentViewerController::documentChanged, this,
-                                 &DocumentViewer::onDocumentChanged);
+                                 &DocumentViewer::onDocumentChanged)
+                      // A controller destroyed under the item takes its document along.
+                      << connect(controller, &QObject::destroyed, this, &DocumentViewer::onDocumentChanged);
         if (width() > 0 && height() > 0)
             controller->setViewportSize(size());
         m_lastScrollY = controller->scrollOffset().y();

@@ -205,6 +205,16 @@ private Q_SLOTS:
         QCOMPARE(grab().pixelColor(300, 200), QColor("#336699"));
     }
 
+    void destroyedControllerIsDropped() {
+        DocumentViewer viewer;
+        auto controller = std::make_unique<DocumentViewerController>();
+        viewer.setController(controller.get());
+        controller.reset();
+        QCOMPARE(viewer.controller(), nullptr);
+        QVERIFY(viewer.visibleRenderKeys().isEmpty());
+        QVERIFY(!viewer.pageAt({1, 1}));
+    }
+
     void cleanupTestCase() {
         m_window.reset();
         delete m_root;
