@@ -209,7 +209,12 @@ private Q_SLOTS:
         DocumentViewer viewer;
         auto controller = std::make_unique<DocumentViewerController>();
         viewer.setController(controller.get());
+        QSignalSpy loaded(controller.get(), &ViewerController::documentLoaded);
+        viewer.setSource(m_path);
+        QVERIFY(loaded.wait(10000));
+        const std::weak_ptr<PdfDocument> document = controller->document();
         controller.reset();
+        QVERIFY(document.expired());  // the viewer's render queue let go of it too
         QCOMPARE(viewer.controller(), nullptr);
         QVERIFY(viewer.visibleRenderKeys().isEmpty());
         QVERIFY(!viewer.pageAt({1, 1}));
