@@ -1,6 +1,7 @@
 #include "pdf/engine/notedocument.h"
 
 #include "pdf/engine/mupdfcontext.h"
+#include "pdf/engine/textnotewriter.h"
 
 #include <mupdf/pdf.h>
 
@@ -13,10 +14,6 @@ namespace kelvora::pdf {
 namespace {
 
 using Kind = PdfError::Kind;
-
-struct NoteStrings {
-    std::string contents, author, subject, icon;
-};
 
 bool copyBytes(fz_context *ctx, const char *data, size_t size, fz_buffer **result) {
     bool failed = false;
@@ -64,39 +61,6 @@ bool pageBox(fz_context *ctx, pdf_document *doc, int index, fz_rect *box) {
         pdf_page_transform(ctx, page, box, &ctm);  // the unrotated box in PDF space
     }
     fz_always(ctx) { fz_drop_page(ctx, &page->super); }
-    fz_catch(ctx) { failed = true; }
-    return !failed;
-}
-
-bool addNote(fz_context *ctx, pdf_document *doc, int index, fz_rect rect, const NoteStrings *text, int64_t time,
-             const float *rgb) {
-    pdf_page *page = nullptr;
-    pdf_annot *annot = nullptr;
-    bool failed = false;
-    fz_var(page);
-    fz_var(annot);
-    fz_try(ctx) {
-        page = pdf_load_page(ctx, doc, index);
-        fz_rect box;
-        fz_matrix ctm;
-        pdf_page_transform(ctx, page, &box, &ctm);
-        const fz_rect pdfRect = {box.x0 + rect.x0, box.y0 + rect.y0, box.x0 + rect.x1, box.y0 + rect.y1};
-        annot = pdf_create_annot(ctx, page, PDF_ANNOT_TEXT);
-        pdf_obj *obj = pdf_annot_obj(ctx, annot);
-        pdf_set_annot_contents(ctx, annot, text->contents.c_str());
-        pdf_set_annot_author(ctx, annot, text->author.c_str());
-        pdf_dict_puts_drop(ctx, obj, "Subj", pdf_new_text_string(ctx, text->subject.c_str()));
-        pdf_set_annot_modification_date(ctx, annot, time);
-        pdf_set_annot_color(ctx, annot, 3, rgb);
-        pdf_set_annot_icon_name(ctx, annot, text->icon.c_str());
-        pdf_update_annot(ctx, annot);
-        // Building the appearance may change the rectangle; the note keeps the one it was given.
-        pdf_dict_put_rect(ctx, obj, PDF_NAME(Rect), pdfRect);
-    }
-    fz_always(ctx) {
-        pdf_drop_annot(ctx, annot);
-        fz_drop_page(ctx, &page->super);
-    }
     fz_catch(ctx) { failed = true; }
     return !failed;
 }
@@ -189,13 +153,9 @@ QSizeF NoteDocument::documentPageSize(int page) const {
 void NoteDocument::addPageAnnotation(int page, const TextNote &note) {
     pdf_document *doc = d->open();
     const int index = d->checkedIndex(page);
-    const NoteStrings text{note.contents.toStdString(), note.author.toStdString(), note.subject.toStdString(),
-                           note.iconName.toStdString()};
-    const float rgb[3] = {note.red / 255.0f, note.green / 255.0f, note.blue / 255.0f};
-    const fz_rect rect = {float(note.rect.left()), float(note.rect.top()), float(note.rect.right()),
-                          float(note.rect.bottom())};
-    const int64_t time = note.modified.isValid() ? note.modified.toSecsSinceEpoch() : QDateTime::currentSecsSinceEpoch();
-    if (!addNote(d->ctx, doc, index, rect, &text, time, rgb))
+    const engine::NoteFields fields = engine::noteFields(note);
+    int objectNumber = 0;
+    if (!engine::addTextNote(d->ctx, doc, index, &fields, &objectNumber))
         throw PdfError(Kind::Other, fz_caught_message(d->ctx));
 }
 

@@ -1,6 +1,7 @@
 #include "pdf/engine/pdfdocument.h"
 
 #include "pdf/engine/mupdfcontext.h"
+#include "pdf/engine/pdfdocumentimpl.h"
 
 #include <mupdf/pdf.h>
 
@@ -29,7 +30,7 @@ constexpr size_t kMaxCachedDisplayLists = 48;
 // Used for a page whose size cannot be read, so the rest of the document still shows.
 constexpr fz_rect kFallbackBounds{0, 0, 612, 792};
 
-PdfError caughtError(fz_context *ctx, Kind kind) { return PdfError(kind, fz_caught_message(ctx)); }
+using engine::caughtError;
 
 bool looksLikePdf(const QByteArray &bytes) {
     // MuPDF, like other readers, tolerates some junk before the header.
@@ -62,7 +63,8 @@ bool countPages(fz_context *ctx, pdf_document *doc, int *count, bool *needsPassw
     return !failed;
 }
 
-bool boundPage(fz_context *ctx, pdf_document *doc, int index, fz_rect *bounds) {
+// Also reports the unrotated page box in PDF space and the matrix from there to page space.
+bool boundPage(fz_context *ctx, pdf_document *doc, int index, fz_rect *bounds, fz_rect *box, fz_matrix *ctm) {
     fz_page *page = nullptr;
     bool failed = false;
     fz_var(page);
@@ -72,6 +74,7 @@ bool boundPage(fz_context *ctx, pdf_document *doc, int index, fz_rect *bounds) {
         if (!pdf_is_dict(ctx, reinterpret_cast<pdf_page *>(page)->obj))
             fz_throw(ctx, FZ_ERROR_GENERIC, "page %d is missing", index + 1);
         *bounds = fz_bound_page(ctx, page);
+        pdf_page_transform(ctx, reinterpret_cast<pdf_page *>(page), box, ctm);
     }
     fz_always(ctx) { fz_drop_page(ctx, page); }
     fz_catch(ctx) { failed = true; }
@@ -151,55 +154,77 @@ QRectF toQRect(fz_rect r) { return QRectF(QPointF(r.x0, r.y0), QPointF(r.x1, r.y
 
 }  // namespace
 
-struct PdfDocument::Impl {
-    QByteArray bytes;  // MuPDF reads the document lazily from these bytes
-    pdf_document *doc = nullptr;
-    QList<QSizeF> sizes;
-    std::vector<QRectF> bounds;  // page bounds in MuPDF's page space (rotation applied)
-    bool repaired = false;
+PdfError engine::caughtError(fz_context *ctx, Kind kind) { return PdfError(kind, fz_caught_message(ctx)); }
 
-    std::mutex mutex;  // serialises every use of `doc` and of the display-list cache
-    std::vector<fz_display_list *> lists;
-    std::vector<quint64> lastUse;
-    quint64 useClock = 0;
-    size_t listCount = 0;
+PdfDocument::Impl::~Impl() {
+    fz_context *ctx = engine::threadContext();
+    for (fz_display_list *list : lists)
+        fz_drop_display_list(ctx, list);
+    for (fz_stext_page *text : texts)
+        fz_drop_stext_page(ctx, text);
+    pdf_drop_document(ctx, doc);
+}
 
-    ~Impl() {
-        fz_context *ctx = engine::threadContext();
-        for (fz_display_list *list : lists)
-            fz_drop_display_list(ctx, list);
-        pdf_drop_document(ctx, doc);
+void PdfDocument::Impl::evictDisplayLists(fz_context *ctx) {
+    while (listCount > kMaxCachedDisplayLists) {
+        size_t oldest = lists.size();
+        for (size_t i = 0; i < lists.size(); ++i)
+            if (lists[i] && (oldest == lists.size() || lastUse[i] < lastUse[oldest]))
+                oldest = i;
+        // Renders in progress hold their own reference, so dropping ours here is safe.
+        fz_drop_display_list(ctx, lists[oldest]);
+        lists[oldest] = nullptr;
+        --listCount;
     }
+}
 
-    void evictDisplayLists(fz_context *ctx) {
-        while (listCount > kMaxCachedDisplayLists) {
-            size_t oldest = lists.size();
-            for (size_t i = 0; i < lists.size(); ++i)
-                if (lists[i] && (oldest == lists.size() || lastUse[i] < lastUse[oldest]))
-                    oldest = i;
-            // Renders in progress hold their own reference, so dropping ours here is safe.
-            fz_drop_display_list(ctx, lists[oldest]);
-            lists[oldest] = nullptr;
-            --listCount;
-        }
+fz_display_list *PdfDocument::Impl::keepDisplayList(fz_context *ctx, int index) {
+    std::lock_guard lock(mutex);
+    if (!lists[index]) {
+        fz_display_list *list = nullptr;
+        if (!buildDisplayList(ctx, doc, index, &list))
+            throw caughtError(ctx, Kind::Other);
+        lists[index] = list;
+        ++listCount;
     }
+    lastUse[index] = ++useClock;
+    fz_display_list *kept = fz_keep_display_list(ctx, lists[index]);
+    evictDisplayLists(ctx);
+    return kept;
+}
 
-    // A new reference to the page's display list, built under the document lock on first use.
-    fz_display_list *keepDisplayList(fz_context *ctx, int index) {
-        std::lock_guard lock(mutex);
-        if (!lists[index]) {
-            fz_display_list *list = nullptr;
-            if (!buildDisplayList(ctx, doc, index, &list))
-                throw caughtError(ctx, Kind::Other);
-            lists[index] = list;
-            ++listCount;
-        }
-        lastUse[index] = ++useClock;
-        fz_display_list *kept = fz_keep_display_list(ctx, lists[index]);
-        evictDisplayLists(ctx);
-        return kept;
+void PdfDocument::Impl::dropPageCaches(fz_context *ctx, int index) {
+    if (fz_display_list *list = lists[size_t(index)]) {
+        fz_drop_display_list(ctx, list);
+        lists[size_t(index)] = nullptr;
+        --listCount;
     }
-};
+    if (fz_stext_page *text = texts[size_t(index)]) {
+        fz_drop_stext_page(ctx, text);
+        texts[size_t(index)] = nullptr;
+        --textCount;
+    }
+}
+
+void PdfDocument::Impl::continueFrom(fz_context *ctx, const QByteArray &saved) {
+    // MuPDF 1.21 keeps writing its one update section after the first incremental save but
+    // points that section's /Prev at itself, so a second save would loop. Reopening the saved
+    // bytes makes them the new original: object numbers stay, and later saves append cleanly.
+    pdf_document *reopened = nullptr;
+    const auto *data = reinterpret_cast<const unsigned char *>(saved.constData());
+    if (!openPdf(ctx, data, size_t(saved.size()), &reopened) || !reopened)
+        return;  // keep the current document; only a later save's form would suffer
+    for (size_t i = 0; i < lists.size(); ++i)
+        dropPageCaches(ctx, int(i));
+    pdf_drop_document(ctx, doc);
+    doc = reopened;
+    bytes = saved;  // MuPDF reads lazily from these: assigned after the old document is gone
+}
+
+void PdfDocument::Impl::checkIndex(int index) const {
+    if (index < 0 || index >= int(sizes.size()))
+        throw PdfError(Kind::Other, "page index out of range");
+}
 
 PdfDocument::PdfDocument(std::unique_ptr<Impl> impl) : d(std::move(impl)) {}
 PdfDocument::~PdfDocument() = default;
@@ -240,15 +265,23 @@ std::shared_ptr<PdfDocument> PdfDocument::openBytes(const QByteArray &bytes) {
     impl->sizes.reserve(count);
     impl->bounds.reserve(size_t(count));
     int brokenPages = 0;
+    impl->toUserSpace.reserve(size_t(count));
     for (int i = 0; i < count; ++i) {
         fz_rect bounds;
-        if (!boundPage(ctx, impl->doc, i, &bounds)) {
+        fz_rect box = kFallbackBounds;
+        fz_matrix ctm = fz_concat(fz_scale(1, -1), fz_translate(0, kFallbackBounds.y1));
+        if (!boundPage(ctx, impl->doc, i, &bounds, &box, &ctm)) {
             ++brokenPages;
             bounds = kFallbackBounds;
         } else if (fz_is_empty_rect(bounds) || fz_is_infinite_rect(bounds)) {
             bounds = kFallbackBounds;
         }
         impl->bounds.push_back(toQRect(bounds));
+        // Page point → page space → PDF user space → relative to the box's lower-left corner.
+        const fz_matrix inverse = fz_invert_matrix(ctm);
+        impl->toUserSpace.push_back(QTransform::fromTranslate(bounds.x0, bounds.y0) *
+                                    QTransform(inverse.a, inverse.b, inverse.c, inverse.d, inverse.e, inverse.f) *
+                                    QTransform::fromTranslate(-box.x0, -box.y0));
         impl->sizes.append(impl->bounds.back().size());
     }
     if (brokenPages == count)
@@ -257,6 +290,8 @@ std::shared_ptr<PdfDocument> PdfDocument::openBytes(const QByteArray &bytes) {
     impl->repaired = pdf_was_repaired(ctx, impl->doc) != 0;
     impl->lists.assign(size_t(count), nullptr);
     impl->lastUse.assign(size_t(count), 0);
+    impl->texts.assign(size_t(count), nullptr);
+    impl->textUse.assign(size_t(count), 0);
     return std::shared_ptr<PdfDocument>(new PdfDocument(std::move(impl)));
 }
 
@@ -317,11 +352,12 @@ void PdfDocument::invalidatePage(int index) {
         return;
     fz_context *ctx = engine::threadContext();
     std::lock_guard lock(d->mutex);
-    if (fz_display_list *list = d->lists[size_t(index)]) {
-        fz_drop_display_list(ctx, list);
-        d->lists[size_t(index)] = nullptr;
-        --d->listCount;
-    }
+    d->dropPageCaches(ctx, index);
+}
+
+QTransform PdfDocument::userSpaceTransform(int index) const {
+    d->checkIndex(index);
+    return d->toUserSpace[size_t(index)];
 }
 
 QByteArray PdfDocument::saveToBytes() const {
@@ -347,7 +383,10 @@ QByteArray PdfDocument::saveToBytes() const {
     QFile saved(file.fileName());
     if (!saved.open(QIODevice::ReadOnly))
         throw PdfError(Kind::Other, "cannot read the saved document: " + saved.errorString().toStdString());
-    return saved.readAll();
+    const QByteArray result = saved.readAll();
+    if (incremental)
+        d->continueFrom(ctx, result);
+    return result;
 }
 
 }  // namespace kelvora::pdf

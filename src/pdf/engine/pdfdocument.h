@@ -4,15 +4,51 @@
 #include "pdf/engine/rendercookie.h"
 
 #include <QByteArray>
+#include <QColor>
 #include <QImage>
 #include <QList>
+#include <QPolygonF>
 #include <QRect>
 #include <QSizeF>
 #include <QString>
+#include <QTransform>
 
 #include <memory>
 
 namespace kelvora::pdf {
+
+struct TextNote;
+
+// Page points: PDF points on the page as displayed (rotation applied), measured from its
+// top-left corner, y down. Every position below is in page points unless it says otherwise.
+// Quads list their corners upper-left, upper-right, lower-right, lower-left in text direction.
+
+// One character of a page's text, in reading order.
+struct PageCharacter {
+    char32_t code = 0;
+    QPolygonF quad;
+};
+
+// A stretch of a page's text: the text in reading order and the quads covering it, one per
+// line piece.
+struct TextSelection {
+    QString text;
+    QList<QPolygonF> quads;
+    bool isEmpty() const { return text.isEmpty(); }
+};
+
+// Text markup that can be made from quads.
+enum class TextMarkup { Highlight, Underline, StrikeOut, Squiggly };
+
+// An annotation of a page as MuPDF lists it (links, popups and form fields are not listed).
+struct PdfAnnotation {
+    int id = 0;  // the PDF object number: stable while the document is open
+    int pageIndex = 0;
+    QString subtype;  // the PDF /Subtype without the slash: "Highlight", "Text", "Ink", …
+    QColor color;  // /C; invalid when it has none
+    QRectF rect;
+    QList<QPolygonF> quads;  // text markup only
+};
 
 // One open PDF document. Every method may be called from any thread: calls that touch the
 // document itself are serialised by a document lock, while rasterising a page's display list
@@ -48,12 +84,37 @@ public:
     // Drops the cached display list of a page, e.g. after its annotations changed.
     void invalidatePage(int index);
 
+    // Maps page points to the unrotated PDF user space, y up, relative to the lower-left corner
+    // of the page box: the space of TextNote::rect.
+    QTransform userSpaceTransform(int index) const;
+
+    // Structured text (pdftext.cpp).
+    QList<PageCharacter> pageCharacters(int index) const;
+    // Index into pageCharacters() of the character under the point, or -1.
+    int characterAt(int index, QPointF point) const;
+    // The characters from the one nearest `from` to the one nearest `to`, in reading order.
+    TextSelection selectText(int index, QPointF from, QPointF to) const;
+    // The word under the point; empty when the point is on no word.
+    TextSelection wordAt(int index, QPointF point) const;
+
+    // Annotations (pdfannotations.cpp). Each change drops the page's display list.
+    QList<PdfAnnotation> annotations(int index) const;
+    QList<PdfAnnotation> allAnnotations() const;  // page order
+    PdfAnnotation addMarkup(int index, TextMarkup kind, const QList<QPolygonF> &quads, const QColor &color);
+    // A sticky note exactly as NoteDocument writes it (the rectangle in TextNote's space).
+    PdfAnnotation addTextNote(int index, const TextNote &note);
+    // Both return false when the page holds no annotation with that id.
+    bool setAnnotationColor(int index, int id, const QColor &color);
+    bool deleteAnnotation(int index, int id);
+
     // The document as PDF bytes: an incremental update of the original bytes when possible,
     // a full rewrite when the file had to be repaired.
     QByteArray saveToBytes() const;
 
-private:
+    // Engine-internal (pdfdocumentimpl.h); public only so the engine's helpers can name it.
     struct Impl;
+
+private:
     explicit PdfDocument(std::unique_ptr<Impl> impl);
     std::unique_ptr<Impl> d;
 };

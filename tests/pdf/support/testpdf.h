@@ -23,6 +23,14 @@ inline QByteArray standardContent(const QByteArray &text = "Hello Kelvora") {
     return "0 0 0 rg 72 400 100 100 re f\nBT /F1 24 Tf 72 300 Td (" + text + ") Tj ET\n";
 }
 
+// Two lines in Courier 20 pt (every character 12 pt wide) starting at x 72, baselines at y 700
+// and 670 (PDF user space): on a 612 × 792 page, column c of a line spans page points
+// x 72 + 12c … 84 + 12c, with baselines 92 and 122 from the top.
+inline const QList<QByteArray> kTwoLines = {"The quick brown fox", "jumps over the lazy dog"};
+inline QByteArray twoLineContent() {
+    return "BT /F2 20 Tf 72 700 Td (" + kTwoLines[0] + ") Tj 0 -30 Td (" + kTwoLines[1] + ") Tj ET\n";
+}
+
 inline QByteArray makePdf(const QList<TestPage> &pages) {
     QByteArray out = "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n";
     std::vector<qsizetype> offsets;
@@ -42,7 +50,7 @@ inline QByteArray makePdf(const QList<TestPage> &pages) {
         const QByteArray content =
             page.content.isEmpty() ? standardContent("Page " + QByteArray::number(i + 1)) : page.content;
         QByteArray dict = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + QByteArray::number(page.width) + " " +
-                          QByteArray::number(page.height) + "] /Resources << /Font << /F1 3 0 R >> >> /Contents " +
+                          QByteArray::number(page.height) + "] /Resources << /Font << /F1 3 0 R /F2 << /Type /Font /Subtype /Type1 /BaseFont /Courier >> >> >> /Contents " +
                           QByteArray::number(firstPageObject + 2 * i + 1) + " 0 R";
         if (page.rotate != 0)
             dict += " /Rotate " + QByteArray::number(page.rotate);

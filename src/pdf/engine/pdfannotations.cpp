@@ -1,0 +1,266 @@
+#include "pdf/engine/mupdfcontext.h"
+#include "pdf/engine/notedocument.h"
+#include "pdf/engine/pdfdocument.h"
+#include "pdf/engine/pdfdocumentimpl.h"
+#include "pdf/engine/textnotewriter.h"
+
+#include <vector>
+
+// Listing, adding, recolouring and deleting annotations. Same fz_try rules as in
+// pdfdocument.cpp. Positions cross this file's boundary in page points; MuPDF's annotation
+// calls take and give page space and apply the page's rotation themselves.
+
+namespace kelvora::pdf {
+namespace {
+
+using Kind = PdfError::Kind;
+
+// More quads than any markup annotation in practice carries.
+constexpr int kMaxQuads = 4096;
+
+struct RawAnnotation {
+    int number = 0;
+    int type = 0;
+    fz_rect rect{};
+    int colorComponents = 0;
+    float color[4] = {};
+    int quadCount = 0;
+};
+
+bool loadPdfPage(fz_context *ctx, pdf_document *doc, int index, pdf_page **result) {
+    bool failed = false;
+    fz_try(ctx) { *result = pdf_load_page(ctx, doc, index); }
+    fz_catch(ctx) { failed = true; }
+    return !failed;
+}
+
+bool readAnnotation(fz_context *ctx, pdf_annot *annot, RawAnnotation *raw, fz_quad *quads) {
+    bool failed = false;
+    fz_try(ctx) {
+        raw->number = pdf_to_num(ctx, pdf_annot_obj(ctx, annot));
+        raw->type = pdf_annot_type(ctx, annot);
+        raw->rect = pdf_bound_annot(ctx, annot);
+        pdf_annot_color(ctx, annot, &raw->colorComponents, raw->color);
+        raw->quadCount = 0;
+        if (pdf_annot_has_quad_points(ctx, annot)) {
+            const int count = pdf_annot_quad_point_count(ctx, annot);
+            for (int i = 0; i < count && i < kMaxQuads; ++i)
+                quads[i] = pdf_annot_quad_point(ctx, annot, i);
+            raw->quadCount = count < kMaxQuads ? count : kMaxQuads;
+        }
+    }
+    fz_catch(ctx) { failed = true; }
+    return !failed;
+}
+
+bool createMarkup(fz_context *ctx, pdf_page *page, int type, const fz_quad *quads, int quadCount, const float *rgb,
+                  float opacity, pdf_annot **result) {
+    pdf_annot *annot = nullptr;
+    bool failed = false;
+    fz_var(annot);
+    fz_try(ctx) {
+        annot = pdf_create_annot(ctx, page, static_cast<enum pdf_annot_type>(type));
+        pdf_set_annot_color(ctx, annot, 3, rgb);
+        if (opacity < 1)
+            pdf_set_annot_opacity(ctx, annot, opacity);
+        pdf_set_annot_quad_points(ctx, annot, quadCount, quads);
+        pdf_update_annot(ctx, annot);  // writes the appearance stream other readers draw
+    }
+    fz_catch(ctx) {
+        pdf_drop_annot(ctx, annot);
+        annot = nullptr;
+        failed = true;
+    }
+    *result = annot;
+    return !failed;
+}
+
+bool recolour(fz_context *ctx, pdf_annot *annot, const float *rgb, float opacity) {
+    bool failed = false;
+    fz_try(ctx) {
+        pdf_set_annot_color(ctx, annot, 3, rgb);
+        if (opacity < 1 || pdf_annot_opacity(ctx, annot) < 1)
+            pdf_set_annot_opacity(ctx, annot, opacity);
+        pdf_update_annot(ctx, annot);
+    }
+    fz_catch(ctx) { failed = true; }
+    return !failed;
+}
+
+bool removeAnnotation(fz_context *ctx, pdf_page *page, pdf_annot *annot) {
+    bool failed = false;
+    fz_try(ctx) { pdf_delete_annot(ctx, page, annot); }
+    fz_catch(ctx) { failed = true; }
+    return !failed;
+}
+
+// The id of an annotation: its object number, or for the rare annotation written directly
+// into /Annots, minus its position on the page.
+int annotationId(fz_context *ctx, pdf_annot *annot, int position) {
+    const int number = pdf_to_num(ctx, pdf_annot_obj(ctx, annot));
+    return number > 0 ? number : -(position + 1);
+}
+
+pdf_annot *findAnnotation(fz_context *ctx, pdf_page *page, int id) {
+    int position = 0;
+    for (pdf_annot *annot = pdf_first_annot(ctx, page); annot; annot = pdf_next_annot(ctx, annot), ++position)
+        if (annotationId(ctx, annot, position) == id)
+            return annot;
+    return nullptr;
+}
+
+QColor toQColor(const RawAnnotation &raw) {
+    const float *c = raw.color;
+    switch (raw.colorComponents) {
+    case 1: return QColor::fromRgbF(c[0], c[0], c[0]);
+    case 3: return QColor::fromRgbF(c[0], c[1], c[2]);
+    case 4: return QColor::fromCmykF(c[0], c[1], c[2], c[3]).toRgb();
+    default: return {};
+    }
+}
+
+int markupType(TextMarkup kind) {
+    switch (kind) {
+    case TextMarkup::Highlight: return PDF_ANNOT_HIGHLIGHT;
+    case TextMarkup::Underline: return PDF_ANNOT_UNDERLINE;
+    case TextMarkup::StrikeOut: return PDF_ANNOT_STRIKE_OUT;
+    case TextMarkup::Squiggly: return PDF_ANNOT_SQUIGGLY;
+    }
+    return PDF_ANNOT_HIGHLIGHT;
+}
+
+// Releases a loaded page when the scope ends (outside any fz_try block).
+struct PageHolder {
+    fz_context *ctx;
+    pdf_page *page = nullptr;
+    ~PageHolder() {
+        if (page)
+            fz_drop_page(ctx, &page->super);
+    }
+};
+
+}  // namespace
+
+namespace {
+
+QList<PdfAnnotation> readPage(fz_context *ctx, const PdfDocument::Impl &impl, pdf_page *page, int index) {
+    QList<PdfAnnotation> result;
+    std::vector<fz_quad> quads(kMaxQuads);
+    int position = 0;
+    for (pdf_annot *annot = pdf_first_annot(ctx, page); annot; annot = pdf_next_annot(ctx, annot), ++position) {
+        RawAnnotation raw;
+        if (!readAnnotation(ctx, annot, &raw, quads.data()))
+            continue;  // one unreadable annotation does not hide the others
+        PdfAnnotation a;
+        a.id = raw.number > 0 ? raw.number : -(position + 1);
+        a.pageIndex = index;
+        a.subtype = QString::fromLatin1(pdf_string_from_annot_type(ctx, static_cast<enum pdf_annot_type>(raw.type)));
+        a.color = toQColor(raw);
+        a.rect = QRectF(impl.fromFz(index, fz_point{raw.rect.x0, raw.rect.y0}),
+                        impl.fromFz(index, fz_point{raw.rect.x1, raw.rect.y1}));
+        for (int i = 0; i < raw.quadCount; ++i)
+            a.quads.append(impl.fromFz(index, quads[size_t(i)]));
+        result.append(a);
+    }
+    return result;
+}
+
+}  // namespace
+
+QList<PdfAnnotation> PdfDocument::annotations(int index) const {
+    d->checkIndex(index);
+    fz_context *ctx = engine::threadContext();
+    std::lock_guard lock(d->mutex);
+    PageHolder holder{ctx};
+    if (!loadPdfPage(ctx, d->doc, index, &holder.page))
+        return {};  // a broken page shows as empty and has no annotations to offer
+    return readPage(ctx, *d, holder.page, index);
+}
+
+QList<PdfAnnotation> PdfDocument::allAnnotations() const {
+    QList<PdfAnnotation> result;
+    for (int i = 0; i < pageCount(); ++i)
+        result.append(annotations(i));
+    return result;
+}
+
+PdfAnnotation PdfDocument::addMarkup(int index, TextMarkup kind, const QList<QPolygonF> &quads, const QColor &color) {
+    d->checkIndex(index);
+    if (quads.isEmpty())
+        throw PdfError(Kind::Other, "markup needs at least one quad");
+    std::vector<fz_quad> fzQuads;
+    for (const QPolygonF &quad : quads)
+        fzQuads.push_back(d->toFz(index, quad));
+    const QColor rgb = color.toRgb();
+    const float components[3] = {float(rgb.redF()), float(rgb.greenF()), float(rgb.blueF())};
+    fz_context *ctx = engine::threadContext();
+    std::lock_guard lock(d->mutex);
+    PageHolder holder{ctx};
+    if (!loadPdfPage(ctx, d->doc, index, &holder.page))
+        throw engine::caughtError(ctx, Kind::Other);
+    pdf_annot *annot = nullptr;
+    if (!createMarkup(ctx, holder.page, markupType(kind), fzQuads.data(), int(fzQuads.size()), components,
+                      float(rgb.alphaF()), &annot))
+        throw engine::caughtError(ctx, Kind::Other);
+    const int number = pdf_to_num(ctx, pdf_annot_obj(ctx, annot));
+    pdf_drop_annot(ctx, annot);
+    d->dropPageCaches(ctx, index);
+    for (const PdfAnnotation &a : readPage(ctx, *d, holder.page, index))
+        if (a.id == number)
+            return a;
+    throw PdfError(Kind::Other, "the new annotation cannot be read back");
+}
+
+PdfAnnotation PdfDocument::addTextNote(int index, const TextNote &note) {
+    d->checkIndex(index);
+    const engine::NoteFields fields = engine::noteFields(note);
+    fz_context *ctx = engine::threadContext();
+    std::lock_guard lock(d->mutex);
+    int number = 0;
+    if (!engine::addTextNote(ctx, d->doc, index, &fields, &number))
+        throw engine::caughtError(ctx, Kind::Other);
+    d->dropPageCaches(ctx, index);
+    PageHolder holder{ctx};
+    if (!loadPdfPage(ctx, d->doc, index, &holder.page))
+        throw engine::caughtError(ctx, Kind::Other);
+    for (const PdfAnnotation &a : readPage(ctx, *d, holder.page, index))
+        if (a.id == number)
+            return a;
+    throw PdfError(Kind::Other, "the new note cannot be read back");
+}
+
+bool PdfDocument::setAnnotationColor(int index, int id, const QColor &color) {
+    d->checkIndex(index);
+    const QColor rgb = color.toRgb();
+    const float components[3] = {float(rgb.redF()), float(rgb.greenF()), float(rgb.blueF())};
+    fz_context *ctx = engine::threadContext();
+    std::lock_guard lock(d->mutex);
+    PageHolder holder{ctx};
+    if (!loadPdfPage(ctx, d->doc, index, &holder.page))
+        throw engine::caughtError(ctx, Kind::Other);
+    pdf_annot *annot = findAnnotation(ctx, holder.page, id);
+    if (!annot)
+        return false;
+    if (!recolour(ctx, annot, components, float(rgb.alphaF())))
+        throw engine::caughtError(ctx, Kind::Other);
+    d->dropPageCaches(ctx, index);
+    return true;
+}
+
+bool PdfDocument::deleteAnnotation(int index, int id) {
+    d->checkIndex(index);
+    fz_context *ctx = engine::threadContext();
+    std::lock_guard lock(d->mutex);
+    PageHolder holder{ctx};
+    if (!loadPdfPage(ctx, d->doc, index, &holder.page))
+        throw engine::caughtError(ctx, Kind::Other);
+    pdf_annot *annot = findAnnotation(ctx, holder.page, id);
+    if (!annot)
+        return false;
+    if (!removeAnnotation(ctx, holder.page, annot))
+        throw engine::caughtError(ctx, Kind::Other);
+    d->dropPageCaches(ctx, index);
+    return true;
+}
+
+}  // namespace kelvora::pdf

@@ -1,0 +1,75 @@
+#pragma once
+
+// Engine-internal: the state behind PdfDocument, shared by the files that implement it
+// (pdfdocument.cpp: opening, rendering, saving; pdftext.cpp: structured text;
+// pdfannotations.cpp: annotations).
+#include "pdf/engine/pdfdocument.h"
+
+#include <mupdf/pdf.h>
+
+#include <QRectF>
+#include <QTransform>
+
+#include <mutex>
+#include <vector>
+
+namespace kelvora::pdf {
+
+struct PdfDocument::Impl {
+    QByteArray bytes;  // MuPDF reads the document lazily from these bytes
+    pdf_document *doc = nullptr;
+    QList<QSizeF> sizes;
+    std::vector<QRectF> bounds;  // page bounds in MuPDF's page space (rotation applied)
+    // Page points (displayed, from the top-left corner) to the unrotated PDF user space, y up,
+    // relative to the lower-left corner of the page box.
+    std::vector<QTransform> toUserSpace;
+    bool repaired = false;
+
+    std::mutex mutex;  // serialises every use of `doc` and of the caches below
+    std::vector<fz_display_list *> lists;
+    std::vector<quint64> lastUse;
+    quint64 useClock = 0;
+    size_t listCount = 0;
+
+    // Structured text of the pages used recently; text does not change when annotations do,
+    // but it is dropped with the display list anyway so both always describe the same page.
+    std::vector<fz_stext_page *> texts;
+    std::vector<quint64> textUse;
+    size_t textCount = 0;
+
+    ~Impl();
+
+    void evictDisplayLists(fz_context *ctx);
+    // A new reference to the page's display list, built under the document lock on first use.
+    fz_display_list *keepDisplayList(fz_context *ctx, int index);
+    // The page's structured text, built on first use. Call with `mutex` held; the pointer stays
+    // valid until the lock is released.
+    fz_stext_page *textPage(fz_context *ctx, int index);
+    // Drops the page's cached display list and text. Call with `mutex` held.
+    void dropPageCaches(fz_context *ctx, int index);
+
+    // Page points (from the displayed top-left corner) to MuPDF's page space and back.
+    fz_point toFz(int index, QPointF point) const {
+        const QPointF origin = bounds[size_t(index)].topLeft();
+        return fz_point{float(point.x() + origin.x()), float(point.y() + origin.y())};
+    }
+    QPointF fromFz(int index, fz_point point) const { return QPointF(point.x, point.y) - bounds[size_t(index)].topLeft(); }
+    QPolygonF fromFz(int index, const fz_quad &quad) const {
+        return QPolygonF({fromFz(index, quad.ul), fromFz(index, quad.ur), fromFz(index, quad.lr), fromFz(index, quad.ll)});
+    }
+    fz_quad toFz(int index, const QPolygonF &quad) const {
+        // Accepts the corner order fromFz produces: upper-left, upper-right, lower-right, lower-left.
+        return fz_quad{toFz(index, quad.value(0)), toFz(index, quad.value(1)), toFz(index, quad.value(3)),
+                       toFz(index, quad.value(2))};
+    }
+
+    void checkIndex(int index) const;
+    // Makes an incrementally saved output the document's new original. Call with `mutex` held.
+    void continueFrom(fz_context *ctx, const QByteArray &saved);
+};
+
+namespace engine {
+PdfError caughtError(fz_context *ctx, PdfError::Kind kind);
+}  // namespace engine
+
+}  // namespace kelvora::pdf
