@@ -131,25 +131,13 @@ Page {
                 enabled: home.bothChosen
                 highlighted: true
                 onClicked: home.startComparison()
-                contentItem: RowLayout {
-                    spacing: 8
-                    Item { Layout.fillWidth: true }
-                    Label {
-                        text: Icons.compareArrows
-                        font.family: Icons.fontFamily
-                        font.pixelSize: 24
-                        color: compareButton.enabled ? App.colors.onPrimary : compareButton.Material.hintTextColor
-                    }
-                    Label {
-                        Layout.maximumWidth: compareButton.availableWidth - 40
-                        text: Strings.s.comparePdfs
-                        font.pixelSize: 16
-                        font.bold: true
-                        font.capitalization: Font.MixedCase
-                        elide: Text.ElideRight
-                        color: compareButton.enabled ? App.colors.onPrimary : compareButton.Material.hintTextColor
-                    }
-                    Item { Layout.fillWidth: true }
+                contentItem: IconLabelRow {
+                    glyph: Icons.compareArrows
+                    glyphSize: 24
+                    text: Strings.s.comparePdfs
+                    font.pixelSize: 16
+                    font.bold: true
+                    color: compareButton.enabled ? App.colors.onPrimary : compareButton.Material.hintTextColor
                 }
             }
 
@@ -170,23 +158,11 @@ Page {
                         Layout.fillWidth: true
                         Layout.preferredWidth: 1
                         onClicked: modelData.first ? home.viewFirst() : home.viewSecond()
-                        contentItem: RowLayout {
-                            spacing: 8
-                            Item { Layout.fillWidth: true }
-                            Label {
-                                text: Icons.visibility
-                                font.family: Icons.fontFamily
-                                font.pixelSize: 20
-                                color: App.colors.primary
-                            }
-                            Label {
-                                Layout.maximumWidth: viewButton.availableWidth - 28
-                                text: viewButton.modelData.text
-                                font.capitalization: Font.MixedCase
-                                elide: Text.ElideRight
-                                color: App.colors.primary
-                            }
-                            Item { Layout.fillWidth: true }
+                        contentItem: IconLabelRow {
+                            glyph: Icons.visibility
+                            glyphSize: 20
+                            text: viewButton.modelData.text
+                            color: App.colors.primary
                         }
                     }
                 }

@@ -6,6 +6,7 @@ import Kelvora
 // one file, only the "pdf" extension.
 FileDialog {
     id: dialog
+    objectName: "pdfFileDialog"
     property var picker
 
     fileMode: FileDialog.OpenFile
