@@ -3,6 +3,7 @@
 #include "app/services.h"
 #include "viewer/documentviewerscreen.h"
 #include "home/homeqmltypes.h"
+#include "compare/comparetypes.h"
 
 #include "platform/icons.h"
 #include "platform/serviceregistry.h"
@@ -33,6 +34,7 @@ struct Interface {
         registerAppQmlTypes(root.get(), &snackBars);
         registerViewerQmlTypes();
         registerHomeQmlTypes();
+        registerCompareQmlTypes(&snackBars);
         QObject::connect(root.get(), &AppRootState::languageChanged, &engine, &QQmlEngine::retranslate);
         engine.load(QUrl(QStringLiteral("qrc:/kelvora/qml/AppRoot.qml")));
     }

@@ -5,6 +5,7 @@
 
 #ifdef KELVORA_HAVE_VIEWER
 #include "pdf/documentviewercontroller.h"
+#include "pdf/registerqmltypes.h"
 #endif
 
 #include <QQmlEngine>
@@ -13,6 +14,7 @@ namespace kelvora {
 
 void registerCompareQmlTypes(SnackBarHost *snackBars) {
 #ifdef KELVORA_HAVE_VIEWER
+    pdf::registerQmlTypes();  // the panes' `import Kelvora.Pdf`
     ComparisonScreen::setDefaults(
         snackBars, [] { return new pdf::DocumentViewerController; },
         [](pdf::ViewerController *controller, const QString &path) {

@@ -1,0 +1,481 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+import Kelvora
+import Kelvora.Pdf
+
+// Two documents side by side under one toolbar. Everything it shows comes from its
+// ComparisonScreen; input goes straight back to it.
+Page {
+    id: page
+    objectName: "comparisonPage"
+    property string firstFile
+    property string secondFile
+    property string firstName
+    property string secondName
+    readonly property alias screen: screen
+    readonly property bool rtl: Qt.application.layoutDirection === Qt.RightToLeft
+
+    readonly property color blue: "#2196F3"
+    readonly property color green: "#4CAF50"
+    readonly property color grey: "#9E9E9E"
+    readonly property color darkGrey: "#757575"
+    readonly property color frameGrey: "#E0E0E0"
+
+    background: Rectangle { color: App.colors.background }
+
+    ComparisonScreen {
+        id: screen
+        firstFile: page.firstFile
+        secondFile: page.secondFile
+        firstName: page.firstName
+        secondName: page.secondName
+    }
+    Component.onCompleted: screen.attach()
+    Component.onDestruction: screen.detach()
+
+    component IconToolButton: ToolButton {
+        property string tip
+        property color tint: App.colors.onSurface
+        font.family: Icons.fontFamily
+        font.pixelSize: 24
+        Material.foreground: tint
+        ToolTip.visible: hovered && tip.length > 0
+        ToolTip.delay: 500
+        ToolTip.text: tip
+    }
+    component Gap: Item { implicitWidth: 8; implicitHeight: 1 }
+
+    header: ToolBar {
+        objectName: "comparisonAppBar"
+        Material.elevation: 0
+        Material.background: App.colors.surface
+        Material.foreground: App.colors.onSurface
+        height: 56
+
+        RowLayout {
+            anchors.fill: parent
+            anchors.leftMargin: 4
+            anchors.rightMargin: 4
+            spacing: 0
+            IconToolButton {
+                objectName: "backButton"
+                text: Icons.arrowBack
+                tip: Strings.s.back
+                transform: Scale { origin.x: 24; xScale: page.rtl ? -1 : 1 }
+                onClicked: page.StackView.view.pop()
+            }
+            Label {
+                objectName: "titleLabel"
+                text: Strings.s.comparisonTitle
+                font.pixelSize: 22
+                elide: Text.ElideRight
+                Layout.fillWidth: true
+                Layout.leftMargin: 8
+            }
+            RowLayout {
+                objectName: "comparisonToolbar"
+                spacing: 0
+                IconToolButton {
+                    objectName: "scrollSyncButton"
+                    text: screen.scrollSyncEnabled ? Icons.sync : Icons.syncDisabled
+                    tint: screen.scrollSyncEnabled ? page.green : page.grey
+                    tip: screen.scrollSyncEnabled ? Strings.s.syncScrollOnTooltip : Strings.s.syncScrollOffTooltip
+                    onClicked: screen.toggleScrollSync()
+                }
+                IconToolButton {
+                    objectName: "zoomSyncButton"
+                    text: screen.zoomSyncEnabled ? Icons.link : Icons.linkOff
+                    tint: screen.zoomSyncEnabled ? page.blue : page.grey
+                    tip: screen.zoomSyncEnabled ? Strings.s.zoomSyncOnTooltip : Strings.s.zoomSyncOffTooltip
+                    onClicked: screen.toggleZoomSync()
+                }
+                Gap {}
+                IconToolButton {
+                    objectName: "zoomInButton"
+                    text: Icons.zoomIn
+                    tip: Strings.s.zoomIn
+                    onClicked: screen.zoomIn()
+                }
+                IconToolButton {
+                    objectName: "zoomOutButton"
+                    text: Icons.zoomOut
+                    tip: Strings.s.zoomOut
+                    onClicked: screen.zoomOut()
+                }
+                IconToolButton {
+                    objectName: "fitButton"
+                    text: Icons.fitScreen
+                    tip: Strings.s.fitToScreen
+                    onClicked: screen.fitToScreen()
+                }
+                Gap { implicitWidth: 16 }
+                ThemeModeButton {}
+                Gap {}
+                IconToolButton {
+                    objectName: "saveAnnotationsButton"
+                    text: Icons.save
+                    tint: page.green
+                    tip: Strings.s.saveAnnotations
+                    onClicked: screen.saveAnnotatedDocuments()
+                }
+                Gap {}
+                IconToolButton {
+                    objectName: "clearAnnotationsButton"
+                    text: Icons.clearAll
+                    tint: "#F44336"
+                    tip: Strings.s.clearAnnotations
+                    onClicked: screen.openClearAnnotationsDialog()
+                }
+                Gap {}
+                IconToolButton {
+                    objectName: "annotationColorsButton"
+                    text: Icons.colorLens
+                    tint: "#FF6E40"
+                    tip: Strings.s.annotationColorSelection
+                    onClicked: screen.openAnnotationColorDialog()
+                }
+                Gap {}
+                IconToolButton {
+                    objectName: "annotationPanelButton"
+                    text: Icons.bookmark
+                    tip: Strings.s.savedAnnotations
+                    onClicked: screen.toggleAnnotationPanel()
+                }
+            }
+        }
+    }
+
+    // One half of the heading strip: icon, document name, and its page once it has loaded.
+    component PaneHeading: RowLayout {
+        property color tint
+        property string name
+        property int current
+        property int total
+        spacing: 8
+        Label {
+            text: Icons.pictureAsPdf
+            font.family: Icons.fontFamily
+            font.pixelSize: 20
+            color: parent.tint
+        }
+        Label {
+            objectName: "paneName"
+            text: parent.name
+            font.pixelSize: 14
+            font.bold: true
+            elide: Text.ElideRight
+            Layout.fillWidth: true
+        }
+        Label {
+            objectName: "panePageIndicator"
+            visible: parent.total > 0
+            text: Strings.fill(Strings.s.pageOfTotal, { current: parent.current, total: parent.total })
+            font.pixelSize: 12
+            color: page.darkGrey
+        }
+    }
+
+    // A framed pane; clicks are seen on top of the viewer without taking them from it.
+    component ViewerPane: Rectangle {
+        id: pane
+        property bool first
+        property var controller
+        property bool highlighted
+        color: "transparent"
+        border.width: 2
+        border.color: highlighted ? (first ? page.blue : page.green) : page.frameGrey
+
+        Loader {
+            anchors.fill: parent
+            anchors.margins: 2
+            active: pane.controller instanceof DocumentViewerController
+            sourceComponent: DocumentViewer {
+                objectName: pane.first ? "firstViewer" : "secondViewer"
+                controller: pane.controller
+                backgroundColor: App.colors.surfaceContainerLow
+            }
+        }
+        TapHandler {
+            acceptedButtons: Qt.LeftButton
+            gesturePolicy: TapHandler.DragThreshold
+            grabPermissions: PointerHandler.ApprovesTakeOverByAnything
+            onTapped: screen.primaryClick(pane.first)
+        }
+        TapHandler {
+            acceptedButtons: Qt.RightButton
+            grabPermissions: PointerHandler.ApprovesTakeOverByAnything
+            onTapped: (point) => {
+                const inWindow = pane.mapToItem(null, point.position.x, point.position.y)
+                screen.secondaryClick(pane.first, Qt.point(point.position.x - 2, point.position.y - 2), inWindow)
+            }
+        }
+    }
+
+    RowLayout {
+        anchors.fill: parent
+        spacing: 0
+
+        ColumnLayout {
+            objectName: "comparisonArea"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            spacing: 0
+
+            Rectangle {
+                objectName: "headingStrip"
+                Layout.fillWidth: true
+                implicitHeight: headings.implicitHeight + 16
+                color: App.colors.surfaceContainerHighest
+                RowLayout {
+                    id: headings
+                    anchors.fill: parent
+                    anchors.leftMargin: 16
+                    anchors.rightMargin: 16
+                    anchors.topMargin: 8
+                    anchors.bottomMargin: 8
+                    spacing: 16
+                    PaneHeading {
+                        objectName: "firstHeading"
+                        Layout.fillWidth: true
+                        Layout.preferredWidth: 1
+                        tint: page.blue
+                        name: page.firstName
+                        current: screen.firstPage
+                        total: screen.firstPageCount
+                    }
+                    PaneHeading {
+                        objectName: "secondHeading"
+                        Layout.fillWidth: true
+                        Layout.preferredWidth: 1
+                        tint: page.green
+                        name: page.secondName
+                        current: screen.secondPage
+                        total: screen.secondPageCount
+                    }
+                }
+            }
+
+            Item {
+                id: panes
+                objectName: "panes"
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                // The divider takes its width first; the panes share the rest by their weights.
+                readonly property real shared: Math.max(0, width - divider.width)
+                readonly property real firstWidth: shared * screen.firstPaneWeight
+                                                   / (screen.firstPaneWeight + screen.secondPaneWeight)
+
+                ViewerPane {
+                    objectName: "firstPane"
+                    first: true
+                    controller: screen.firstController
+                    highlighted: screen.firstPaneActive
+                    x: 0
+                    width: panes.firstWidth
+                    height: panes.height
+                }
+                Rectangle {
+                    id: divider
+                    objectName: "divider"
+                    x: panes.firstWidth
+                    width: 8
+                    height: panes.height
+                    color: page.frameGrey
+                    Rectangle {
+                        anchors.centerIn: parent
+                        width: 3
+                        height: parent.height
+                        color: page.darkGrey
+                    }
+                    MouseArea {
+                        id: dividerArea
+                        anchors.fill: parent
+                        hoverEnabled: true
+                        cursorShape: Qt.SplitHCursor
+                        property real lastX
+                        onPressed: (mouse) => {
+                            lastX = mapToItem(panes, mouse.x, 0).x
+                            screen.setDividerDragging(true)
+                        }
+                        onPositionChanged: (mouse) => {
+                            if (!pressed)
+                                return
+                            const x = mapToItem(panes, mouse.x, 0).x
+                            screen.resizePanes(x - lastX)
+                            lastX = x
+                        }
+                        onReleased: screen.setDividerDragging(false)
+                        onCanceled: screen.setDividerDragging(false)
+                        onDoubleClicked: screen.equalizePanels()
+                    }
+                }
+                ViewerPane {
+                    objectName: "secondPane"
+                    first: false
+                    controller: screen.secondController
+                    highlighted: !screen.firstPaneActive
+                    x: panes.firstWidth + divider.width
+                    width: panes.shared - panes.firstWidth
+                    height: panes.height
+                }
+            }
+        }
+
+        AnnotationPanelView {
+            objectName: "annotationPanel"
+            visible: screen.annotationPanelVisible
+            panel: screen.annotationPanel
+            Layout.preferredWidth: 300
+            Layout.fillHeight: true
+        }
+    }
+
+    // The floating button: editing the selected annotation wins over saving the selection.
+    Button {
+        id: floatingButton
+        objectName: "floatingButton"
+        readonly property bool editing: screen.floatingAction === "edit_annotation"
+        visible: screen.floatingAction !== ""
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        anchors.rightMargin: screen.annotationPanelVisible ? 316 : 16
+        anchors.bottomMargin: 16
+        highlighted: true
+        Material.accent: editing ? page.blue : "#FF9800"
+        Material.foreground: "white"
+        Material.elevation: 6
+        leftPadding: 16
+        rightPadding: 20
+        implicitHeight: 56
+        text: editing ? Strings.s.editAnnotation : Strings.s.save
+        ToolTip.visible: hovered
+        ToolTip.delay: 500
+        ToolTip.text: editing ? Strings.s.editAnnotation : Strings.s.saveAnnotation
+        contentItem: RowLayout {
+            spacing: 8
+            Label {
+                text: floatingButton.editing ? Icons.edit : Icons.bookmarkAdd
+                font.family: Icons.fontFamily
+                font.pixelSize: 24
+                color: "white"
+            }
+            Label {
+                text: floatingButton.text
+                font.bold: true
+                color: "white"
+            }
+        }
+        onClicked: editing ? screen.openEditAnnotationDialog() : screen.openSaveAnnotationDialog()
+    }
+
+    // A filled arrow button of the page bar, mirrored for right-to-left text.
+    component PageButton: RoundButton {
+        id: pageButton
+        property string tip
+        implicitWidth: 56
+        implicitHeight: 56
+        highlighted: true
+        Material.accent: App.colors.primary
+        ToolTip.visible: hovered
+        ToolTip.delay: 500
+        ToolTip.text: tip
+        contentItem: Text {
+            text: pageButton.text
+            font.family: Icons.fontFamily
+            font.pixelSize: 32
+            horizontalAlignment: Text.AlignHCenter
+            verticalAlignment: Text.AlignVCenter
+            color: App.colors.onPrimary
+            opacity: pageButton.enabled ? 1 : 0.38
+            transform: Scale { origin.x: pageButton.availableWidth / 2; xScale: page.rtl ? -1 : 1 }
+        }
+    }
+
+    footer: Rectangle {
+        objectName: "pageBar"
+        implicitHeight: pageRow.implicitHeight + 32
+        color: App.colors.surface
+        Rectangle {  // the shadow cast upwards
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.bottom: parent.top
+            height: 4
+            gradient: Gradient {
+                GradientStop { position: 0; color: "transparent" }
+                GradientStop { position: 1; color: Qt.rgba(0, 0, 0, 0.1) }
+            }
+        }
+        RowLayout {
+            id: pageRow
+            anchors.fill: parent
+            anchors.margins: 16
+            spacing: 0
+            Item { Layout.fillWidth: true }
+            PageButton {
+                objectName: "previousPageButton"
+                text: Icons.chevronLeft
+                tip: Strings.s.previousPage
+                enabled: screen.canGoPrevious
+                onClicked: screen.previousPage()
+            }
+            Item { Layout.fillWidth: true }
+            Rectangle {
+                implicitWidth: summary.implicitWidth + 48
+                implicitHeight: summary.implicitHeight + 24
+                radius: 20
+                color: App.colors.primaryContainer
+                Label {
+                    id: summary
+                    objectName: "pageSummary"
+                    anchors.centerIn: parent
+                    text: Strings.fill(Strings.s.pageSummary, { first: screen.firstPage, second: screen.secondPage,
+                                                                total: screen.commonPageCount })
+                    font.bold: true
+                    color: App.colors.onPrimaryContainer
+                }
+            }
+            Item { Layout.fillWidth: true }
+            PageButton {
+                objectName: "nextPageButton"
+                text: Icons.chevronRight
+                tip: Strings.s.nextPage
+                enabled: screen.canGoNext
+                onClicked: screen.nextPage()
+            }
+            Item { Layout.fillWidth: true }
+        }
+    }
+
+    Shortcut {
+        enabled: page.visible
+        sequence: StandardKey.MoveToPreviousPage
+        onActivated: screen.previousPage()
+    }
+    Shortcut {
+        enabled: page.visible
+        sequence: StandardKey.MoveToNextPage
+        onActivated: screen.nextPage()
+    }
+    Shortcut {
+        enabled: page.visible
+        sequences: [StandardKey.ZoomIn, "Ctrl+="]
+        onActivated: screen.zoomIn()
+    }
+    Shortcut {
+        enabled: page.visible
+        sequence: StandardKey.ZoomOut
+        onActivated: screen.zoomOut()
+    }
+    Shortcut {
+        enabled: page.visible
+        sequence: "Ctrl+0"
+        onActivated: screen.fitToScreen()
+    }
+    Shortcut {
+        enabled: page.visible
+        sequence: StandardKey.Save
+        onActivated: screen.saveAnnotatedDocuments()
+    }
+}

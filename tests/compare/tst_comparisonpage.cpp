@@ -1,0 +1,222 @@
+// The comparison page in a window: first on fake panes (layout, bindings, input, no QML
+// warnings), then on the real viewer with two generated PDFs (scrolling one pane moves the other).
+#include "fakeviewercontroller.h"
+#include "qmlenvironment.h"
+#include "qmlwarnings.h"
+#include "support/testpdf.h"
+
+#include "compare/comparetypes.h"
+#include "compare/comparisonscreen.h"
+#include "home/homeqmltypes.h"
+#include "l10n/appstrings.h"
+#include "pdf/documentviewercontroller.h"
+
+#include <QFile>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace kelvora;
+using namespace kelvora::testing;
+
+namespace {
+
+// A window with a navigation stack; the page is pushed as the home screen pushes it.
+const char *kHarness = R"(
+import QtQuick
+import QtQuick.Controls
+ApplicationWindow {
+    width: 1280; height: 800; visible: true
+    StackView {
+        id: navigation
+        objectName: "navigation"
+        anchors.fill: parent
+        initialItem: Item {}
+    }
+    function open(first, second) {
+        navigation.push("ComparisonPage.qml", { firstFile: first, secondFile: second,
+                                                firstName: "left.pdf", secondName: "right.pdf" })
+    }
+    function back() { navigation.pop(null) }
+})";
+
+}  // namespace
+
+class TestComparisonPage : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<QmlEnvironment> m_env;
+    QQuickWindow *m_window = nullptr;
+    QList<FakeViewerController *> m_fakes;
+
+    QQuickItem *find(const char *name) const { return m_window->findChild<QQuickItem *>(QString::fromLatin1(name)); }
+    ComparisonScreen *screen() const {
+        auto *page = find("comparisonPage");
+        return page ? page->property("screen").value<ComparisonScreen *>() : nullptr;
+    }
+    static void click(QQuickItem *item, Qt::MouseButton button = Qt::LeftButton) {
+        QVERIFY(item);
+        const QPoint centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
+        QTest::mouseClick(item->window(), button, Qt::NoModifier, centre);
+    }
+    QString text(const char *name) const {
+        auto *item = find(name);
+        return item ? item->property("text").toString() : QStringLiteral("<missing %1>").arg(name);
+    }
+
+private Q_SLOTS:
+    void initTestCase() {
+        m_env = std::make_unique<QmlEnvironment>();
+        AppStrings::init(&AppLocalizations::Delegate::load(QStringLiteral("en")));
+        registerHomeQmlTypes();
+        registerCompareQmlTypes(&m_env->snackBars());
+        QVERIFY(m_env->load(kHarness));
+        m_window = qobject_cast<QQuickWindow *>(m_env->engine().rootObjects().last());
+        QVERIFY(m_window);
+        QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    }
+
+    void pageOnFakePanes() {
+        ComparisonScreen::setDefaults(
+            &m_env->snackBars(),
+            [this] {
+                auto *fake = new FakeViewerController;
+                m_fakes << fake;
+                return fake;
+            },
+            {});
+        WarningTrap trap;
+        QMetaObject::invokeMethod(m_window, "open", Q_ARG(QVariant, QString()), Q_ARG(QVariant, QString()));
+        QTRY_VERIFY(find("comparisonPage") && find("comparisonPage")->isVisible());
+        QTRY_VERIFY(!find("navigation")->property("busy").toBool());  // the push has slid in
+        ComparisonScreen *s = screen();
+        QVERIFY(s);
+        QCOMPARE(m_fakes.size(), 2);
+        FakeViewerController *left = m_fakes[0];
+        FakeViewerController *right = m_fakes[1];
+        QCOMPARE(left->listenerCount(), 1);
+
+        // Nothing loaded: no page indicators, page 1 of both with a total of 0.
+        QVERIFY(!find("firstHeading")->findChild<QQuickItem *>("panePageIndicator")->isVisible());
+        QCOMPARE(text("pageSummary"), QStringLiteral("Page 1 / 1 of 0"));
+        QVERIFY(!find("nextPageButton")->isEnabled());
+        QCOMPARE(text("titleLabel"), QStringLiteral("PDF Comparison"));
+
+        Q_EMIT left->documentLoaded(12);
+        Q_EMIT right->documentLoaded(5);
+        QVERIFY(find("firstHeading")->findChild<QQuickItem *>("panePageIndicator")->isVisible());
+        QCOMPARE(find("secondHeading")->findChild<QQuickItem *>("panePageIndicator")->property("text").toString(),
+                 QStringLiteral("1 / 5"));
+        QCOMPARE(text("pageSummary"), QStringLiteral("Page 1 / 1 of 5"));
+
+        // Toolbar and page bar reach the screen.
+        click(find("nextPageButton"));
+        QCOMPARE(left->calls.filter("goToPage"), QStringList({"goToPage(2)"}));
+        click(find("zoomInButton"));
+        QCOMPARE(left->currentZoom, 1.5);
+        QCOMPARE(right->currentZoom, 1.5);
+        click(find("scrollSyncButton"));
+        QVERIFY(!s->scrollSyncEnabled());
+        QCOMPARE(find("scrollSyncButton")->property("text").toString(), QString(QChar(0xE628)));
+
+        // Clicks on the panes choose the active one; a right click also asks for the menu.
+        QSignalSpy menu(s, &ComparisonScreen::openPaneContextMenu);
+        click(find("secondPane"));
+        QVERIFY(!s->firstPaneActive());
+        QCOMPARE(find("secondPane")->property("border").value<QObject *>()->property("color").value<QColor>(),
+                 QColor(0xFF4CAF50));
+        click(find("firstPane"), Qt::RightButton);
+        QVERIFY(s->firstPaneActive());
+        QCOMPARE(menu.count(), 1);
+        QVERIFY(s->contextMenuPosition().has_value());
+
+        // The floating button follows the state.
+        QVERIFY(!find("floatingButton")->isVisible());
+        Q_EMIT left->textSelectionChanged(QStringLiteral("words"));
+        QVERIFY(find("floatingButton")->isVisible());
+        QCOMPARE(find("floatingButton")->property("text").toString(), AppStrings::save());
+
+        // The annotation panel opens with its empty state.
+        QVERIFY(!find("annotationPanel")->isVisible());
+        click(find("annotationPanelButton"));
+        QVERIFY(find("annotationPanel")->isVisible());
+        QVERIFY(find("emptyState")->isVisible());
+        QCOMPARE(text("annotationsCount"), QStringLiteral("Annotations (0)"));
+        QVERIFY(!find("refreshButton")->isVisible());
+
+        // Dragging the divider resizes the panes; a double click equalises them.
+        QQuickItem *divider = find("divider");
+        const QPoint start = divider->mapToScene(QPointF(4, divider->height() / 2)).toPoint();
+        QTest::mousePress(m_window, Qt::LeftButton, Qt::NoModifier, start);
+        QVERIFY(s->dividerDragging());
+        QTest::mouseMove(m_window, start + QPoint(50, 0));
+        QTest::mouseMove(m_window, start + QPoint(100, 0));
+        QTest::mouseRelease(m_window, Qt::LeftButton, Qt::NoModifier, start + QPoint(100, 0));
+        QVERIFY(!s->dividerDragging());
+        QCOMPARE(s->firstPaneShare(), 1.5);
+        QVERIFY(find("firstPane")->width() > find("secondPane")->width());
+        const QPoint moved = divider->mapToScene(QPointF(4, divider->height() / 2)).toPoint();
+        QTest::mouseDClick(m_window, Qt::LeftButton, Qt::NoModifier, moved);
+        QCOMPARE(s->firstPaneShare(), 1.0);
+
+        // Keyboard: Ctrl+0 fits, Page Up steps back.
+        QTest::keyClick(m_window, Qt::Key_0, Qt::ControlModifier);
+        QCOMPARE(left->currentZoom, 1.0);
+
+        QCOMPARE(trap.warnings(), QStringList());
+
+        // Back: the listeners go and both panes are released.
+        QMetaObject::invokeMethod(m_window, "back");
+        QTRY_VERIFY(left->released && right->released);
+        QCOMPARE(trap.warnings(), QStringList());
+        m_fakes.clear();
+    }
+
+    void realPanesScrollTogether() {
+        registerCompareQmlTypes(&m_env->snackBars());  // the application's viewer again
+        QTemporaryDir dir;
+        const QString a = dir.filePath(QStringLiteral("left.pdf"));
+        const QString b = dir.filePath(QStringLiteral("right.pdf"));
+        for (const QString &path : {a, b}) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(pdf::test::makePdf(QList<pdf::test::TestPage>(10)));
+        }
+        WarningTrap trap;
+        QMetaObject::invokeMethod(m_window, "open", Q_ARG(QVariant, a), Q_ARG(QVariant, b));
+        QTRY_VERIFY(screen() && screen()->firstPageCount() == 10 && screen()->secondPageCount() == 10);
+        QTRY_VERIFY(!find("navigation")->property("busy").toBool());
+        ComparisonScreen *s = screen();
+        QVERIFY(find("firstViewer") && find("secondViewer"));
+        auto *left = qobject_cast<pdf::DocumentViewerController *>(s->firstController());
+        auto *right = qobject_cast<pdf::DocumentViewerController *>(s->secondController());
+        QVERIFY(left && right);
+
+        // Scroll the left pane with the wheel, as a user does.
+        QQuickItem *leftViewer = find("firstViewer");
+        const QPointF centre = leftViewer->mapToScene(QPointF(leftViewer->width() / 2, leftViewer->height() / 2));
+        // Notches a little apart, as a hand turns a wheel: each one lands after the previous
+        // move's guard window, so each is copied (events inside the window are dropped by design).
+        for (int i = 0; i < 6; ++i) {
+            QWheelEvent wheel(centre, m_window->mapToGlobal(centre.toPoint()), QPoint(), QPoint(0, -120), Qt::NoButton,
+                              Qt::NoModifier, Qt::NoScrollPhase, false);
+            QCoreApplication::sendEvent(m_window, &wheel);
+            QTRY_VERIFY(!s->syncInProgress());
+        }
+        QVERIFY(left->scrollOffset().y() > 100);
+        QTRY_VERIFY(std::abs(right->scrollOffset().y() - left->scrollOffset().y()) <= 5);
+        QCOMPARE(s->secondPage(), s->firstPage());
+
+        // A page step in the left pane takes the right one along.
+        left->goToPage(6);
+        QTRY_COMPARE(s->secondPage(), 6);
+        QCOMPARE(trap.warnings(), QStringList());
+        QMetaObject::invokeMethod(m_window, "back");
+        QTRY_VERIFY(!find("comparisonPage"));
+    }
+};
+
+QTEST_MAIN(TestComparisonPage)
+#include "tst_comparisonpage.moc"
