@@ -25,6 +25,7 @@ Dialog {
         Button {
             objectName: "appearanceCloseButton"
             text: Strings.s.close
+            font.capitalization: Font.MixedCase
             flat: true
             DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
         }
@@ -37,7 +38,7 @@ Dialog {
         contentWidth: width
         clip: true
         boundsBehavior: Flickable.StopAtBounds
-        ScrollBar.vertical: ScrollBar { policy: scroller.contentHeight > scroller.height ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded }
+        ScrollBar.vertical: ScrollBar {}
 
         ColumnLayout {
             id: content

@@ -69,7 +69,7 @@ AbstractButton {
                 text: card.chosen ? card.fileName : Strings.s.tapToSelectPdf
                 font.pixelSize: 14
                 maximumLineCount: 2
-                wrapMode: Text.WrapAnywhere
+                wrapMode: Text.Wrap
                 elide: Text.ElideRight
                 color: card.chosen ? (App.dark ? "#E0E0E0" : "#424242") : (App.dark ? "#9E9E9E" : "#8A8A8A")
             }

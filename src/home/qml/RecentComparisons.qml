@@ -24,6 +24,7 @@ ColumnLayout {
         Button {
             objectName: "clearHistoryButton"
             text: Strings.s.clearHistory
+            font.capitalization: Font.MixedCase
             flat: true
             onClicked: section.screen.clearHistory()
         }
