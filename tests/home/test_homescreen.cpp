@@ -1,0 +1,364 @@
+#include "await.h"
+
+#include "home/homescreen.h"
+#include "l10n/appstrings.h"
+#include "platform/filepicker.h"
+#include "platform/preferencestore.h"
+#include "platform/snackbarhost.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <deque>
+
+using namespace kelvora;
+using kelvora::testing::await;
+
+namespace {
+
+// Answers each request when the test says so: with a file, a cancel, or a failure.
+class FakePicker : public FilePicker {
+public:
+    QFuture<std::optional<PickedFile>> pickPdf() override {
+        auto promise = std::make_shared<QPromise<std::optional<PickedFile>>>();
+        promise->start();
+        m_open.push_back(promise);
+        ++requests;
+        return promise->future();
+    }
+    void answer(std::optional<PickedFile> file) {
+        auto promise = take();
+        promise->addResult(std::move(file));
+        promise->finish();
+        QCoreApplication::processEvents();
+    }
+    void failWith(const char *error) {
+        auto promise = take();
+        promise->setException(std::make_exception_ptr(std::runtime_error(error)));
+        promise->finish();
+        QCoreApplication::processEvents();
+    }
+    int requests = 0;
+
+private:
+    std::shared_ptr<QPromise<std::optional<PickedFile>>> take() {
+        auto promise = m_open.front();
+        m_open.pop_front();
+        return promise;
+    }
+    std::deque<std::shared_ptr<QPromise<std::optional<PickedFile>>>> m_open;
+};
+
+// Runs the event loop until the condition holds (history reloads land on the UI thread).
+template <class Condition>
+bool eventually(Condition condition) {
+    QDeadlineTimer deadline(10000);
+    while (!condition() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    return condition();
+}
+
+struct Fixture {
+    QTemporaryDir dir;
+    std::shared_ptr<PreferenceStore> prefs = await(PreferenceStore::openAt(dir.filePath("preferences.json")));
+    std::shared_ptr<ComparisonHistoryStore> history = std::make_shared<ComparisonHistoryStore>(
+        [this] { return QtFuture::makeReadyFuture(prefs); });
+    FakePicker picker;
+    SnackBarHost snacks;
+    std::unique_ptr<HomeScreen> screen;
+
+    Fixture() {
+        screen = std::make_unique<HomeScreen>(history);
+        screen->setFilePicker(&picker);
+        screen->setSnackBars(&snacks);
+        QCoreApplication::processEvents();
+    }
+    // A real file in the temporary folder.
+    QString makeFile(const QString &name) {
+        const QString path = QDir::toNativeSeparators(dir.filePath(name));
+        QFile file(path);
+        file.open(QIODevice::WriteOnly);
+        file.write("%PDF-1.4\n");
+        return path;
+    }
+    void choose(HomeScreen::Slot slot, const QString &name) {
+        slot == HomeScreen::First ? screen->pickFirstPdf() : screen->pickSecondPdf();
+        picker.answer(PickedFile{makeFile(name), name});
+    }
+    QStringList storedPairs() const {
+        QStringList result;
+        for (const auto &text : prefs->getStringList("recent_comparisons").value_or(QStringList()))
+            result << text.section("\"name1\":\"", 1).section('"', 0, 0) + "/" +
+                          text.section("\"name2\":\"", 1).section('"', 0, 0);
+        return result;
+    }
+};
+
+const QColor green = QColor::fromRgba(0xFF4CAF50);
+const QColor orange = QColor::fromRgba(0xFFFF9800);
+const QColor red = QColor::fromRgba(0xFFF44336);
+
+}  // namespace
+
+class HomeScreenTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { AppStrings::init(&AppLocalizations::Delegate::load("en")); }
+
+    void pickingFillsOnlyItsSlotAndConfirms() {
+        Fixture f;
+        QSignalSpy changes(f.screen.get(), &HomeScreen::selectionChanged);
+        f.choose(HomeScreen::First, "a.pdf");
+        QCOMPARE(f.screen->firstFile(), f.dir.filePath("a.pdf"));
+        QCOMPARE(f.screen->firstName(), "a.pdf");
+        QCOMPARE(f.screen->secondFile(), QString());
+        QVERIFY(!f.screen->bothChosen());
+        QCOMPARE(changes.count(), 1);
+        QCOMPARE(f.snacks.lastMessage().text, "First PDF selected: a.pdf");
+        QCOMPARE(f.snacks.lastMessage().background, green);
+        QCOMPARE(f.snacks.lastMessage().durationMs, 2000);
+
+        f.choose(HomeScreen::Second, "b.pdf");
+        QCOMPARE(f.screen->secondName(), "b.pdf");
+        QCOMPARE(f.screen->firstName(), "a.pdf");
+        QVERIFY(f.screen->bothChosen());
+        QCOMPARE(f.snacks.lastMessage().text, "Second PDF selected: b.pdf");
+
+        // A new first file replaces only the first slot; the same file may fill both.
+        f.choose(HomeScreen::First, "b.pdf");
+        QCOMPARE(f.screen->firstFile(), f.screen->secondFile());
+        QCOMPARE(f.snacks.lastMessage().text, "First PDF selected: b.pdf");
+    }
+
+    void cancellingKeepsTheChoiceSilently() {
+        Fixture f;
+        f.choose(HomeScreen::First, "a.pdf");
+        const int shown = f.snacks.serial();
+        f.screen->pickFirstPdf();
+        f.picker.answer(std::nullopt);
+        QCOMPARE(f.screen->firstName(), "a.pdf");
+        QCOMPARE(f.snacks.serial(), shown);
+    }
+
+    void aFailingDialogShowsTheErrorAndKeepsTheChoice() {
+        Fixture f;
+        f.choose(HomeScreen::Second, "b.pdf");
+        f.screen->pickSecondPdf();
+        f.picker.failWith("dialog broke");
+        QCOMPARE(f.screen->secondName(), "b.pdf");
+        QCOMPARE(f.snacks.lastMessage().text, "Error selecting PDF: dialog broke");
+        QCOMPARE(f.snacks.lastMessage().background, red);
+        QCOMPARE(f.snacks.lastMessage().durationMs, 3000);
+
+        HomeScreen unwired(f.history);  // no picker: a failure too, not a crash
+        unwired.setSnackBars(&f.snacks);
+        unwired.pickFirstPdf();
+        QVERIFY(f.snacks.lastMessage().text.startsWith("Error selecting PDF: "));
+    }
+
+    void aClosedScreenShowsNothingWhenTheDialogReturns() {
+        Fixture f;
+        f.screen->pickFirstPdf();
+        f.screen->pickSecondPdf();
+        f.screen->reloadHistory();
+        f.screen->clearHistory();
+        f.screen.reset();
+        f.picker.answer(PickedFile{"/x/a.pdf", "a.pdf"});
+        f.picker.failWith("late");
+        QTest::qWait(0);
+        QCOMPARE(f.snacks.serial(), 0);
+    }
+
+    void clearSelectionEmptiesBothSlotsAndKeepsHistory() {
+        Fixture f;
+        f.choose(HomeScreen::First, "a.pdf");
+        f.choose(HomeScreen::Second, "b.pdf");
+        f.screen->startComparison();
+        QVERIFY(eventually([&] { return f.screen->hasHistory(); }));
+        QSignalSpy changes(f.screen.get(), &HomeScreen::selectionChanged);
+        f.screen->clearSelectedPdfs();
+        QCOMPARE(changes.count(), 1);
+        QVERIFY(f.screen->firstFile().isEmpty() && f.screen->secondFile().isEmpty());
+        QVERIFY(f.screen->firstName().isEmpty() && f.screen->secondName().isEmpty());
+        QVERIFY(!f.screen->bothChosen());
+        QCOMPARE(f.screen->history().size(), 1);
+    }
+
+    void compareWithoutBothFilesOnlyWarns_data() {
+        QTest::addColumn<QStringList>("chosen");
+        QTest::newRow("none") << QStringList{};
+        QTest::newRow("first only") << QStringList{"first"};
+        QTest::newRow("second only") << QStringList{"second"};
+    }
+    void compareWithoutBothFilesOnlyWarns() {
+        QFETCH(QStringList, chosen);
+        Fixture f;
+        if (chosen.contains("first"))
+            f.choose(HomeScreen::First, "a.pdf");
+        if (chosen.contains("second"))
+            f.choose(HomeScreen::Second, "b.pdf");
+        QSignalSpy requested(f.screen.get(), &HomeScreen::comparisonRequested);
+        f.screen->startComparison();
+        QCOMPARE(requested.count(), 0);
+        QCOMPARE(f.snacks.lastMessage().text, "Please select both PDF files");
+        QCOMPARE(f.snacks.lastMessage().background, orange);
+        QCOMPARE(f.snacks.lastMessage().durationMs, 4000);
+        QTest::qWait(0);
+        QVERIFY(!f.prefs->getStringList("recent_comparisons").has_value());
+    }
+
+    void compareRecordsThePairAndOpensTheComparison() {
+        Fixture f;
+        f.choose(HomeScreen::First, "a.pdf");
+        f.choose(HomeScreen::Second, "b.pdf");
+        QSignalSpy requested(f.screen.get(), &HomeScreen::comparisonRequested);
+        f.screen->startComparison();
+        // Navigation does not wait for the history write.
+        QCOMPARE(requested.count(), 1);
+        QCOMPARE(requested[0], (QVariantList{f.dir.filePath("a.pdf"), f.dir.filePath("b.pdf"), "a.pdf", "b.pdf"}));
+        QVERIFY(eventually([&] { return f.screen->hasHistory(); }));
+        const ComparisonHistoryEntry first = f.screen->history().first();
+        QCOMPARE(first.path1, f.dir.filePath("a.pdf"));
+        QCOMPARE(first.path2, f.dir.filePath("b.pdf"));
+        QCOMPARE(first.name1, "a.pdf");
+        QCOMPARE(first.name2, "b.pdf");
+        QCOMPARE(f.storedPairs(), QStringList{"a.pdf/b.pdf"});
+        // The selection stays, so the pair can be compared again at once.
+        QVERIFY(f.screen->bothChosen());
+        const QVariantMap row = f.screen->historyRows().first().toMap();
+        QCOMPARE(row.value("date").toString(), first.timestamp.section('T', 0, 0));
+    }
+
+    void closingTheComparisonReloadsTheHistory() {
+        Fixture f;
+        QVERIFY(eventually([&] { return !f.screen->hasHistory(); }));
+        // Written behind the screen's back, as another comparison's add would land later.
+        await(f.history->add("c.pdf", "d.pdf", "/c.pdf", "/d.pdf"));
+        QCOMPARE(f.screen->history().size(), 0);
+        f.screen->comparisonClosed();
+        QVERIFY(eventually([&] { return f.screen->history().size() == 1; }));
+        QCOMPARE(f.screen->history().first().name1, "c.pdf");
+    }
+
+    void reopeningNeedsBothFiles_data() {
+        QTest::addColumn<bool>("firstExists");
+        QTest::addColumn<bool>("secondExists");
+        QTest::newRow("first missing") << false << true;
+        QTest::newRow("second missing") << true << false;
+        QTest::newRow("both missing") << false << false;
+    }
+    void reopeningNeedsBothFiles() {
+        QFETCH(bool, firstExists);
+        QFETCH(bool, secondExists);
+        Fixture f;
+        const QString a = f.makeFile("a.pdf");
+        const QString b = f.makeFile("b.pdf");
+        await(f.history->add("a.pdf", "b.pdf", a, b));
+        f.choose(HomeScreen::First, "kept.pdf");
+        f.screen->reloadHistory();
+        QVERIFY(eventually([&] { return f.screen->hasHistory(); }));
+        if (!firstExists)
+            QFile::remove(a);
+        if (!secondExists)
+            QFile::remove(b);
+        const QStringList storedBefore = f.prefs->getStringList("recent_comparisons").value();
+        QSignalSpy requested(f.screen.get(), &HomeScreen::comparisonRequested);
+        f.screen->reopenComparison(0);
+        QCOMPARE(requested.count(), 0);
+        QCOMPARE(f.snacks.lastMessage().text, "One of the files no longer exists!");
+        QCOMPARE(f.snacks.lastMessage().background, red);
+        QCOMPARE(f.snacks.lastMessage().durationMs, 4000);
+        QCOMPARE(f.screen->firstName(), "kept.pdf");
+        QVERIFY(f.screen->secondFile().isEmpty());
+        QCOMPARE(f.screen->history().size(), 1);
+        QCOMPARE(f.prefs->getStringList("recent_comparisons").value(), storedBefore);
+    }
+
+    void reopeningFillsBothSlotsWithoutWritingTheHistory() {
+        Fixture f;
+        const QString a = f.makeFile("a.pdf");
+        const QString b = f.makeFile("b.pdf");
+        const QString c = f.makeFile("c.pdf");
+        await(f.history->add("a.pdf", "b.pdf", a, b));
+        await(f.history->add("Named C.pdf", "b.pdf", c, b));
+        f.screen->reloadHistory();
+        QVERIFY(eventually([&] { return f.screen->history().size() == 2; }));
+        const QStringList storedBefore = f.prefs->getStringList("recent_comparisons").value();
+        QSignalSpy requested(f.screen.get(), &HomeScreen::comparisonRequested);
+        f.screen->reopenComparison(1);
+        QCOMPARE(requested.count(), 1);
+        QCOMPARE(requested[0], (QVariantList{a, b, "a.pdf", "b.pdf"}));
+        QCOMPARE(f.screen->firstFile(), a);
+        QCOMPARE(f.screen->secondFile(), b);
+        QCOMPARE(f.screen->firstName(), "a.pdf");
+        QCOMPARE(f.screen->secondName(), "b.pdf");
+        // Back from the comparison: same order, same timestamps.
+        f.screen->comparisonClosed();
+        QTest::qWait(0);
+        QVERIFY(eventually([&] { return f.screen->history().size() == 2; }));
+        QCOMPARE(f.prefs->getStringList("recent_comparisons").value(), storedBefore);
+        QCOMPARE(f.screen->history().at(1).name1, "a.pdf");
+        // Names come from the entry, not from the file on disk.
+        f.screen->reopenComparison(0);
+        QCOMPARE(f.screen->firstName(), "Named C.pdf");
+    }
+
+    void clearHistoryEmptiesTheListAndTheStore() {
+        Fixture f;
+        await(f.history->add("a.pdf", "b.pdf", "/a.pdf", "/b.pdf"));
+        f.screen->reloadHistory();
+        QVERIFY(eventually([&] { return f.screen->hasHistory(); }));
+        f.screen->clearHistory();
+        QVERIFY(eventually([&] { return !f.screen->hasHistory(); }));
+        QVERIFY(!f.prefs->getStringList("recent_comparisons").has_value());
+        f.prefs->waitForWrites();
+        auto reread = await(PreferenceStore::openAt(f.dir.filePath("preferences.json")));
+        QVERIFY(!reread->getStringList("recent_comparisons").has_value());
+    }
+
+    void viewButtonsOpenTheSingleViewerWithTheSlotLabel() {
+        Fixture f;
+        f.choose(HomeScreen::First, "a.pdf");
+        f.choose(HomeScreen::Second, "b.pdf");
+        QSignalSpy opened(f.screen.get(), &HomeScreen::singleViewerRequested);
+        f.screen->viewFirst();
+        f.screen->viewSecond();
+        QCOMPARE(opened.count(), 2);
+        QCOMPARE(opened[0], (QVariantList{f.dir.filePath("a.pdf"), "a.pdf", "First PDF"}));
+        QCOMPARE(opened[1], (QVariantList{f.dir.filePath("b.pdf"), "b.pdf", "Second PDF"}));
+        QTest::qWait(0);
+        QVERIFY(!f.prefs->getStringList("recent_comparisons").has_value());
+    }
+
+    void droppedFilesFillASlotOnlyWhenTheyArePdfs_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("makeFolder");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("pdf") << "dropped.pdf" << false << "Second PDF selected: dropped.pdf";
+        QTest::newRow("upper-case extension") << "SCAN.PDF" << false << "Second PDF selected: SCAN.PDF";
+        QTest::newRow("text file") << "notes.txt" << false << "Error selecting PDF: \"notes.txt\" is not a PDF file";
+        QTest::newRow("folder named like a pdf") << "folder.pdf" << true
+                                                 << "Error selecting PDF: \"folder.pdf\" is not a PDF file";
+    }
+    void droppedFilesFillASlotOnlyWhenTheyArePdfs() {
+        QFETCH(QString, name);
+        QFETCH(bool, makeFolder);
+        QFETCH(QString, message);
+        Fixture f;
+        const QString path = makeFolder ? (QDir(f.dir.path()).mkdir(name), f.dir.filePath(name)) : f.makeFile(name);
+        f.screen->dropFiles(HomeScreen::Second, {QUrl::fromLocalFile(path)});
+        QCOMPARE(f.snacks.lastMessage().text, message);
+        const bool accepted = message.startsWith("Second");
+        QCOMPARE(f.snacks.lastMessage().background, accepted ? green : red);
+        QCOMPARE(f.screen->secondName(), accepted ? name : QString());
+        QCOMPARE(f.screen->secondFile(), accepted ? QDir::toNativeSeparators(path) : QString());
+        QVERIFY(f.screen->firstFile().isEmpty());
+    }
+};
+
+QTEST_GUILESS_MAIN(HomeScreenTest)
+#include "test_homescreen.moc"
