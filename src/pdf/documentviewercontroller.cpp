@@ -1,6 +1,12 @@
 #include "pdf/documentviewercontroller.h"
 
+#include "pdf/documentannotation.h"
+#include "pdf/engine/notedocument.h"
 #include "pdf/engine/pdfdocument.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QLoggingCategory>
 
 #include <QPromise>
 #include <QThreadPool>
@@ -12,6 +18,8 @@
 
 namespace kelvora::pdf {
 namespace {
+
+Q_LOGGING_CATEGORY(lcViewer, "kelvora.pdf.viewer")
 
 // Zoom factors closer than this are the same zoom.
 constexpr double kZoomEpsilon = 1e-9;
@@ -38,6 +46,7 @@ QFuture<QByteArray> failedExport(const char *reason) {
 
 struct DocumentViewerController::LoadResult {
     std::shared_ptr<PdfDocument> document;
+    QList<PdfAnnotation> annotations;
     QString error;
 };
 
@@ -67,6 +76,7 @@ void DocumentViewerController::load(const QString &path) {
     QFuture<void> future = QtConcurrent::run([path, ticket] {
         try {
             ticket->document = PdfDocument::open(path);
+            ticket->annotations = ticket->document->allAnnotations();
         } catch (const PdfError &error) {
             ticket->error = error.shortText();
         } catch (const std::exception &) {
@@ -90,6 +100,8 @@ void DocumentViewerController::finishLoad(const LoadResult &result) {
         return;
     }
     m_document = result.document;
+    for (const PdfAnnotation &annotation : result.annotations)
+        adopt(annotation);
     m_layout.setPageSizes(m_document->pageSizes());
     m_scroll = {};
     m_pinnedPage.reset();
@@ -110,6 +122,12 @@ void DocumentViewerController::setStatus(Status status) {
 
 void DocumentViewerController::resetDocument() {
     const bool hadDocument = m_document != nullptr;
+    setTextSelection(0, {}, {});
+    if (m_selectedAnnotation) {
+        m_selectedAnnotation = nullptr;
+        Q_EMIT selectionChanged();
+    }
+    detachAll();
     m_document.reset();
     m_layout.setPageSizes({});
     m_scroll = {};
@@ -281,12 +299,229 @@ void DocumentViewerController::release() {
     m_listeners.clear();
     resetDocument();
     m_path.clear();
+    // Screens may have kept pointers until now; after release() they must not use them.
+    for (DocumentAnnotation *annotation : std::as_const(m_retired))
+        annotation->deleteLater();
+    m_retired.clear();
     setStatus(Status::Released);
 }
 
-QList<ViewerAnnotation *> DocumentViewerController::annotationList() const { return {}; }
+QList<ViewerAnnotation *> DocumentViewerController::annotationList() const {
+    return QList<ViewerAnnotation *>(m_annotations.begin(), m_annotations.end());
+}
 
-void DocumentViewerController::deleteAnnotation(ViewerAnnotation *) {}
+void DocumentViewerController::deleteAnnotation(ViewerAnnotation *annotation) {
+    // Only pointers this controller holds are looked at: anything else is left alone.
+    const auto it = std::find(m_annotations.begin(), m_annotations.end(), annotation);
+    if (it == m_annotations.end() || !m_document)
+        return;
+    DocumentAnnotation *held = *it;
+    try {
+        m_document->deleteAnnotation(held->m_data.pageIndex, held->id());
+    } catch (const PdfError &error) {
+        qCWarning(lcViewer) << "cannot delete annotation:" << error.what();
+        return;
+    }
+    m_annotations.erase(it);
+    held->detach();
+    m_retired.append(held);
+    if (m_selectedAnnotation == held) {
+        m_selectedAnnotation = nullptr;
+        Q_EMIT selectionChanged();
+    }
+    Q_EMIT pageContentChanged(held->pageNumber());
+}
+
+DocumentAnnotation *DocumentViewerController::adopt(const PdfAnnotation &data) {
+    auto *annotation = new DocumentAnnotation(this, data);
+    // After the last one of its page: the engine appends new annotations to the page as well.
+    const auto it = std::find_if(m_annotations.begin(), m_annotations.end(),
+                                 [&](DocumentAnnotation *a) { return a->m_data.pageIndex > data.pageIndex; });
+    m_annotations.insert(it, annotation);
+    return annotation;
+}
+
+void DocumentViewerController::detachAll() {
+    for (DocumentAnnotation *annotation : std::as_const(m_annotations)) {
+        annotation->detach();
+        m_retired.append(annotation);
+    }
+    m_annotations.clear();
+}
+
+bool DocumentViewerController::recolorAnnotation(DocumentAnnotation *annotation, const QColor &color) {
+    if (!m_document || !m_annotations.contains(annotation))
+        return false;
+    try {
+        if (!m_document->setAnnotationColor(annotation->m_data.pageIndex, annotation->id(), color))
+            return false;
+    } catch (const PdfError &error) {
+        qCWarning(lcViewer) << "cannot recolour annotation:" << error.what();
+        return false;
+    }
+    Q_EMIT pageContentChanged(annotation->pageNumber());
+    return true;
+}
+
+ViewerAnnotation *DocumentViewerController::addTextNote(int page, const TextNote &note) {
+    if (!m_document || page < 1 || page > pageCount())
+        return nullptr;
+    try {
+        DocumentAnnotation *annotation = adopt(m_document->addTextNote(page - 1, note));
+        Q_EMIT pageContentChanged(page);
+        return annotation;
+    } catch (const PdfError &error) {
+        qCWarning(lcViewer) << "cannot add note:" << error.what();
+        return nullptr;
+    }
+}
+
+std::optional<PagePoint> DocumentViewerController::pagePointAt(QPointF panePoint) const {
+    if (!m_document)
+        return std::nullopt;
+    auto hit = pageAt(panePoint);
+    if (hit)
+        hit->point = m_document->userSpaceTransform(hit->page - 1).map(hit->point);
+    return hit;
+}
+
+QPointF DocumentViewerController::toPagePoint(int page, QPointF viewportPoint) const {
+    const QRectF rect = pageRect(page);
+    const QPointF content = m_scroll + viewportPoint;
+    const QPointF point = (content - rect.topLeft()) / m_layout.scale();
+    const QSizeF size = m_layout.pagePointSize(page - 1);
+    return QPointF(std::clamp(point.x(), 0.0, size.width()), std::clamp(point.y(), 0.0, size.height()));
+}
+
+QRectF DocumentViewerController::toViewport(int page, const QRectF &pageRect) const {
+    const QRectF rect = this->pageRect(page);
+    const double s = m_layout.scale();
+    return QRectF(rect.topLeft() + pageRect.topLeft() * s - m_scroll, pageRect.size() * s);
+}
+
+void DocumentViewerController::setTextSelection(int page, const QString &text, const QList<QPolygonF> &quads) {
+    const bool textChanged = text != m_selectionText;
+    const bool changed = textChanged || page != m_selectionPage || quads != m_selectionQuads;
+    m_selectionPage = page;
+    m_selectionText = text;
+    m_selectionQuads = quads;
+    if (changed)
+        Q_EMIT selectionChanged();
+    if (textChanged)
+        Q_EMIT textSelectionChanged(text);
+}
+
+bool DocumentViewerController::beginTextSelection(QPointF viewportPoint) {
+    const auto hit = m_document ? pageAt(viewportPoint) : std::nullopt;
+    setTextSelection(0, {}, {});
+    if (!hit)
+        return false;
+    m_selectionPage = hit->page;
+    m_selectionAnchor = hit->point;
+    return true;
+}
+
+void DocumentViewerController::extendTextSelection(QPointF viewportPoint) {
+    if (!m_document || m_selectionPage < 1)
+        return;
+    const int page = m_selectionPage;
+    try {
+        const TextSelection selection =
+            m_document->selectText(page - 1, m_selectionAnchor, toPagePoint(page, viewportPoint));
+        setTextSelection(page, selection.text, selection.quads);
+    } catch (const PdfError &error) {
+        qCWarning(lcViewer) << "cannot select text:" << error.what();
+    }
+}
+
+bool DocumentViewerController::selectWordAt(QPointF viewportPoint) {
+    const auto hit = m_document ? pageAt(viewportPoint) : std::nullopt;
+    if (!hit)
+        return false;
+    try {
+        const TextSelection word = m_document->wordAt(hit->page - 1, hit->point);
+        if (word.isEmpty())
+            return false;
+        m_selectionAnchor = hit->point;
+        setTextSelection(hit->page, word.text, word.quads);
+        return true;
+    } catch (const PdfError &error) {
+        qCWarning(lcViewer) << "cannot select a word:" << error.what();
+        return false;
+    }
+}
+
+void DocumentViewerController::clearSelection() {
+    setTextSelection(0, {}, {});
+    if (m_selectedAnnotation) {
+        m_selectedAnnotation = nullptr;
+        Q_EMIT selectionChanged();
+    }
+}
+
+QRectF DocumentViewerController::selectionViewportRect() const {
+    QRectF bounds;
+    for (const QPolygonF &quad : m_selectionQuads)
+        bounds = bounds.united(quad.boundingRect());
+    return m_selectionPage > 0 && !bounds.isEmpty() ? toViewport(m_selectionPage, bounds) : QRectF();
+}
+
+void DocumentViewerController::copySelection() const {
+    if (!m_selectionText.isEmpty())
+        QGuiApplication::clipboard()->setText(m_selectionText);
+}
+
+ViewerAnnotation *DocumentViewerController::markupSelection(MarkupKind kind) {
+    if (!m_document || m_selectionText.isEmpty() || m_selectionQuads.isEmpty())
+        return nullptr;
+    static const QMap<MarkupKind, TextMarkup> kinds{{MarkupKind::Highlight, TextMarkup::Highlight},
+                                                    {MarkupKind::Underline, TextMarkup::Underline},
+                                                    {MarkupKind::Strikethrough, TextMarkup::StrikeOut},
+                                                    {MarkupKind::Squiggly, TextMarkup::Squiggly}};
+    const int page = m_selectionPage;
+    DocumentAnnotation *annotation = nullptr;
+    try {
+        annotation = adopt(m_document->addMarkup(page - 1, kinds.value(kind), m_selectionQuads, markupDefaultColor(kind)));
+    } catch (const PdfError &error) {
+        qCWarning(lcViewer) << "cannot add markup:" << error.what();
+        return nullptr;
+    }
+    Q_EMIT pageContentChanged(page);
+    Q_EMIT annotationAdded(annotation);
+    setTextSelection(0, {}, {});
+    return annotation;
+}
+
+DocumentAnnotation *DocumentViewerController::annotationAt(QPointF viewportPoint) const {
+    const auto hit = m_document ? pageAt(viewportPoint) : std::nullopt;
+    if (!hit)
+        return nullptr;
+    // The last one drawn is on top.
+    for (auto it = m_annotations.rbegin(); it != m_annotations.rend(); ++it) {
+        DocumentAnnotation *annotation = *it;
+        if (annotation->pageNumber() != hit->page)
+            continue;
+        const QList<QPolygonF> quads = annotation->quads();
+        if (quads.isEmpty() ? annotation->rect().contains(hit->point)
+                            : std::any_of(quads.begin(), quads.end(), [&](const QPolygonF &quad) {
+                                  return quad.containsPoint(hit->point, Qt::OddEvenFill);
+                              }))
+            return annotation;
+    }
+    return nullptr;
+}
+
+void DocumentViewerController::selectAnnotation(ViewerAnnotation *annotation) {
+    auto *held = qobject_cast<DocumentAnnotation *>(annotation);
+    if (!held || !m_annotations.contains(held))
+        return;
+    setTextSelection(0, {}, {});
+    if (m_selectedAnnotation != held) {
+        m_selectedAnnotation = held;
+        Q_EMIT selectionChanged();
+    }
+    Q_EMIT annotationSelected(held);
+}
 
 QColor DocumentViewerController::markupDefaultColor(MarkupKind kind) const { return m_markupColors.value(kind); }
 

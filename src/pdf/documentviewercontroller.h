@@ -5,6 +5,7 @@
 
 #include <QMap>
 #include <QPointF>
+#include <QPolygonF>
 #include <QSizeF>
 
 #include <map>
@@ -13,10 +14,14 @@
 
 namespace kelvora::pdf {
 
+class DocumentAnnotation;
 class PdfDocument;
+struct PdfAnnotation;
+struct TextNote;
 
-// A point on a page: 1-based page number and a position in PDF points measured from the
-// page's top-left corner as displayed (rotation applied).
+// A point on a page: 1-based page number and a position in PDF points. pageAt() measures it
+// from the page's top-left corner as displayed (rotation applied); pagePointAt() gives it in the
+// page's unrotated user space, y up, from the page box's lower-left corner.
 struct PagePoint {
     int page = 0;
     QPointF point;
@@ -63,6 +68,36 @@ public:
     // Changes the zoom keeping the document point under `viewportPoint` where it is.
     void zoomAt(double zoom, QPointF viewportPoint);
 
+    // The page under a pane point in the page's unrotated user space (TextNote::rect's space).
+    std::optional<PagePoint> pagePointAt(QPointF panePoint) const;
+    // Adds a sticky note to the shown document (not to its file), e.g. after the same note was
+    // written to the file, so the pane shows it at once and a later export holds it once.
+    // Returns the new annotation; null when there is no document or the engine failed.
+    ViewerAnnotation *addTextNote(int page, const TextNote &note);
+
+    // Text selection: one page at a time, from the page under the press. Points are viewport
+    // points; textSelectionChanged reports every change of the selected text.
+    bool beginTextSelection(QPointF viewportPoint);  // false when not over a page
+    void extendTextSelection(QPointF viewportPoint);
+    bool selectWordAt(QPointF viewportPoint);  // false when there is no word there
+    Q_INVOKABLE void clearSelection();  // the text selection and the selected annotation
+    QString selectedText() const { return m_selectionText; }
+    int selectionPage() const { return m_selectionPage; }  // 1-based; 0 without a selection
+    QList<QPolygonF> selectionQuads() const { return m_selectionQuads; }  // page points, displayed
+    // The selection's bounds in viewport points; empty without a selection.
+    QRectF selectionViewportRect() const;
+    Q_INVOKABLE void copySelection() const;
+    // Marks up the selection in the kind's default colour and clears the selection; reports
+    // annotationAdded. Null when nothing is selected or the engine failed.
+    ViewerAnnotation *markupSelection(MarkupKind kind);
+
+    // Annotations: the topmost held one under a viewport point, and the selected one.
+    DocumentAnnotation *annotationAt(QPointF viewportPoint) const;
+    void selectAnnotation(ViewerAnnotation *annotation);  // reports annotationSelected
+    ViewerAnnotation *selectedAnnotation() const { return m_selectedAnnotation; }
+    // A page rectangle (page points, displayed) in viewport points.
+    QRectF toViewport(int page, const QRectF &pageRect) const;
+
     // ViewerController
     int addChangeListener(ChangeListener listener) override;
     void removeChangeListener(int id) override;
@@ -88,6 +123,10 @@ Q_SIGNALS:
     void documentChanged();
     // Anything that changes what the viewer shows: scroll, zoom, viewport, document.
     void viewChanged();
+    // The annotations of a page (1-based) changed: its images are stale.
+    void pageContentChanged(int page);
+    // The text selection's quads or the selected annotation changed.
+    void selectionChanged();
 
 private:
     struct LoadResult;
@@ -99,6 +138,13 @@ private:
     QPointF clampOffset(QPointF offset) const;
     int mostVisiblePage() const;
     void notifyListeners();
+    friend class DocumentAnnotation;
+    bool recolorAnnotation(DocumentAnnotation *annotation, const QColor &color);
+    DocumentAnnotation *adopt(const PdfAnnotation &data);  // held, in page order
+    void detachAll();
+    void setTextSelection(int page, const QString &text, const QList<QPolygonF> &quads);
+    // A viewport point on `page` (1-based) in its page points, clamped to the page.
+    QPointF toPagePoint(int page, QPointF viewportPoint) const;
 
     Status m_status = Status::Empty;
     QString m_path;
@@ -112,6 +158,14 @@ private:
     std::map<int, ChangeListener> m_listeners;
     int m_nextListenerId = 0;
     QMap<MarkupKind, QColor> m_markupColors;
+
+    QList<DocumentAnnotation *> m_annotations;  // held, in page order
+    QList<DocumentAnnotation *> m_retired;  // deleted or of a former document; freed on release()
+    ViewerAnnotation *m_selectedAnnotation = nullptr;
+    int m_selectionPage = 0;
+    QPointF m_selectionAnchor;  // page points
+    QString m_selectionText;
+    QList<QPolygonF> m_selectionQuads;
 };
 
 }  // namespace kelvora::pdf

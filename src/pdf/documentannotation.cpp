@@ -1,0 +1,27 @@
+#include "pdf/documentannotation.h"
+
+#include "pdf/documentviewercontroller.h"
+
+namespace kelvora::pdf {
+
+DocumentAnnotation::DocumentAnnotation(DocumentViewerController *owner, const PdfAnnotation &data)
+    : ViewerAnnotation(owner), m_owner(owner), m_data(data) {}
+
+void DocumentAnnotation::setColor(const QColor &color) {
+    if (!m_attached || !m_owner || !color.isValid() || color.rgba() == m_data.color.rgba())
+        return;
+    if (!m_owner->recolorAnnotation(this, color))
+        return;
+    m_data.color = color;
+    Q_EMIT colorChanged();
+}
+
+QString DocumentAnnotation::kindTypeName(const QString &subtype) {
+    if (subtype == QLatin1String("Text"))
+        return QStringLiteral("StickyNoteAnnotation");
+    if (subtype == QLatin1String("StrikeOut"))
+        return QStringLiteral("StrikethroughAnnotation");
+    return subtype + QStringLiteral("Annotation");
+}
+
+}  // namespace kelvora::pdf
