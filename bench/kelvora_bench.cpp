@@ -73,19 +73,39 @@ public:
         static BusyMeter meter;
         return meter;
     }
+    struct LongEvent {
+        double ms = 0;
+        QString what;
+    };
+
     void enter() {
         if (m_depth++ == 0)
             m_enteredAt = m_clock.nsecsElapsed();
     }
-    void leave() {
-        if (--m_depth == 0)
-            m_current += m_clock.nsecsElapsed() - m_enteredAt;
+    // The receiver may be gone by now (deferred deletes), so the caller notes what it was before.
+    void leave(const char *receiverClass, bool toWindow, QEvent::Type type) {
+        if (--m_depth != 0)
+            return;
+        const qint64 spent = m_clock.nsecsElapsed() - m_enteredAt;
+        m_current += spent;
+        // Drawing the window's frame: on the software and basic render loops that runs on this
+        // thread, on a threaded GPU loop it would not. Kept apart so both views can be printed.
+        if (toWindow && (type == QEvent::Timer || type == QEvent::UpdateRequest))
+            m_currentDrawing += spent;
+        if (m_running && spent / 1e6 > m_longest.ms)
+            m_longest = {spent / 1e6, QStringLiteral("%1 to %2").arg(int(type)).arg(QString::fromLatin1(receiverClass))};
     }
     void start() {
         m_running = true;
         m_frames.clear();
+        m_framesWithoutDrawing.clear();
         m_current = 0;
+        m_currentDrawing = 0;
+        m_longest = {};
     }
+    QList<double> framesWithoutDrawing() const { return m_framesWithoutDrawing; }
+    // The single longest event since start(): which event type went to which class.
+    LongEvent longest() const { return m_longest; }
     // Closes the current frame slot; called by the frame clock from inside an event.
     void nextFrame() {
         if (!m_running)
@@ -97,7 +117,9 @@ public:
             m_enteredAt = now;
         }
         m_frames.append(busy / 1e6);
+        m_framesWithoutDrawing.append((busy - m_currentDrawing) / 1e6);
         m_current = 0;
+        m_currentDrawing = 0;
     }
     QList<double> stop() {
         m_running = false;
@@ -111,16 +133,22 @@ private:
     bool m_running = false;
     qint64 m_enteredAt = 0;
     qint64 m_current = 0;
+    qint64 m_currentDrawing = 0;
     QList<double> m_frames;
+    QList<double> m_framesWithoutDrawing;
+    LongEvent m_longest;
 };
 
 class BenchApplication : public QGuiApplication {
 public:
     using QGuiApplication::QGuiApplication;
     bool notify(QObject *receiver, QEvent *event) override {
+        const char *receiverClass = receiver->metaObject()->className();
+        const bool toWindow = qobject_cast<QQuickWindow *>(receiver) != nullptr;
+        const QEvent::Type type = event->type();
         BusyMeter::instance().enter();
         const bool handled = QGuiApplication::notify(receiver, event);
-        BusyMeter::instance().leave();
+        BusyMeter::instance().leave(receiverClass, toWindow, type);
         return handled;
     }
 };
@@ -205,8 +233,10 @@ std::optional<double> mutoolDraw(const QString &path, const QList<RenderKey> &ke
 
 struct ScrollResult {
     QList<double> frames;  // ms busy per frame slot
+    QList<double> framesWithoutDrawing;  // the same without drawing the window
     QList<double> sharpAfterStop;  // ms
     int stopsTimedOut = 0;
+    BusyMeter::LongEvent longest;
     double seconds = 0;
     double pagesPerSecond = 0;
 };
@@ -289,6 +319,8 @@ ScrollResult scriptedScroll(ViewerRun &run, double zoom, int frameBudget, int st
     loop.exec();
     frameClock.stop();
     result.frames = meter.stop();
+    result.longest = meter.longest();
+    result.framesWithoutDrawing = meter.framesWithoutDrawing();
     result.seconds = wall.elapsed() / 1000.0;
     result.pagesPerSecond = controller.pageCount() / std::max(0.001, result.seconds);
     return result;
@@ -301,11 +333,15 @@ QJsonObject scrollJson(const ScrollResult &scroll) {
     return {{"frames", scroll.frames.size()},
             {"busyMaxMs", scroll.frames.isEmpty() ? 0 : *std::max_element(scroll.frames.begin(), scroll.frames.end())},
             {"busyP99Ms", percentile(scroll.frames, 99)},
+            {"busyNoDrawMaxMs", scroll.framesWithoutDrawing.isEmpty() ? 0 : *std::max_element(scroll.framesWithoutDrawing.begin(), scroll.framesWithoutDrawing.end())},
+            {"busyNoDrawP99Ms", percentile(scroll.framesWithoutDrawing, 99)},
             {"framesOver8Ms", int(std::count_if(scroll.frames.begin(), scroll.frames.end(), [](double ms) { return ms > 8; }))},
             {"sharpAfterStopMedianMs", median(scroll.sharpAfterStop)},
             {"sharpAfterStopMaxMs", scroll.sharpAfterStop.isEmpty() ? 0 : *std::max_element(scroll.sharpAfterStop.begin(), scroll.sharpAfterStop.end())},
             {"stops", stops},
             {"stopsTimedOut", scroll.stopsTimedOut},
+            {"longestEventMs", scroll.longest.ms},
+            {"longestEvent", scroll.longest.what},
             {"seconds", scroll.seconds},
             {"pagesPerSecond", scroll.pagesPerSecond}};
 }
@@ -313,6 +349,13 @@ QJsonObject scrollJson(const ScrollResult &scroll) {
 // One document at the pixel ratio Qt was started with. Prints one result line.
 int runChild(const QString &path, bool scroll, int frameBudget, int stops) {
     QJsonObject result{{"file", QFileInfo(path).fileName()}, {"dpr", qApp->devicePixelRatio()}};
+    // Both the viewer and the engine-alone figures start warm: file in the OS cache, MuPDF's
+    // built-in fonts loaded. Otherwise whichever runs first pays for both.
+    try {
+        PdfDocument::open(path)->render(0, 0.25);
+    } catch (const std::exception &) {
+        // The viewer reports the failure below.
+    }
     ViewerRun run;
     result["graphicsApi"] = int(run.window().rendererInterface()->graphicsApi());
 
@@ -397,6 +440,9 @@ void printRun(const QJsonObject &r) {
             out() << ", " << s["stopsTimedOut"].toInt() << " not sharp within 10 s";
         out() << "); " << fmt(s["seconds"].toDouble()) << " s, " << fmt(s["pagesPerSecond"].toDouble(), 0)
               << " pages/s\n";
+        out() << "                            without drawing the window: max " << fmt(s["busyNoDrawMaxMs"].toDouble())
+              << " ms, p99 " << fmt(s["busyNoDrawP99Ms"].toDouble()) << " ms; longest single event "
+              << fmt(s["longestEventMs"].toDouble()) << " ms (event type " << s["longestEvent"].toString() << ")\n";
     }
     out() << "  peak resident memory      " << fmt(r["peakMiB"].toDouble(), 0) << " MiB" << Qt::endl;
 }
