@@ -46,7 +46,7 @@ bool render(const Case &c, const QString &outDir) {
     PreferenceStore::resetShared();
     QStringList history;
     if (c.state != "empty") {
-        const QString longName = "Quarterly financial statement of the northern region, final revision 2024 with all appendices and signatures.pdf";
+        const QString longName = "Quarterly financial statement of the northern region, final revision 2024 with all appendices, annexes, corrections and the signatures of every board member, scanned again for the archive in higher resolution.pdf";
         history << ComparisonHistoryStore::toJsonText({makeFile(dir, longName), makeFile(dir, "b.pdf"), longName, "b.pdf",
                                                        "2024-03-05T14:07:09.250"})
                 << ComparisonHistoryStore::toJsonText({makeFile(dir, "contract-v1.pdf"), makeFile(dir, "contract-v2.pdf"),
@@ -73,7 +73,7 @@ bool render(const Case &c, const QString &outDir) {
     auto *home = window->findChild<HomeScreen *>("homeScreenState");
     settle();
     if (c.state != "empty") {
-        const QString longName = "Quarterly financial statement of the northern region, final revision 2024 with all appendices and signatures.pdf";
+        const QString longName = "Quarterly financial statement of the northern region, final revision 2024 with all appendices, annexes, corrections and the signatures of every board member, scanned again for the archive in higher resolution.pdf";
         home->dropFiles(HomeScreen::First, {QUrl::fromLocalFile(dir.filePath(longName))});
         home->dropFiles(HomeScreen::Second, {QUrl::fromLocalFile(makeFile(dir, "b.pdf"))});
     }
