@@ -11,7 +11,11 @@
 namespace kelvora::testing {
 
 QmlEnvironment::QmlEnvironment(const QString &language) {
-    QQuickStyle::setStyle(QStringLiteral("Material"));
+    static const bool styled = [] {  // Qt warns when the style is set again after a window exists
+        QQuickStyle::setStyle(QStringLiteral("Material"));
+        return true;
+    }();
+    Q_UNUSED(styled);
     IconTable::loadFont();
     auto store = await(PreferenceStore::openAt(m_dir.filePath("preferences.json")));
     m_localeScope = std::make_unique<ControllerScope<LocaleController>>(
