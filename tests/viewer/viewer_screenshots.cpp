@@ -1,0 +1,130 @@
+// Renders the single-document viewer page for review: light and dark, English, German and
+// Turkish, zoom 0.5, 1.0 and 3.0. Run under xvfb-run: viewer_screenshots OUT_DIR [file.pdf]
+#include "viewer/documentviewerscreen.h"
+
+#include "await.h"
+#include "support/testpdf.h"
+
+#include "app/approotstate.h"
+#include "app/qmltypes.h"
+#include "app/settingscontrollers.h"
+#include "app/settingsstores.h"
+#include "l10n/appstrings.h"
+#include "pdf/documentviewer.h"
+#include "pdf/registerqmltypes.h"
+#include "platform/icons.h"
+#include "platform/preferencestore.h"
+#include "platform/snackbarhost.h"
+#include "platform/systemappearance.h"
+
+#include <QDir>
+#include <QGuiApplication>
+#include <QQmlApplicationEngine>
+#include <QQuickItem>
+#include <QQuickStyle>
+#include <QQuickWindow>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace kelvora;
+
+int main(int argc, char **argv) {
+    QGuiApplication app(argc, argv);
+    QQuickStyle::setStyle(QStringLiteral("Material"));
+    IconTable::loadFont();
+    const QStringList args = app.arguments();
+    if (args.size() < 2) {
+        qInfo("usage: viewer_screenshots OUT_DIR [file.pdf]");
+        return 2;
+    }
+    const QDir out(args[1]);
+    QDir().mkpath(out.path());
+    QTemporaryDir dir;
+    QString pdfPath = args.value(2);
+    if (pdfPath.isEmpty()) {
+        pdfPath = dir.filePath(QStringLiteral("twelve.pdf"));
+        QFile file(pdfPath);
+        file.open(QIODevice::WriteOnly);
+        file.write(pdf::test::makePdf(pdf::test::uniformPages(12)));
+    }
+
+    auto store = testing::await(PreferenceStore::openAt(dir.filePath(QStringLiteral("preferences.json"))));
+    ControllerScope<LocaleController> localeScope(
+        [store] { return std::make_shared<LocaleController>(std::make_shared<LocaleSettingsStore>(store)); });
+    ControllerScope<ThemeController> themeScope(
+        [store] { return std::make_shared<ThemeController>(std::make_shared<ThemeSettingsStore>(store)); });
+    SystemAppearance system;
+    AppRootState root(localeScope, themeScope, system);
+    SnackBarHost snackBars;
+    registerAppQmlTypes(&root, &snackBars);
+    pdf::registerQmlTypes();
+    registerViewerQmlTypes();
+
+    QQmlApplicationEngine engine;
+    QObject::connect(&root, &AppRootState::languageChanged, &engine, &QQmlEngine::retranslate);
+    engine.loadData(R"(
+        import QtQuick
+        import QtQuick.Controls
+        import QtQuick.Controls.Material
+        import Kelvora
+        ApplicationWindow {
+            width: 1100; height: 760; visible: true
+            color: App.colors.background
+            Material.theme: App.dark ? Material.Dark : Material.Light
+            Material.primary: App.colors.primary
+            Material.accent: App.colors.primary
+            Material.background: App.colors.background
+            Material.foreground: App.colors.onSurface
+            StackView { id: navigation; anchors.fill: parent; initialItem: Item {} }
+            SnackBar { host: SnackBars; anchors.left: parent.left; anchors.right: parent.right; anchors.bottom: parent.bottom }
+            function open(path, name, label) {
+                navigation.push("DocumentViewerPage.qml", { filePath: path, fileName: name, label: label })
+            }
+        })",
+                    QUrl(QStringLiteral("qrc:/kelvora/qml/Screenshots.qml")));
+    auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().value(0));
+    if (!window)
+        return 1;
+    QMetaObject::invokeMethod(window, "open", Q_ARG(QVariant, pdfPath),
+                              Q_ARG(QVariant, QFileInfo(pdfPath).fileName()), Q_ARG(QVariant, AppStrings::firstPdf()));
+    auto *page = window->findChild<QQuickItem *>(QStringLiteral("documentViewerPage"));
+    auto *screen = page->property("screen").value<DocumentViewerScreen *>();
+    auto *viewer = window->findChild<pdf::DocumentViewer *>(QStringLiteral("documentViewer"));
+    for (int waited = 0; screen->pageCount() == 0 && waited < 20000; waited += 50)
+        QTest::qWait(50);
+    QTest::qWait(DocumentViewerScreen::zoomResetDelayMs + 100);  // past the start-up zoom reset
+
+    const auto sharp = [&] {
+        QTest::qWait(50);
+        if (!viewer->isRenderComplete()) {
+            QSignalSpy complete(viewer, &pdf::DocumentViewer::renderComplete);
+            complete.wait(20000);
+        }
+        QTest::qWait(150);
+    };
+    for (const QString &theme : {QStringLiteral("light"), QStringLiteral("dark")}) {
+        root.themeController()->chooseThemeMode(theme == QStringLiteral("light") ? 1 : 2);
+        for (const QString &language : {QStringLiteral("en"), QStringLiteral("de"), QStringLiteral("tr")}) {
+            testing::await(root.localeController()->setLocale(language));
+            for (double zoom : {0.5, 1.0, 3.0}) {
+                screen->viewerController()->setZoom(zoom);
+                screen->showPageInRange(2);
+                sharp();
+                const QString name = QStringLiteral("viewer-%1-%2-zoom%3.png").arg(theme, language).arg(zoom);
+                window->grabWindow().save(out.filePath(name));
+                qInfo("%s", qPrintable(out.filePath(name)));
+            }
+        }
+    }
+    // The jump dialog open, and the page for a missing file with its error.
+    QMetaObject::invokeMethod(window->findChild<QObject *>(QStringLiteral("pageChip")), "clicked");
+    QTest::qWait(400);
+    window->grabWindow().save(out.filePath(QStringLiteral("viewer-jump-dialog.png")));
+    QMetaObject::invokeMethod(window->findChild<QObject *>(QStringLiteral("jumpDialog")), "close");
+    QMetaObject::invokeMethod(window, "open", Q_ARG(QVariant, dir.filePath(QStringLiteral("missing.pdf"))),
+                              Q_ARG(QVariant, QStringLiteral("missing.pdf")), Q_ARG(QVariant, AppStrings::secondPdf()));
+    QTest::qWait(1000);
+    window->grabWindow().save(out.filePath(QStringLiteral("viewer-missing-file.png")));
+    return 0;
+}
