@@ -32,7 +32,7 @@ bench:
 	@bash scripts/install-deps.sh bench
 	@cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 	@cmake --build build-release -j $(JOBS) --target kelvora_bench
-	./build-release/bench/kelvora_bench
+	./build-release/bench/kelvora_bench $(BENCH_ARGS)
 
 screenshots: build
 	bash tools/screenshots.sh $(BUILD_DIR)
