@@ -2,6 +2,7 @@
 
 #include "l10n/appstrings.h"
 #include "l10n/languagecodes.h"
+#include "pdf/viewertexts.h"
 #include "platform/systemappearance.h"
 
 #include <QCoreApplication>
@@ -39,6 +40,7 @@ void AppRootState::rebuild() {
 
 void AppRootState::applyLanguage(const QString &language) {
     AppStrings::init(&AppLocalizations::Delegate::load(language));
+    pdf::ViewerTexts::setLanguage(language);
     if (language == m_language)
         return;
     m_language = language;

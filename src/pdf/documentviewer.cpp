@@ -1,9 +1,13 @@
 #include "pdf/documentviewer.h"
 
+#include "pdf/documentannotation.h"
 #include "pdf/engine/pdfdocument.h"
 #include "pdf/renderqueue.h"
+#include "pdf/viewertexts.h"
 
 #include <QGuiApplication>
+#include <QQmlComponent>
+#include <QQmlEngine>
 #include <QQuickWindow>
 #include <QSGImageNode>
 #include <QSGNode>
@@ -18,6 +22,12 @@ namespace {
 
 const QColor kPageColor = Qt::white;
 const QColor kPageEdgeColor = QColor(0, 0, 0, 40);
+// Drawn over the page images, so the same on light and dark themes.
+const QColor kSelectionColor = QColor(33, 150, 243, 90);
+const QColor kAnnotationFrameColor = QColor(25, 118, 210);
+constexpr double kFrameWidth = 2;
+constexpr double kMenuGap = 8;  // between the selection and its menu
+const QUrl kSelectionMenuUrl(QStringLiteral("qrc:/kelvora/pdf/SelectionMenu.qml"));
 
 // Owns the textures of the page images between frames, keyed by QImage::cacheKey(), so an image
 // is uploaded once and its texture is freed when no frame uses it any more. Child nodes are
@@ -94,7 +104,11 @@ void DocumentViewer::setController(DocumentViewerController *controller) {
                       << connect(controller, &DocumentViewerController::documentChanged, this,
                                  &DocumentViewer::onDocumentChanged)
                       // A controller destroyed under the item takes its document along.
-                      << connect(controller, &QObject::destroyed, this, &DocumentViewer::onDocumentChanged);
+                      << connect(controller, &QObject::destroyed, this, &DocumentViewer::onDocumentChanged)
+                      << connect(controller, &DocumentViewerController::pageContentChanged, this,
+                                 &DocumentViewer::onPageContentChanged)
+                      << connect(controller, &DocumentViewerController::selectionChanged, this,
+                                 &DocumentViewer::onSelectionChanged);
         if (width() > 0 && height() > 0)
             controller->setViewportSize(size());
         m_lastScrollY = controller->scrollOffset().y();
@@ -222,7 +236,85 @@ void DocumentViewer::scheduleRenders() {
     m_complete = complete;
 }
 
+void DocumentViewer::onPageContentChanged(int page) {
+    // Old images stay on screen until the new ones arrive, so the page does not flash.
+    m_queue->invalidatePage(page - 1);
+    m_cache.markStale(page - 1);
+    m_complete = false;
+    scheduleRenders();
+    update();
+}
+
+void DocumentViewer::onSelectionChanged() {
+    if (!m_controller || m_controller->selectedText().isEmpty())
+        hideSelectionMenu();
+    update();
+}
+
+bool DocumentViewer::isSelectionMenuVisible() const { return m_menu && m_menu->property("visible").toBool(); }
+
+void DocumentViewer::showSelectionMenu() {
+    if (!m_controller || m_controller->selectedText().isEmpty())
+        return;
+    if (!m_menu) {
+        QQmlEngine *engine = qmlEngine(this);
+        if (!engine)
+            return;  // an item made outside QML has no menu
+        QQmlComponent component(engine, kSelectionMenuUrl);
+        m_menu = component.createWithInitialProperties({{QStringLiteral("parent"), QVariant::fromValue(this)}},
+                                                       qmlContext(this));
+        if (!m_menu) {
+            qWarning() << "selection menu:" << component.errorString();
+            return;
+        }
+        m_menu->setParent(this);
+        connect(m_menu, SIGNAL(chosen(int)), this, SLOT(onMenuChosen(int)));
+    }
+    using Key = ViewerTexts::Key;
+    m_menu->setProperty("labels", QStringList{ViewerTexts::text(Key::Copy), ViewerTexts::text(Key::Highlight),
+                                              ViewerTexts::text(Key::Underline), ViewerTexts::text(Key::Strikethrough),
+                                              ViewerTexts::text(Key::Squiggly)});
+    placeSelectionMenu();
+    QMetaObject::invokeMethod(m_menu, "open");
+}
+
+void DocumentViewer::placeSelectionMenu() {
+    if (!m_menu || !m_controller)
+        return;
+    const QRectF selection = m_controller->selectionViewportRect();
+    const double menuWidth = m_menu->property("implicitWidth").toDouble();
+    const double menuHeight = m_menu->property("implicitHeight").toDouble();
+    // Below the selection, or above it when there is no room below; always inside the pane.
+    double y = selection.bottom() + kMenuGap;
+    if (y + menuHeight > height())
+        y = selection.top() - kMenuGap - menuHeight;
+    y = std::clamp(y, 0.0, std::max(0.0, height() - menuHeight));
+    const double x = std::clamp(selection.left(), 0.0, std::max(0.0, width() - menuWidth));
+    m_menu->setProperty("x", x);
+    m_menu->setProperty("y", y);
+}
+
+void DocumentViewer::hideSelectionMenu() {
+    if (isSelectionMenuVisible())
+        QMetaObject::invokeMethod(m_menu, "close");
+}
+
+void DocumentViewer::onMenuChosen(int action) {
+    if (!m_controller)
+        return;
+    switch (action) {
+    case 0: m_controller->copySelection(); break;
+    case 1: m_controller->markupSelection(MarkupKind::Highlight); break;
+    case 2: m_controller->markupSelection(MarkupKind::Underline); break;
+    case 3: m_controller->markupSelection(MarkupKind::Strikethrough); break;
+    case 4: m_controller->markupSelection(MarkupKind::Squiggly); break;
+    default: break;
+    }
+}
+
 void DocumentViewer::onViewChanged() {
+    if (isSelectionMenuVisible())
+        placeSelectionMenu();
     const double y = m_controller->scrollOffset().y();
     if (y != m_lastScrollY)
         m_scrollingUp = y < m_lastScrollY;
@@ -293,8 +385,30 @@ QSGNode *DocumentViewer::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *
         for (const auto &[key, image] : sharp)
             addImage(key, image);
     }
+    addSelectionNodes(root, win);
     root->dropUnusedTextures();
     return root;
+}
+
+void DocumentViewer::addSelectionNodes(QSGNode *root, QQuickWindow *window) {
+    if (!hasDocument())
+        return;
+    const int page = m_controller->selectionPage();
+    for (const QPolygonF &quad : m_controller->selectionQuads())
+        addRectangle(root, window, m_controller->toViewport(page, quad.boundingRect()), kSelectionColor);
+    if (auto *annotation = qobject_cast<DocumentAnnotation *>(m_controller->selectedAnnotation())) {
+        QRectF bounds;
+        for (const QPolygonF &quad : annotation->quads())
+            bounds = bounds.united(quad.boundingRect());
+        if (bounds.isEmpty())
+            bounds = annotation->rect();
+        const QRectF r = m_controller->toViewport(annotation->pageNumber(), bounds).adjusted(-3, -3, 3, 3);
+        const double w = kFrameWidth;
+        addRectangle(root, window, QRectF(r.left(), r.top(), r.width(), w), kAnnotationFrameColor);
+        addRectangle(root, window, QRectF(r.left(), r.bottom() - w, r.width(), w), kAnnotationFrameColor);
+        addRectangle(root, window, QRectF(r.left(), r.top(), w, r.height()), kAnnotationFrameColor);
+        addRectangle(root, window, QRectF(r.right() - w, r.top(), w, r.height()), kAnnotationFrameColor);
+    }
 }
 
 void DocumentViewer::geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry) {
@@ -343,6 +457,17 @@ void DocumentViewer::keyPressEvent(QKeyEvent *event) {
         event->ignore();
         return;
     }
+    if (event->matches(QKeySequence::Copy)) {
+        m_controller->copySelection();
+        event->accept();
+        return;
+    }
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        hideSelectionMenu();
+        m_controller->clearSelection();
+        event->accept();
+        return;
+    }
     const double page = std::max(kLineStep, height() * 0.9);  // keeps a line of context
     const QPointF offset = m_controller->scrollOffset();
     const bool shift = event->modifiers() & Qt::ShiftModifier;
@@ -364,6 +489,43 @@ void DocumentViewer::keyPressEvent(QKeyEvent *event) {
 void DocumentViewer::mousePressEvent(QMouseEvent *event) {
     forceActiveFocus(Qt::MouseFocusReason);
     event->accept();
+    if (!hasDocument() || event->button() != Qt::LeftButton)
+        return;
+    hideSelectionMenu();
+    if (DocumentAnnotation *annotation = m_controller->annotationAt(event->position())) {
+        m_selecting = false;
+        m_controller->selectAnnotation(annotation);
+        return;
+    }
+    // A press elsewhere clears what was selected and may start a new text selection.
+    m_controller->clearSelection();
+    m_selecting = m_controller->beginTextSelection(event->position());
+}
+
+void DocumentViewer::mouseMoveEvent(QMouseEvent *event) {
+    event->accept();
+    if (m_selecting && m_controller)
+        m_controller->extendTextSelection(event->position());
+}
+
+void DocumentViewer::mouseReleaseEvent(QMouseEvent *event) {
+    event->accept();
+    if (!m_selecting || !m_controller)
+        return;
+    m_selecting = false;
+    m_controller->extendTextSelection(event->position());
+    showSelectionMenu();
+}
+
+void DocumentViewer::mouseDoubleClickEvent(QMouseEvent *event) {
+    event->accept();
+    if (!hasDocument() || event->button() != Qt::LeftButton)
+        return;
+    m_selecting = false;
+    if (m_controller->annotationAt(event->position()))
+        return;  // the press already selected it
+    if (m_controller->selectWordAt(event->position()))
+        showSelectionMenu();
 }
 
 }  // namespace kelvora::pdf

@@ -51,6 +51,10 @@ public:
     // The same for QML: {page, x, y}, or an empty map off the pages.
     Q_INVOKABLE QVariantMap pagePointAt(QPointF itemPoint) const;
 
+    // The selection menu, once it was first shown; for tests.
+    QObject *selectionMenu() const { return m_menu; }
+    bool isSelectionMenuVisible() const;
+
     // True when every visible page is drawn from a sharp image and nothing is rendering.
     bool isRenderComplete() const;
     const TileCache &tileCache() const { return m_cache; }
@@ -70,6 +74,12 @@ protected:
     void wheelEvent(QWheelEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+
+private Q_SLOTS:
+    void onMenuChosen(int action);
 
 private:
     struct PagePlan {
@@ -88,6 +98,12 @@ private:
     void onDocumentChanged();
     void onImageReady(const RenderKey &key, const QImage &image);
     void loadSource();
+    void onPageContentChanged(int page);
+    void onSelectionChanged();
+    void showSelectionMenu();
+    void placeSelectionMenu();
+    void hideSelectionMenu();
+    void addSelectionNodes(QSGNode *root, QQuickWindow *window);
 
     QPointer<DocumentViewerController> m_controller;
     QList<QMetaObject::Connection> m_connections;
@@ -98,6 +114,8 @@ private:
     double m_lastScrollY = 0;
     bool m_scrollingUp = false;
     bool m_complete = false;
+    bool m_selecting = false;  // a drag over text is in progress
+    QObject *m_menu = nullptr;  // a child of this item
 };
 
 }  // namespace kelvora::pdf

@@ -25,7 +25,6 @@ void RenderQueue::setDocument(std::shared_ptr<PdfDocument> document) {
     // Their results will be dropped; they still occupy workers until they notice.
     m_staleRunning += m_running.size();
     m_running.clear();
-    ++m_generation;
     m_document = std::move(document);
     m_waiting.clear();
     m_failed.clear();
@@ -47,12 +46,26 @@ void RenderQueue::setRequests(const QList<RenderKey> &keys) {
     startWaiting();
 }
 
+void RenderQueue::invalidatePage(int page) {
+    for (auto it = m_running.begin(); it != m_running.end();) {
+        if (it.key().page == page) {
+            it.value()->cancel();
+            ++m_staleRunning;
+            it = m_running.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (auto it = m_failed.begin(); it != m_failed.end();)
+        it = it->page == page ? m_failed.erase(it) : std::next(it);
+}
+
 void RenderQueue::startWaiting() {
     while (m_document && !m_waiting.isEmpty() && m_running.size() + m_staleRunning < m_pool.maxThreadCount()) {
         const RenderKey key = m_waiting.takeFirst();
         auto cookie = std::make_shared<RenderCookie>();
         m_running.insert(key, cookie);
-        m_pool.start([this, document = m_document, generation = m_generation, key, cookie] {
+        m_pool.start([this, document = m_document, key, cookie] {
             QImage image;
             bool failed = false;
             try {
@@ -61,14 +74,16 @@ void RenderQueue::startWaiting() {
                 failed = true;  // a broken page stays blank rather than being retried forever
             }
             QMetaObject::invokeMethod(
-                this, [this, generation, key, image, failed] { finish(generation, key, image, failed); },
+                this, [this, key, cookie, image, failed] { finish(key, cookie, image, failed); },
                 Qt::QueuedConnection);
         });
     }
 }
 
-void RenderQueue::finish(quint64 generation, const RenderKey &key, const QImage &image, bool failed) {
-    if (generation != m_generation) {
+void RenderQueue::finish(const RenderKey &key, const std::shared_ptr<RenderCookie> &cookie, const QImage &image,
+                         bool failed) {
+    // A render that setDocument() or invalidatePage() disowned: its result is out of date.
+    if (m_running.value(key) != cookie) {
         --m_staleRunning;
         startWaiting();
         return;

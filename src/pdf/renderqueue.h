@@ -28,6 +28,8 @@ public:
     void setDocument(std::shared_ptr<PdfDocument> document);
     // Most wanted first. Keys that failed before are not tried again for this document.
     void setRequests(const QList<RenderKey> &keys);
+    // The page changed: renders of it in progress are cancelled and their results dropped.
+    void invalidatePage(int page);
 
     qsizetype waitingCount() const { return m_waiting.size(); }
     qsizetype runningCount() const { return m_running.size(); }
@@ -39,14 +41,15 @@ Q_SIGNALS:
 
 private:
     void startWaiting();
-    void finish(quint64 generation, const RenderKey &key, const QImage &image, bool failed);
+    void finish(const RenderKey &key, const std::shared_ptr<RenderCookie> &cookie, const QImage &image, bool failed);
 
     QThreadPool m_pool;
     std::shared_ptr<PdfDocument> m_document;
-    quint64 m_generation = 0;  // results of an earlier document are dropped
     QList<RenderKey> m_waiting;
     QHash<RenderKey, std::shared_ptr<RenderCookie>> m_running;
     QSet<RenderKey> m_failed;
+    // Renders whose results will be dropped (of an earlier document or of a changed page): no
+    // longer in m_running, but still occupying workers until they notice.
     qsizetype m_staleRunning = 0;
 };
 

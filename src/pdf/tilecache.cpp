@@ -49,6 +49,12 @@ QList<std::pair<RenderKey, QImage>> TileCache::imagesAt(int page, int scaleMilli
     return result;
 }
 
+void TileCache::markStale(int page) {
+    for (auto it = m_entries.begin(); it != m_entries.end(); ++it)
+        if (it.key().page == page)
+            it->stale = true;
+}
+
 void TileCache::clear() {
     m_entries.clear();
     m_bytes = 0;

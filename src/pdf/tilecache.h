@@ -18,7 +18,13 @@ public:
     void insert(const RenderKey &key, const QImage &image);
     // The image, marked as just used; null when absent.
     QImage take(const RenderKey &key);
-    bool contains(const RenderKey &key) const { return m_entries.contains(key); }
+    // True for a current image; a stale one still draws (take, imagesAt) until it is replaced.
+    bool contains(const RenderKey &key) const {
+        const auto it = m_entries.constFind(key);
+        return it != m_entries.cend() && !it->stale;
+    }
+    // The page's images no longer show what the page holds (its annotations changed).
+    void markStale(int page);
     // The scale of the page's cached images closest to `scaleMilli` other than it, or 0.
     int nearestOtherScale(int page, int scaleMilli) const;
     // Every cached image of the page at the scale.
@@ -32,6 +38,7 @@ private:
     struct Entry {
         QImage image;
         quint64 lastUse = 0;
+        bool stale = false;
     };
     void evict();
 

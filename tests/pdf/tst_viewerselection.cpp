@@ -1,0 +1,222 @@
+// Selecting, the selection menu and annotation clicks through the DocumentViewer item, driven by
+// mouse and key events in a window.
+#include "pdf/documentannotation.h"
+#include "pdf/documentviewer.h"
+#include "pdf/engine/pdfdocument.h"
+#include "pdf/registerqmltypes.h"
+#include "pdf/viewertexts.h"
+#include "qmlwarnings.h"
+#include "support/testpdf.h"
+
+#include <QClipboard>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickStyle>
+#include <QQuickWindow>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace kelvora::pdf;
+using namespace kelvora::pdf::test;
+
+namespace {
+
+// A point inside column `column` of line `line` of twoLineContent(). The window is as wide as
+// the page at zoom 1, so page points are window points on the first page.
+QPoint at(int line, int column, double fraction = 0.5) {
+    return QPointF(72 + 12 * (column + fraction), (line == 0 ? 92 : 122) - 5).toPoint();
+}
+
+}  // namespace
+
+class TestViewerSelection : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+    std::unique_ptr<QQmlEngine> m_engine;
+    std::unique_ptr<QQuickWindow> m_window;
+    std::unique_ptr<QObject> m_root;
+    DocumentViewer *m_viewer = nullptr;
+    DocumentViewerController *m_controller = nullptr;
+    kelvora::testing::WarningTrap m_warnings;
+
+    void drag(QPoint from, QPoint to) {
+        QTest::mousePress(m_window.get(), Qt::LeftButton, {}, from);
+        QTest::mouseMove(m_window.get(), (from + to) / 2);
+        QTest::mouseMove(m_window.get(), to);
+        QTest::mouseRelease(m_window.get(), Qt::LeftButton, {}, to);
+    }
+
+    QObject *menuItem(const char *name) const {
+        return m_viewer->selectionMenu() ? m_viewer->selectionMenu()->findChild<QObject *>(name) : nullptr;
+    }
+
+    // Clicks a menu entry where it is drawn.
+    void clickMenuItem(const char *name) {
+        auto *item = qobject_cast<QQuickItem *>(menuItem(name));
+        QVERIFY(item);
+        QTRY_VERIFY(item->isVisible() && item->width() > 0);
+        const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+        QTest::mouseClick(m_window.get(), Qt::LeftButton, {}, centre.toPoint());
+    }
+
+private Q_SLOTS:
+    void initTestCase() {
+        QVERIFY(m_dir.isValid());
+        const QString path = m_dir.filePath("lines.pdf");
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(makePdf({TestPage{612, 792, 0, twoLineContent()}, TestPage{612, 792, 0, twoLineContent()}}));
+        file.close();
+
+        registerQmlTypes();
+        m_engine = std::make_unique<QQmlEngine>();
+        QQmlComponent component(m_engine.get());
+        component.setData(R"(
+            import QtQuick
+            import Kelvora.Pdf
+            Item {
+                width: 612; height: 500
+                DocumentViewerController { id: controller; objectName: "controller" }
+                DocumentViewer { objectName: "viewer"; anchors.fill: parent; controller: controller }
+            })",
+                          QUrl());
+        m_root.reset(component.create());
+        QVERIFY2(m_root, qPrintable(component.errorString()));
+        m_viewer = m_root->findChild<DocumentViewer *>("viewer");
+        m_controller = m_viewer->controller();
+        m_window = std::make_unique<QQuickWindow>();
+        m_window->resize(612, 500);
+        qobject_cast<QQuickItem *>(m_root.get())->setParentItem(m_window->contentItem());
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        QSignalSpy loaded(m_controller, &ViewerController::documentLoaded);
+        m_viewer->setSource(path);
+        QVERIFY(loaded.wait(10000));
+    }
+
+    void init() {
+        ViewerTexts::setLanguage("en");
+        m_controller->clearSelection();
+        for (ViewerAnnotation *annotation : m_controller->annotationList())
+            m_controller->deleteAnnotation(annotation);
+        m_warnings.clear();
+    }
+
+    void cleanup() { QCOMPARE(m_warnings.warnings(), QStringList()); }
+
+    void dragSelectsAndTheMenuAppearsNextToIt() {
+        QSignalSpy text(m_controller, &ViewerController::textSelectionChanged);
+        drag(at(0, 4, 0.2), at(1, 18, 0.8));
+        QCOMPARE(text.last().at(0).toString(), QString("quick brown fox\njumps over the lazy"));
+        QCOMPARE(m_controller->selectionQuads().size(), 2);
+        QTRY_VERIFY(m_viewer->isSelectionMenuVisible());
+        const auto *menu = qobject_cast<QObject *>(m_viewer->selectionMenu());
+        const QRectF selection = m_controller->selectionViewportRect();
+        const double menuY = menu->property("y").toDouble();
+        QVERIFY(menuY >= selection.bottom() && menuY <= selection.bottom() + 20);  // just below it
+        QCOMPARE(menuItem("selectionMenuCopy")->property("text").toString(), QString("Copy"));
+        QCOMPARE(menuItem("selectionMenuSquiggly")->property("text").toString(), QString("Squiggly"));
+
+        // Ctrl+C copies, Escape clears the selection and closes the menu.
+        QGuiApplication::clipboard()->clear();
+        QTest::keyClick(m_window.get(), Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(QGuiApplication::clipboard()->text(), QString("quick brown fox\njumps over the lazy"));
+        QTest::keyClick(m_window.get(), Qt::Key_Escape);
+        QCOMPARE(text.last().at(0).toString(), QString());
+        QTRY_VERIFY(!m_viewer->isSelectionMenuVisible());
+    }
+
+    void doubleClickSelectsAWordAndAClickElsewhereClears() {
+        QSignalSpy text(m_controller, &ViewerController::textSelectionChanged);
+        QTest::mouseDClick(m_window.get(), Qt::LeftButton, {}, at(0, 11));
+        QCOMPARE(m_controller->selectedText(), QString("brown"));
+        QTRY_VERIFY(m_viewer->isSelectionMenuVisible());
+        QTest::mouseClick(m_window.get(), Qt::LeftButton, {}, QPoint(400, 300));  // blank paper
+        QCOMPARE(text.last().at(0).toString(), QString());
+        QTRY_VERIFY(!m_viewer->isSelectionMenuVisible());
+    }
+
+    void menuEntriesMarkUpTheSelection_data() {
+        QTest::addColumn<QByteArray>("item");
+        QTest::addColumn<QString>("kind");
+        QTest::addRow("highlight") << QByteArray("selectionMenuHighlight") << "HighlightAnnotation";
+        QTest::addRow("underline") << QByteArray("selectionMenuUnderline") << "UnderlineAnnotation";
+        QTest::addRow("strikethrough") << QByteArray("selectionMenuStrikethrough") << "StrikethroughAnnotation";
+        QTest::addRow("squiggly") << QByteArray("selectionMenuSquiggly") << "SquigglyAnnotation";
+    }
+
+    void menuEntriesMarkUpTheSelection() {
+        QFETCH(QByteArray, item);
+        QFETCH(QString, kind);
+        QSignalSpy added(m_controller, &ViewerController::annotationAdded);
+        QSignalSpy text(m_controller, &ViewerController::textSelectionChanged);
+        drag(at(0, 10, 0.2), at(0, 14, 0.8));
+        QCOMPARE(m_controller->selectedText(), QString("brown"));
+        QTRY_VERIFY(m_viewer->isSelectionMenuVisible());
+        clickMenuItem(item.constData());
+        QTRY_COMPARE(added.size(), 1);
+        auto *annotation = added.at(0).at(0).value<ViewerAnnotation *>();
+        QCOMPARE(annotation->kindTypeName(), kind);
+        QCOMPARE(text.last().at(0).toString(), QString());
+        QTRY_VERIFY(!m_viewer->isSelectionMenuVisible());
+
+        // A click on the new annotation selects it.
+        QSignalSpy selected(m_controller, &ViewerController::annotationSelected);
+        QTest::mouseClick(m_window.get(), Qt::LeftButton, {}, at(0, 12));
+        QCOMPARE(selected.size(), 1);
+        QCOMPARE(selected.at(0).at(0).value<ViewerAnnotation *>(), annotation);
+        QCOMPARE(m_controller->selectedAnnotation(), annotation);
+        QTest::keyClick(m_window.get(), Qt::Key_Escape);
+        QVERIFY(!m_controller->selectedAnnotation());
+    }
+
+    void menuFollowsTheLanguage_data() {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QStringList>("texts");
+        QTest::addRow("de") << "de" << QStringList{"Kopieren", "Hervorheben", "Unterstreichen", "Durchstreichen", "Wellenlinie"};
+        QTest::addRow("tr") << "tr_TR" << QStringList{"Kopyala", "Vurgula", "Altı çizili", "Üstü çizili", "Dalgalı çizgi"};
+        QTest::addRow("other") << "fr" << QStringList{"Copy", "Highlight", "Underline", "Strikethrough", "Squiggly"};
+    }
+
+    void menuFollowsTheLanguage() {
+        QFETCH(QString, language);
+        QFETCH(QStringList, texts);
+        ViewerTexts::setLanguage(language);
+        QTest::mouseDClick(m_window.get(), Qt::LeftButton, {}, at(1, 7));
+        QTRY_VERIFY(m_viewer->isSelectionMenuVisible());
+        QStringList shown;
+        for (const char *name : {"selectionMenuCopy", "selectionMenuHighlight", "selectionMenuUnderline",
+                                 "selectionMenuStrikethrough", "selectionMenuSquiggly"})
+            shown << menuItem(name)->property("text").toString();
+        QCOMPARE(shown, texts);
+    }
+
+    void markupIsDrawnAtOnce() {
+        // Wait for sharp pages, mark "quick" in pure blue and look for it on screen.
+        QTRY_VERIFY_WITH_TIMEOUT(m_viewer->isRenderComplete(), 20000);
+        m_controller->setMarkupDefaultColor(MarkupKind::Highlight, QColor(0, 0, 255));
+        QVERIFY(m_controller->selectWordAt(at(0, 6)));
+        m_controller->markupSelection(MarkupKind::Highlight);
+        m_controller->clearSelection();
+        const QPoint probe = at(0, 4, 0.1) + QPoint(0, 8);  // paper inside the quad, below the letters
+        auto blueAtProbe = [&] {
+            const QImage image = m_window->grabWindow().scaled(m_window->size());
+            const QColor c = image.pixelColor(probe);
+            return c.blue() > 200 && c.red() < 60 && c.green() < 60;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(blueAtProbe(), 20000);
+    }
+};
+
+int main(int argc, char **argv) {
+    QGuiApplication app(argc, argv);
+    QQuickStyle::setStyle(QStringLiteral("Material"));
+    TestViewerSelection test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_viewerselection.moc"
