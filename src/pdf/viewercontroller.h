@@ -1,10 +1,12 @@
 #pragma once
 
 #include <QColor>
+#include <QDateTime>
 #include <QFuture>
 #include <QList>
 #include <QObject>
 #include <QPointF>
+#include <QRectF>
 #include <QString>
 
 #include <functional>
@@ -14,6 +16,24 @@ namespace kelvora::pdf {
 
 // Kinds of text markup the viewer can make from a selection.
 enum class MarkupKind { Highlight, Underline, Strikethrough, Squiggly };
+
+// A point on a page: 1-based page number and the point in PDF points, in the page's unrotated
+// user space with y upwards, relative to the lower-left corner of the page's box.
+struct PanePagePoint {
+    int page = 0;
+    QPointF point;
+};
+
+// A sticky note as it is added to a document (the same space as PanePagePoint).
+struct StickyNote {
+    int page = 0;
+    QRectF rect;
+    QString contents;
+    QString author;
+    QString subject;
+    QDateTime modified;
+    QColor color;
+};
 
 // An annotation held by a viewer's document. The viewer owns it; screens keep plain pointers
 // and must be ready for an annotation that the viewer no longer holds.
@@ -82,6 +102,15 @@ public:
     virtual void setMarkupDefaultColor(MarkupKind kind, const QColor &color) = 0;
     // The whole document with all annotations as PDF bytes; fails when it cannot be produced.
     virtual QFuture<QByteArray> exportDocument() = 0;
+
+    // The page and page point under a point of the pane (logical pixels); nothing when the point
+    // is not over a page or the viewer cannot tell.
+    virtual std::optional<PanePagePoint> panePagePoint(QPointF panePoint) const {
+        Q_UNUSED(panePoint);
+        return std::nullopt;
+    }
+    // Adds a sticky note to the document the viewer shows (it was written to the file already).
+    virtual void addStickyNote(const StickyNote &note) { Q_UNUSED(note); }
 
 Q_SIGNALS:
     void documentLoaded(int pageCount);
