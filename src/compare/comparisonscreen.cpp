@@ -204,13 +204,13 @@ void ComparisonScreen::resizePanes(double dx) {
     // Each share is clamped on its own; the sum is deliberately not restored.
     m_firstPaneShare = std::clamp(m_firstPaneShare + d, minShare, maxShare);
     m_secondPaneShare = std::clamp(m_secondPaneShare - d, minShare, maxShare);
-    Q_EMIT changed();
+    Q_EMIT sharesChanged();
 }
 
 void ComparisonScreen::equalizePanels() {
     m_firstPaneShare = 1.0;
     m_secondPaneShare = 1.0;
-    Q_EMIT changed();
+    Q_EMIT sharesChanged();
     showMessage(AppStrings::panelsEqualized(), kGreen, 1000);
 }
 

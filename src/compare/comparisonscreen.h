@@ -54,13 +54,13 @@ class ComparisonScreen : public QObject, public AnnotationContext {
     Q_PROPERTY(bool annotationPanelVisible READ annotationPanelVisible NOTIFY changed)
     Q_PROPERTY(bool contextMenuInFirstPane READ contextMenuInFirstPane NOTIFY changed)
     Q_PROPERTY(QVariant contextMenuPosition READ contextMenuPositionValue NOTIFY changed)
-    Q_PROPERTY(double firstPaneShare READ firstPaneShare NOTIFY changed)
-    Q_PROPERTY(double secondPaneShare READ secondPaneShare NOTIFY changed)
+    Q_PROPERTY(double firstPaneShare READ firstPaneShare NOTIFY sharesChanged)
+    Q_PROPERTY(double secondPaneShare READ secondPaneShare NOTIFY sharesChanged)
     Q_PROPERTY(bool dividerDragging READ dividerDragging NOTIFY dividerDraggingChanged)
 
     // Derived values the view binds to.
-    Q_PROPERTY(int firstPaneWeight READ firstPaneWeight NOTIFY changed)
-    Q_PROPERTY(int secondPaneWeight READ secondPaneWeight NOTIFY changed)
+    Q_PROPERTY(int firstPaneWeight READ firstPaneWeight NOTIFY sharesChanged)
+    Q_PROPERTY(int secondPaneWeight READ secondPaneWeight NOTIFY sharesChanged)
     Q_PROPERTY(int commonPageCount READ commonPageCount NOTIFY changed)
     Q_PROPERTY(bool canGoPrevious READ canGoPrevious NOTIFY changed)
     Q_PROPERTY(bool canGoNext READ canGoNext NOTIFY changed)
@@ -199,6 +199,9 @@ Q_SIGNALS:
     void changed();  // any state the view shows: the view rebuilds
     void syncInProgressChanged();
     void dividerDraggingChanged();
+    // Its own signal: pane widths follow the shares, and a resized viewer reports back through the
+    // other signals while the widths are being laid out.
+    void sharesChanged();
 
     // Requests that the annotation features answer with their menu and dialogs.
     void openPaneContextMenu(kelvora::pdf::ViewerController *controller, int page, const QString &name,

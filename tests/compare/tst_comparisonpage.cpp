@@ -99,14 +99,16 @@ private Q_SLOTS:
         QCOMPARE(left->listenerCount(), 1);
 
         // Nothing loaded: no page indicators, page 1 of both with a total of 0.
-        QVERIFY(!find("firstHeading")->findChild<QQuickItem *>("panePageIndicator")->isVisible());
+        QCOMPARE(find("firstHeading")->findChild<QQuickItem *>("panePageIndicator")->property("text").toString(),
+                 QString());
         QCOMPARE(text("pageSummary"), QStringLiteral("Page 1 / 1 of 0"));
         QVERIFY(!find("nextPageButton")->isEnabled());
         QCOMPARE(text("titleLabel"), QStringLiteral("PDF Comparison"));
 
         Q_EMIT left->documentLoaded(12);
         Q_EMIT right->documentLoaded(5);
-        QVERIFY(find("firstHeading")->findChild<QQuickItem *>("panePageIndicator")->isVisible());
+        QCOMPARE(find("firstHeading")->findChild<QQuickItem *>("panePageIndicator")->property("text").toString(),
+                 QStringLiteral("1 / 12"));
         QCOMPARE(find("secondHeading")->findChild<QQuickItem *>("panePageIndicator")->property("text").toString(),
                  QStringLiteral("1 / 5"));
         QCOMPARE(text("pageSummary"), QStringLiteral("Page 1 / 1 of 5"));

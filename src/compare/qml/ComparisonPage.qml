@@ -169,9 +169,10 @@ Page {
             Layout.fillWidth: true
         }
         Label {
+            // Emptied rather than hidden: the row then keeps its layout when a document loads.
             objectName: "panePageIndicator"
-            visible: parent.total > 0
-            text: Strings.fill(Strings.s.pageOfTotal, { current: parent.current, total: parent.total })
+            text: parent.total > 0 ? Strings.fill(Strings.s.pageOfTotal, { current: parent.current, total: parent.total })
+                                   : ""
             font.pixelSize: 12
             color: page.darkGrey
         }

@@ -1,0 +1,159 @@
+// Renders the comparison page for review (not a test): two generated documents side by side in
+// light and dark, in each language, at two window sizes, with the annotation panel closed and
+// open and after a divider drag; one more with listed annotations on fake panes.
+//   xvfb-run -a -s "-screen 0 1920x1080x24" compare_screenshots OUT_DIR
+#include "fakeviewercontroller.h"
+#include "qmlenvironment.h"
+#include "support/testpdf.h"
+
+#include "compare/annotationlistpanel.h"
+#include "compare/comparetypes.h"
+#include "compare/comparisonscreen.h"
+#include "home/homeqmltypes.h"
+
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace kelvora;
+using namespace kelvora::testing;
+
+namespace {
+
+const char *kHarness = R"(
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import Kelvora
+ApplicationWindow {
+    width: 1280; height: 800; visible: true
+    color: App.colors.background
+    Material.theme: App.dark ? Material.Dark : Material.Light
+    Material.primary: App.colors.primary
+    Material.accent: App.colors.primary
+    Material.background: App.colors.background
+    Material.foreground: App.colors.onSurface
+    StackView {
+        id: navigation
+        objectName: "navigation"
+        anchors.fill: parent
+        initialItem: Item {}
+    }
+    SnackBar {
+        host: SnackBars
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+    }
+    function open(first, second) {
+        navigation.push("ComparisonPage.qml", { firstFile: first, secondFile: second,
+                                                firstName: "contract-2023.pdf", secondName: "contract-2024.pdf" },
+                        StackView.Immediate)
+    }
+    function back() { navigation.pop(null, StackView.Immediate) }
+})";
+
+QByteArray document(int pages, const QByteArray &title) {
+    QList<pdf::test::TestPage> list;
+    for (int i = 0; i < pages; ++i) {
+        pdf::test::TestPage page;
+        page.content = "0 0 0 rg BT /F1 28 Tf 72 700 Td (" + title + ") Tj ET\n"
+                       "BT /F1 16 Tf 72 650 Td (Section " + QByteArray::number(i + 1) +
+                       ": terms and conditions) Tj ET\n0.2 0.4 0.8 rg 72 400 300 150 re f\n";
+        list << page;
+    }
+    return pdf::test::makePdf(list);
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    QGuiApplication app(argc, argv);
+    const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("screenshots/compare");
+    QDir().mkpath(out);
+    QmlEnvironment env;
+    registerHomeQmlTypes();
+    registerCompareQmlTypes(&env.snackBars());
+    QTemporaryDir dir;
+    const QString a = dir.filePath(QStringLiteral("a.pdf"));
+    const QString b = dir.filePath(QStringLiteral("b.pdf"));
+    for (const auto &[path, bytes] : {std::pair{a, document(12, "Contract 2023")}, {b, document(9, "Contract 2024")}}) {
+        QFile file(path);
+        file.open(QIODevice::WriteOnly);
+        file.write(bytes);
+    }
+    if (!env.load(kHarness))
+        return 1;
+    auto *window = qobject_cast<QQuickWindow *>(env.engine().rootObjects().last());
+    auto find = [window](const char *name) { return window->findChild<QQuickItem *>(QString::fromLatin1(name)); };
+    auto shoot = [&](const QString &name) {
+        QTest::qWait(700);  // renders settle
+        window->grabWindow().save(out + QLatin1Char('/') + name + QStringLiteral(".png"));
+    };
+    auto screen = [&] { return find("comparisonPage")->property("screen").value<ComparisonScreen *>(); };
+
+    for (const QSize size : {QSize(1280, 800), QSize(1920, 1080)}) {
+        window->resize(size);
+        for (const char *language : {"en", "de", "tr"}) {
+            for (int mode : {1, 2}) {
+                env.root().localeController()->chooseLocale(QString::fromLatin1(language));
+                env.root().themeController()->chooseThemeMode(mode);
+                QMetaObject::invokeMethod(window, "open", Q_ARG(QVariant, a), Q_ARG(QVariant, b));
+                QTest::qWait(500);
+                const QString base = QStringLiteral("%1x%2-%3-%4")
+                                         .arg(size.width())
+                                         .arg(size.height())
+                                         .arg(QString::fromLatin1(language), mode == 1 ? "light" : "dark");
+                screen()->firstController()->scrollToOffset(QPointF(0, 300));
+                shoot(base);
+                if (qstrcmp(language, "en") == 0) {
+                    screen()->toggleAnnotationPanel();
+                    screen()->primaryClick(false);
+                    shoot(base + QStringLiteral("-panel"));
+                    screen()->toggleAnnotationPanel();
+                    QQuickItem *divider = find("divider");
+                    const QPoint start = divider->mapToScene(QPointF(4, divider->height() / 2)).toPoint();
+                    QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, start);
+                    QTest::mouseMove(window, start + QPoint(120, 0));
+                    QTest::mouseMove(window, start + QPoint(240, 0));
+                    QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, start + QPoint(240, 0));
+                    shoot(base + QStringLiteral("-divider"));
+                }
+                QMetaObject::invokeMethod(window, "back");
+                QTest::qWait(200);
+            }
+        }
+    }
+
+    // Listed annotations and the floating button, on fake panes.
+    env.root().localeController()->chooseLocale(QStringLiteral("en"));
+    env.root().themeController()->chooseThemeMode(1);
+    window->resize(1280, 800);
+    QList<FakeViewerController *> fakes;
+    ComparisonScreen::setDefaults(&env.snackBars(), [&fakes] {
+        auto *fake = new FakeViewerController;
+        fakes << fake;
+        return fake;
+    }, {});
+    QMetaObject::invokeMethod(window, "open", Q_ARG(QVariant, a), Q_ARG(QVariant, b));
+    QTest::qWait(300);
+    FakeAnnotation h(3, QColor(0xFFFFEB3B), QStringLiteral("HighlightAnnotation"));
+    FakeAnnotation u(5, QColor(0xFF4CAF50), QStringLiteral("UnderlineAnnotation"));
+    FakeAnnotation s(2, QColor(0xFFF44336), QStringLiteral("StrikethroughAnnotation"));
+    h.setSelectionText(QStringLiteral("The parties agree to renew the contract for a further period of twelve months "
+                                      "under the same terms unless either party gives notice."));
+    fakes[0]->annotations = {&h, &u};
+    fakes[1]->annotations = {&s};
+    Q_EMIT fakes[0]->documentLoaded(12);
+    Q_EMIT fakes[1]->documentLoaded(9);
+    Q_EMIT fakes[0]->textSelectionChanged(QStringLiteral("twelve months"));
+    screen()->toggleAnnotationPanel();
+    shoot(QStringLiteral("annotations-list"));
+    screen()->annotationPanel()->requestDelete(2);
+    shoot(QStringLiteral("annotations-delete-dialog"));
+    return 0;
+}
