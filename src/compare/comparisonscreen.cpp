@@ -3,10 +3,9 @@
 #include "annotationlistpanel.h"
 
 #include "l10n/appstrings.h"
-#include "platform/icons.h"
 #include "platform/snackbarhost.h"
 
-#include <QtGlobal>
+#include <algorithm>
 
 #include <cmath>
 

@@ -3,7 +3,6 @@
 
 #include "l10n/appstrings.h"
 #include "platform/icons.h"
-#include "platform/snackbarhost.h"
 
 #include <QTimer>
 

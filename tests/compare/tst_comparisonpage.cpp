@@ -163,9 +163,15 @@ private Q_SLOTS:
         QTest::mouseDClick(m_window, Qt::LeftButton, Qt::NoModifier, moved);
         QCOMPARE(s->firstPaneShare(), 1.0);
 
-        // Keyboard: Ctrl+0 fits, Page Up steps back.
+        // Keyboard: Ctrl+0 fits, Ctrl+plus zooms in, Page Down steps on.
         QTest::keyClick(m_window, Qt::Key_0, Qt::ControlModifier);
         QCOMPARE(left->currentZoom, 1.0);
+        QTest::keyClick(m_window, Qt::Key_Equal, Qt::ControlModifier);
+        QCOMPARE(left->currentZoom, 1.5);
+        left->calls.clear();
+        QTRY_VERIFY(!s->syncInProgress());
+        QTest::keyClick(m_window, Qt::Key_PageDown);
+        QCOMPARE(left->calls.filter("goToPage"), QStringList({"goToPage(2)"}));
 
         QCOMPARE(trap.warnings(), QStringList());
 
