@@ -16,6 +16,8 @@ Menu {
     focus: false
     modal: false
     closePolicy: Popup.CloseOnPressOutside | Popup.CloseOnEscape
+    // Closes at once: while a popup fades out it still takes presses meant for the page.
+    exit: null
 
     MenuItem { objectName: "selectionMenuCopy"; text: menu.labels[0]; onTriggered: menu.chosen(0) }
     MenuSeparator {}
