@@ -376,6 +376,25 @@ ViewerAnnotation *DocumentViewerController::addTextNote(int page, const TextNote
     }
 }
 
+std::optional<PanePagePoint> DocumentViewerController::panePagePoint(QPointF panePoint) const {
+    const auto hit = pagePointAt(panePoint);
+    return hit ? std::optional(PanePagePoint{hit->page, hit->point}) : std::nullopt;
+}
+
+void DocumentViewerController::addStickyNote(const StickyNote &note) {
+    TextNote textNote;
+    textNote.rect = note.rect;
+    textNote.contents = note.contents;
+    textNote.author = note.author;
+    textNote.subject = note.subject;
+    textNote.modified = note.modified;
+    if (note.color.isValid()) {
+        const QColor rgb = note.color.toRgb();
+        textNote.red = rgb.red(), textNote.green = rgb.green(), textNote.blue = rgb.blue();
+    }
+    addTextNote(note.page, textNote);
+}
+
 std::optional<PagePoint> DocumentViewerController::pagePointAt(QPointF panePoint) const {
     if (!m_document)
         return std::nullopt;

@@ -114,6 +114,8 @@ public:
     QColor markupDefaultColor(MarkupKind kind) const override;
     void setMarkupDefaultColor(MarkupKind kind, const QColor &color) override;
     QFuture<QByteArray> exportDocument() override;
+    std::optional<PanePagePoint> panePagePoint(QPointF panePoint) const override;  // pagePointAt()
+    void addStickyNote(const StickyNote &note) override;  // addTextNote()
 
 Q_SIGNALS:
     void statusChanged();

@@ -333,9 +333,14 @@ private Q_SLOTS:
         QCOMPARE(hit->page, 2);
         QVERIFY2(QLineF(hit->point, QPointF(40, 250)).length() < 1e-9,
                  qPrintable(QString("%1,%2").arg(hit->point.x()).arg(hit->point.y())));
+        // The same through the screens' interface.
+        const ViewerController &base = *controller;
+        const auto viaInterface = base.panePagePoint(second + QPointF(250, 40) * zoom - scroll);
+        QVERIFY(viaInterface && viaInterface->page == 2 && viaInterface->point == hit->point);
         // In the gap between the pages and beside the narrow page: no page.
         QVERIFY(!controller->pagePointAt(QPointF(left.x() + 10, 796 * zoom) - scroll));
         QVERIFY(!controller->pagePointAt(second + QPointF(-5, 40) * zoom - scroll));
+        QVERIFY(!base.panePagePoint(second + QPointF(-5, 40) * zoom - scroll));
     }
 
     void addedTextNoteIsListedAndExportedOnce() {
@@ -367,6 +372,28 @@ private Q_SLOTS:
         QCOMPARE(annot.value("/Rect").toArray(), QJsonArray({300, 400, 324, 424}));
         QCOMPARE(annot.value("/T").toString(), QString("u:Reviewer"));
         QCOMPARE(annot.value("/Subj").toString(), QString("u:Comment"));
+    }
+
+    // The screens' hook: the note written to the file is shown at once and exported once.
+    void stickyNoteThroughTheInterface() {
+        const auto controller = twoLines();
+        ViewerController &base = *controller;
+        QSignalSpy redraw(controller.get(), &DocumentViewerController::pageContentChanged);
+        base.addStickyNote(StickyNote{1, QRectF(50, 60, 20, 20), "Seen", "Ana", "Comment",
+                                      QDateTime(QDate(2026, 3, 4), QTime(5, 6, 7), Qt::UTC), QColor(0, 128, 255)});
+        QCOMPARE(redraw.size(), 1);
+        QCOMPARE(controller->annotationList().size(), 1);
+        QCOMPARE(controller->annotationList()[0]->kindTypeName(), QString("StickyNoteAnnotation"));
+        QVERIFY(sameColor(controller->annotationList()[0]->color(), QColor(0, 128, 255)));
+        const QByteArray bytes = exported(*controller);
+        const QList<PdfAnnotation> saved = PdfDocument::openBytes(bytes)->allAnnotations();
+        QCOMPARE(saved.size(), 1);
+        const QJsonObject objects = qpdfObjects(bytes);
+        if (objects.isEmpty())
+            QSKIP("qpdf is not installed; independent check skipped");
+        const QJsonObject annot = objects.value(QStringLiteral("obj:%1 0 R").arg(saved[0].id)).toObject().value("value").toObject();
+        QCOMPARE(annot.value("/Rect").toArray(), QJsonArray({50, 60, 70, 80}));
+        QCOMPARE(annot.value("/Name").toString(), QString("/Comment"));
     }
 };
 
