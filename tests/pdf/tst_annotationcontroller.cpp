@@ -16,6 +16,7 @@
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QFutureWatcher>
 #include <QtTest>
 
 using namespace kelvora::pdf;
@@ -372,6 +373,36 @@ private Q_SLOTS:
         QCOMPARE(annot.value("/Rect").toArray(), QJsonArray({300, 400, 324, 424}));
         QCOMPARE(annot.value("/T").toString(), QString("u:Reviewer"));
         QCOMPARE(annot.value("/Subj").toString(), QString("u:Comment"));
+    }
+
+    // A big document exports completely, on a worker while the UI thread goes on; the time and
+    // the UI thread's timer events meanwhile are printed for reference, never asserted.
+    void exportOfALongDocumentRunsOffTheUiThread() {
+        QList<TestPage> pages = uniformPages(2000);
+        pages[1999].content = twoLineContent();
+        const auto controller = loaded(makePdf(pages));
+        controller->goToPage(2000);
+        const QPointF pageTop(0, controller->pageRect(2000).top() - controller->scrollOffset().y());
+        QVERIFY(controller->selectWordAt(pageTop + at(0, 11)));
+        QVERIFY(controller->markupSelection(MarkupKind::Highlight));
+
+        QElapsedTimer timer;
+        timer.start();
+        QFuture<QByteArray> future = controller->exportDocument();
+        int uiTicks = 0;
+        QTimer ticker;
+        connect(&ticker, &QTimer::timeout, [&] { ++uiTicks; });
+        ticker.start(0);
+        QFutureWatcher<QByteArray> watcher;
+        QSignalSpy finished(&watcher, &QFutureWatcherBase::finished);
+        watcher.setFuture(future);
+        QVERIFY(finished.wait(60000));
+        qInfo("exported 2000 pages in %lld ms; the UI thread ran %d timer events meanwhile", timer.elapsed(), uiTicks);
+        const auto reopened = PdfDocument::openBytes(future.result());
+        QCOMPARE(reopened->pageCount(), 2000);
+        const QList<PdfAnnotation> annotations = reopened->annotations(1999);
+        QCOMPARE(annotations.size(), 1);
+        QCOMPARE(annotations[0].subtype, QString("Highlight"));
     }
 
     // The screens' hook: the note written to the file is shown at once and exported once.
