@@ -2,10 +2,12 @@
 #include "pdf/engine/pdfdocument.h"
 #include "pdf/engine/pdfdocumentimpl.h"
 
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
 // Structured text of pages: characters, hit-testing and selections. Same fz_try rules as in
-// pdfdocument.cpp.
+// pdfdocument.cpp; selection itself works on plain copies of the characters.
 
 namespace kelvora::pdf {
 namespace {
@@ -14,8 +16,6 @@ using Kind = PdfError::Kind;
 
 // Pages whose text is kept; selecting usually stays on one or two pages.
 constexpr size_t kMaxCachedTexts = 8;
-// More line pieces than any real selection on one page produces.
-constexpr int kMaxSelectionQuads = 4096;
 
 bool buildText(fz_context *ctx, pdf_document *doc, int index, fz_stext_page **result) {
     fz_page *page = nullptr;
@@ -30,32 +30,6 @@ bool buildText(fz_context *ctx, pdf_document *doc, int index, fz_stext_page **re
     fz_always(ctx) { fz_drop_page(ctx, page); }
     fz_catch(ctx) { failed = true; }
     *result = text;
-    return !failed;
-}
-
-// The selection's text (UTF-8, owned by the caller, free with fz_free) and quads.
-bool copySelection(fz_context *ctx, fz_stext_page *text, fz_point a, fz_point b, char **utf8, fz_quad *quads,
-                   int *quadCount) {
-    char *copied = nullptr;
-    bool failed = false;
-    fz_var(copied);
-    fz_try(ctx) {
-        copied = fz_copy_selection(ctx, text, a, b, 0);
-        *quadCount = fz_highlight_selection(ctx, text, a, b, quads, kMaxSelectionQuads);
-    }
-    fz_catch(ctx) {
-        fz_free(ctx, copied);
-        copied = nullptr;
-        failed = true;
-    }
-    *utf8 = copied;
-    return !failed;
-}
-
-bool snapToWord(fz_context *ctx, fz_stext_page *text, fz_point *a, fz_point *b) {
-    bool failed = false;
-    fz_try(ctx) { fz_snap_selection(ctx, text, a, b, FZ_SELECT_WORDS); }
-    fz_catch(ctx) { failed = true; }
     return !failed;
 }
 
@@ -123,21 +97,77 @@ int PdfDocument::characterAt(int index, QPointF point) const {
 
 namespace {
 
-TextSelection collect(fz_context *ctx, const PdfDocument::Impl &impl, int index, fz_stext_page *text, fz_point a,
-                      fz_point b, std::vector<fz_quad> &quads) {
-    char *utf8 = nullptr;
-    int count = 0;
-    if (!copySelection(ctx, text, a, b, &utf8, quads.data(), &count))
-        throw engine::caughtError(ctx, Kind::Other);
+// A page's characters as selection works on them; `line` numbers the text lines in reading order.
+struct Glyph {
+    int code;
+    int line;
+    fz_quad quad;
+};
+
+std::vector<Glyph> glyphsOf(fz_stext_page *text) {
+    std::vector<Glyph> glyphs;
+    int line = 0;
+    for (fz_stext_block *block = text->first_block; block; block = block->next) {
+        if (block->type != FZ_STEXT_BLOCK_TEXT)
+            continue;
+        for (fz_stext_line *l = block->u.t.first_line; l; l = l->next, ++line)
+            for (fz_stext_char *ch = l->first_char; ch; ch = ch->next)
+                glyphs.push_back(Glyph{ch->c, line, ch->quad});
+    }
+    return glyphs;
+}
+
+float distanceToQuad(fz_point p, const fz_quad &q) {
+    if (fz_is_point_inside_quad(p, q))
+        return 0;
+    const fz_rect r = fz_rect_from_quad(q);
+    const float dx = std::max({r.x0 - p.x, 0.0f, p.x - r.x1});
+    const float dy = std::max({r.y0 - p.y, 0.0f, p.y - r.y1});
+    return std::sqrt(dx * dx + dy * dy);
+}
+
+// The caret position (0 … glyph count) nearest to a point: before or after the nearest
+// character, by which half of it along its own writing direction the point lies in. MuPDF's
+// own selection gets this wrong for text running upwards, so it is done here for every
+// direction alike.
+size_t caretAt(const std::vector<Glyph> &glyphs, fz_point p) {
+    size_t nearest = 0;
+    float best = -1;
+    for (size_t i = 0; i < glyphs.size(); ++i) {
+        const float d = distanceToQuad(p, glyphs[i].quad);
+        if (best < 0 || d < best) {
+            best = d;
+            nearest = i;
+        }
+    }
+    const fz_quad &q = glyphs[nearest].quad;
+    const fz_point mid{(q.ul.x + q.ur.x + q.ll.x + q.lr.x) / 4, (q.ul.y + q.ur.y + q.ll.y + q.lr.y) / 4};
+    const fz_point dir{(q.ur.x + q.lr.x - q.ul.x - q.ll.x) / 2, (q.ur.y + q.lr.y - q.ul.y - q.ll.y) / 2};
+    const float along = (p.x - mid.x) * dir.x + (p.y - mid.y) * dir.y;
+    return along < 0 ? nearest : nearest + 1;
+}
+
+// Characters [from, to) as text (a line break between lines) and one quad per line piece.
+TextSelection selectionOf(const PdfDocument::Impl &impl, int index, const std::vector<Glyph> &glyphs, size_t from,
+                          size_t to) {
     TextSelection selection;
-    selection.text = QString::fromUtf8(utf8);
-    fz_free(ctx, utf8);
-    // MuPDF reports a selection between two points on the same character spot as that
-    // character's neighbourhood; without text there is nothing to mark either.
+    for (size_t i = from; i < to; ++i) {
+        const Glyph &g = glyphs[i];
+        const bool startsLine = i == from || glyphs[i - 1].line != g.line;
+        if (startsLine && i != from)
+            selection.text += QLatin1Char('\n');
+        selection.text += QString::fromUcs4(reinterpret_cast<const char32_t *>(&g.code), 1);
+        if (startsLine) {
+            selection.quads.append(impl.fromFz(index, g.quad));
+        } else {
+            // Extend the line's quad to this character's end.
+            QPolygonF &quad = selection.quads.last();
+            quad[1] = impl.fromFz(index, g.quad.ur);
+            quad[2] = impl.fromFz(index, g.quad.lr);
+        }
+    }
     if (selection.text.trimmed().isEmpty())
         return {};
-    for (int i = 0; i < count; ++i)
-        selection.quads.append(impl.fromFz(index, quads[size_t(i)]));
     return selection;
 }
 
@@ -146,35 +176,35 @@ TextSelection collect(fz_context *ctx, const PdfDocument::Impl &impl, int index,
 TextSelection PdfDocument::selectText(int index, QPointF from, QPointF to) const {
     d->checkIndex(index);
     fz_context *ctx = engine::threadContext();
-    std::vector<fz_quad> quads(kMaxSelectionQuads);
     const fz_point a = d->toFz(index, from);
     const fz_point b = d->toFz(index, to);
     std::lock_guard lock(d->mutex);
-    return collect(ctx, *d, index, d->textPage(ctx, index), a, b, quads);
+    const std::vector<Glyph> glyphs = glyphsOf(d->textPage(ctx, index));
+    if (glyphs.empty())
+        return {};
+    const size_t ca = caretAt(glyphs, a), cb = caretAt(glyphs, b);
+    return selectionOf(*d, index, glyphs, std::min(ca, cb), std::max(ca, cb));
 }
 
 TextSelection PdfDocument::wordAt(int index, QPointF point) const {
     d->checkIndex(index);
-    const int hit = characterAt(index, point);
-    if (hit < 0)
-        return {};
     fz_context *ctx = engine::threadContext();
-    std::vector<fz_quad> quads(kMaxSelectionQuads);
-    fz_point a = d->toFz(index, point);
-    fz_point b = a;
+    const fz_point p = d->toFz(index, point);
     std::lock_guard lock(d->mutex);
-    fz_stext_page *text = d->textPage(ctx, index);
-    int i = 0;
-    bool onSpace = false;
-    forEachCharacter(text, [&](fz_stext_char *ch) {
-        if (i++ == hit)
-            onSpace = isSpace(ch->c);
-    });
-    if (onSpace)
+    const std::vector<Glyph> glyphs = glyphsOf(d->textPage(ctx, index));
+    size_t hit = glyphs.size();
+    for (size_t i = 0; i < glyphs.size() && hit == glyphs.size(); ++i)
+        if (fz_is_point_inside_quad(p, glyphs[i].quad))
+            hit = i;
+    if (hit == glyphs.size() || isSpace(glyphs[hit].code))
         return {};
-    if (!snapToWord(ctx, text, &a, &b))
-        throw engine::caughtError(ctx, Kind::Other);
-    return collect(ctx, *d, index, text, a, b, quads);
+    // A word runs to the nearest space or line end on either side.
+    size_t from = hit, to = hit + 1;
+    while (from > 0 && glyphs[from - 1].line == glyphs[hit].line && !isSpace(glyphs[from - 1].code))
+        --from;
+    while (to < glyphs.size() && glyphs[to].line == glyphs[hit].line && !isSpace(glyphs[to].code))
+        ++to;
+    return selectionOf(*d, index, glyphs, from, to);
 }
 
 }  // namespace kelvora::pdf

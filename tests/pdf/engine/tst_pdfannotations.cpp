@@ -249,7 +249,6 @@ private Q_SLOTS:
         const QPolygonF first = chars[4].quad, last = chars[kTwoLines[0].size() - 1].quad;  // "quick … fox"
         const QPointF from = (first.value(0) + first.value(3)) / 2 * 0.9 + first.boundingRect().center() * 0.1;
         const TextSelection phrase = doc->selectText(0, from, last.boundingRect().center());
-        QEXPECT_FAIL("rotated 270", "MuPDF 1.21 starts a selection in upward text one character late", Continue);
         QCOMPARE(phrase.text, QString("quick brown fox"));
         const QRectF area = boundsOf(phrase.quads);
         // Highlights reach a little beyond their quads at the line ends.
