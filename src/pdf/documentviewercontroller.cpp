@@ -325,6 +325,7 @@ void DocumentViewerController::deleteAnnotation(ViewerAnnotation *annotation) {
     m_annotations.erase(it);
     held->detach();
     m_retired.append(held);
+    resyncPage(held->m_data.pageIndex);
     if (m_selectedAnnotation == held) {
         m_selectedAnnotation = nullptr;
         Q_EMIT selectionChanged();
@@ -339,6 +340,27 @@ DocumentAnnotation *DocumentViewerController::adopt(const PdfAnnotation &data) {
                                  [&](DocumentAnnotation *a) { return a->m_data.pageIndex > data.pageIndex; });
     m_annotations.insert(it, annotation);
     return annotation;
+}
+
+void DocumentViewerController::resyncPage(int pageIndex) {
+    // Annotations written directly into /Annots have no object number; the engine names them by
+    // position, which a deletion before them shifts. The held ones of the page are still in the
+    // engine's order, so they take over its fresh ids one by one.
+    QList<PdfAnnotation> fresh;
+    try {
+        fresh = m_document->annotations(pageIndex);
+    } catch (const PdfError &error) {
+        qCWarning(lcViewer) << "cannot reread annotations:" << error.what();
+        return;
+    }
+    QList<DocumentAnnotation *> held;
+    for (DocumentAnnotation *annotation : std::as_const(m_annotations))
+        if (annotation->m_data.pageIndex == pageIndex)
+            held.append(annotation);
+    if (held.size() != fresh.size())
+        return;
+    for (qsizetype i = 0; i < held.size(); ++i)
+        held[i]->m_data.id = fresh[i].id;
 }
 
 void DocumentViewerController::detachAll() {

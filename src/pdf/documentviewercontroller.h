@@ -144,6 +144,7 @@ private:
     bool recolorAnnotation(DocumentAnnotation *annotation, const QColor &color);
     DocumentAnnotation *adopt(const PdfAnnotation &data);  // held, in page order
     void detachAll();
+    void resyncPage(int pageIndex);
     void setTextSelection(int page, const QString &text, const QList<QPolygonF> &quads);
     // A viewport point on `page` (1-based) in its page points, clamped to the page.
     QPointF toPagePoint(int page, QPointF viewportPoint) const;

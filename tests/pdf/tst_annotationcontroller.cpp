@@ -286,6 +286,31 @@ private Q_SLOTS:
         QVERIFY(!controller->annotationAt(at(1, 10)));
     }
 
+    // Annotations written straight into the page's /Annots array (no object numbers), as some
+    // producers do: deleting one must not make the others' changes land on a neighbour.
+    void directAnnotationsKeepTheirIdentity() {
+        const QByteArray annots =
+            "/Annots [<< /Type /Annot /Subtype /Square /Rect [50 50 150 150] /C [1 0 0] >> "
+            "<< /Type /Annot /Subtype /Circle /Rect [200 50 300 150] /C [0 1 0] >> "
+            "<< /Type /Annot /Subtype /Ink /Rect [350 50 450 150] /C [0 0 1] /InkList [[360 60 440 140]] >>]";
+        const auto controller = loaded(makePdf({TestPage{612, 792, 0, twoLineContent()}}, {annots}));
+        QList<ViewerAnnotation *> list = controller->annotationList();
+        QStringList kinds;
+        for (ViewerAnnotation *annotation : list)
+            kinds << annotation->kindTypeName();
+        QCOMPARE(kinds, (QStringList{"SquareAnnotation", "CircleAnnotation", "InkAnnotation"}));
+
+        controller->deleteAnnotation(list[0]);
+        list[2]->setColor(QColor(255, 0, 255));
+        QCOMPARE(list[2]->color(), QColor(255, 0, 255));
+        const QList<PdfAnnotation> saved = PdfDocument::openBytes(exported(*controller))->allAnnotations();
+        QCOMPARE(saved.size(), 2);
+        QCOMPARE(saved[0].subtype, QString("Circle"));
+        QVERIFY(sameColor(saved[0].color, Qt::green));
+        QCOMPARE(saved[1].subtype, QString("Ink"));
+        QVERIFY(sameColor(saved[1].color, QColor(255, 0, 255)));
+    }
+
     void otherKindsAreNamedAfterTheirSubtype_data() {
         QTest::addColumn<QString>("subtype");
         QTest::addColumn<QString>("name");

@@ -31,7 +31,8 @@ inline QByteArray twoLineContent() {
     return "BT /F2 20 Tf 72 700 Td (" + kTwoLines[0] + ") Tj 0 -30 Td (" + kTwoLines[1] + ") Tj ET\n";
 }
 
-inline QByteArray makePdf(const QList<TestPage> &pages) {
+// `pageEntries[i]`, when given, adds entries to page i's dictionary, e.g. "/Annots [ … ]".
+inline QByteArray makePdf(const QList<TestPage> &pages, const QList<QByteArray> &pageEntries = {}) {
     QByteArray out = "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n";
     std::vector<qsizetype> offsets;
     auto addObject = [&](const QByteArray &body) {
@@ -54,6 +55,8 @@ inline QByteArray makePdf(const QList<TestPage> &pages) {
                           QByteArray::number(firstPageObject + 2 * i + 1) + " 0 R";
         if (page.rotate != 0)
             dict += " /Rotate " + QByteArray::number(page.rotate);
+        if (!pageEntries.value(i).isEmpty())
+            dict += " " + pageEntries.value(i);
         addObject(dict + " >>");
         addObject("<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content + "\nendstream");
     }
