@@ -1,5 +1,7 @@
 #include "comparetypes.h"
 
+#include "annotations/qmltypes.h"
+
 #include "annotationlistpanel.h"
 #include "comparisonscreen.h"
 
@@ -23,6 +25,7 @@ void registerCompareQmlTypes(SnackBarHost *snackBars) {
 #else
     ComparisonScreen::setDefaults(snackBars, {}, {});
 #endif
+    registerAnnotationQmlTypes();
     qmlRegisterType<ComparisonScreen>("Kelvora", 1, 0, "ComparisonScreen");
     qmlRegisterUncreatableType<AnnotationListPanel>("Kelvora", 1, 0, "AnnotationListPanel", "owned by the screen");
 }

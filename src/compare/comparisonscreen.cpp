@@ -242,28 +242,6 @@ void ComparisonScreen::rebuild() {
     Q_EMIT changed();
 }
 
-// ---- hooks for the annotation features ----
-
-void ComparisonScreen::openSaveAnnotationDialog() {
-    if (!m_pendingSelectionText || !m_pendingSelectionSource || !m_pendingSelectionPage)
-        return;
-    Q_EMIT saveAnnotationDialogRequested();
-}
-
-void ComparisonScreen::openEditAnnotationDialog() {
-    if (!m_selectedAnnotation || !m_selectedAnnotationController)
-        return;
-    Q_EMIT editAnnotationDialogRequested();
-}
-
-void ComparisonScreen::openClearAnnotationsDialog() {
-    Q_EMIT clearAnnotationsDialogRequested();
-}
-
-void ComparisonScreen::openAnnotationColorDialog() {
-    Q_EMIT annotationColorDialogRequested(QStringLiteral("Highlight"), QStringLiteral("Both"));
-}
-
 void ComparisonScreen::clearPendingSelection() {
     m_pendingSelectionText.reset();
     m_pendingSelectionSource.reset();

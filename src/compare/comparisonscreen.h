@@ -1,6 +1,7 @@
 #pragma once
 
 #include "annotations/annotationcontext.h"
+#include "annotations/commentflow.h"
 #include "pdf/viewercontroller.h"
 
 #include <QObject>
@@ -177,6 +178,17 @@ public:
     // Writes both documents with their annotations back over their files.
     Q_INVOKABLE void saveAnnotatedDocuments();
 
+    // Comments: the menu entry starts the comment dialog 100 ms later; on Save the note is
+    // written into the pane's file and added to the pane's document.
+    Q_INVOKABLE void chooseAddComment(kelvora::pdf::ViewerController *controller, int page, const QString &name);
+    void startAddComment(pdf::ViewerController *controller, int page, const QString &name,
+                         std::optional<QPointF> position);
+    void addCommentToDocument(const QColor &colour, pdf::ViewerController *controller, int page,
+                              std::optional<QPointF> position, const QString &text);
+    // Replaces files for comments (tests hand in their own).
+    void setCommentWriter(FileWriter writer) { m_commentWriter = std::move(writer); }
+    Q_INVOKABLE void dismissDialog(QObject *state);
+
     SnackBarHost *snackBars() const { return m_snackBars; }
 
     // AnnotationContext: what the annotation dialogs read and clear.
@@ -206,10 +218,13 @@ Q_SIGNALS:
     // Requests that the annotation features answer with their menu and dialogs.
     void openPaneContextMenu(kelvora::pdf::ViewerController *controller, int page, const QString &name,
                              QPointF windowPosition);
-    void saveAnnotationDialogRequested();
-    void editAnnotationDialogRequested();
-    void clearAnnotationsDialogRequested();
-    void annotationColorDialogRequested(const QString &type, const QString &target);
+    // Each carries the dialog's state; the view shows the dialog and hands the state back to
+    // dismissDialog when it closes.
+    void saveAnnotationDialogRequested(QObject *state);
+    void editAnnotationDialogRequested(QObject *state);
+    void clearAnnotationsDialogRequested(QObject *state);
+    void annotationColorDialogRequested(QObject *state);
+    void commentDialogRequested(QObject *state);
 
 private:
     void connectPane(pdf::ViewerController *controller, bool first);
@@ -259,6 +274,7 @@ private:
     bool m_dividerDragging = false;
 
     AnnotationListPanel *m_panel = nullptr;
+    FileWriter m_commentWriter;
     bool m_attached = false;
     bool m_detached = false;
     int m_firstListenerId = 0;

@@ -3,9 +3,8 @@
 #include "filereplace.h"
 
 #include "l10n/appstrings.h"
+#include "platform/futures.h"
 #include "platform/icons.h"
-
-#include <QFutureWatcher>
 
 #include <exception>
 #include <functional>
@@ -16,33 +15,6 @@ namespace {
 
 const QColor kGreen = QColor::fromRgba(0xFF4CAF50);
 const QColor kRed = QColor::fromRgba(0xFFF44336);
-
-// Calls `done` on the UI thread once `future` has finished, unless `owner` is gone by then: the
-// watcher is the owner's child, so a closed screen silently drops what would follow.
-template <typename T>
-void whenFinished(QObject *owner, QFuture<T> future, std::function<void(QFuture<T>)> done) {
-    auto *watcher = new QFutureWatcher<T>(owner);
-    QObject::connect(watcher, &QFutureWatcherBase::finished, owner, [watcher, future, done = std::move(done)] {
-        watcher->deleteLater();
-        done(future);
-    });
-    watcher->setFuture(future);
-}
-
-// The error text a failed future carries; empty when it succeeded.
-template <typename T>
-std::optional<QString> failureOf(QFuture<T> &future) {
-    try {
-        future.waitForFinished();
-        if constexpr (!std::is_void_v<T>)
-            future.result();
-    } catch (const std::exception &error) {
-        return QString::fromUtf8(error.what());
-    } catch (...) {
-        return QString();
-    }
-    return std::nullopt;
-}
 
 }  // namespace
 

@@ -133,6 +133,12 @@ private Q_SLOTS:
         QVERIFY(s->firstPaneActive());
         QCOMPARE(menu.count(), 1);
         QVERIFY(s->contextMenuPosition().has_value());
+        // The pane's menu opens at the pointer; Escape closes it again without a choice.
+        QObject *paneMenu = m_window->findChild<QObject *>(QStringLiteral("paneContextMenu"));
+        QVERIFY(paneMenu);
+        QTRY_VERIFY(paneMenu->property("opened").toBool());
+        QTest::keyClick(m_window, Qt::Key_Escape);
+        QTRY_VERIFY(!paneMenu->property("visible").toBool());
 
         // The floating button follows the state.
         QVERIFY(!find("floatingButton")->isVisible());

@@ -124,6 +124,15 @@ public:
         return future;
     }
 
+    // What panePagePoint answers, and the sticky notes added to the document.
+    std::optional<pdf::PanePagePoint> pagePoint;
+    QList<pdf::StickyNote> notes;
+    std::optional<pdf::PanePagePoint> panePagePoint(QPointF) const override { return pagePoint; }
+    void addStickyNote(const pdf::StickyNote &note) override {
+        calls << QStringLiteral("addStickyNote(%1)").arg(note.page);
+        notes << note;
+    }
+
     // Calls every change listener, as the viewer does on a scroll, page or zoom change.
     void notify() {
         const auto listeners = m_listeners;  // a listener may remove itself

@@ -479,4 +479,38 @@ Page {
         sequence: StandardKey.Save
         onActivated: screen.saveAnnotatedDocuments()
     }
+
+    // The annotation features: each request carries its dialog's state.
+    function showDialog(component, state) {
+        const dialog = component.createObject(page, {state: state})
+        dialog.closed.connect(() => { screen.dismissDialog(state); dialog.destroy() })
+        dialog.open()
+    }
+    Component { id: saveDialog; SaveAnnotationDialog {} }
+    Component { id: editDialog; EditAnnotationDialog {} }
+    Component { id: clearDialog; ClearAnnotationsDialog {} }
+    Component { id: colorDialog; AnnotationColorDialog {} }
+    Component { id: commentDialog; CommentDialog {} }
+    PaneContextMenu {
+        id: paneMenu
+        property var controller
+        property int menuPage
+        property string name
+        onAddCommentChosen: screen.chooseAddComment(controller, menuPage, name)
+    }
+    Connections {
+        target: screen
+        function onSaveAnnotationDialogRequested(state) { page.showDialog(saveDialog, state) }
+        function onEditAnnotationDialogRequested(state) { page.showDialog(editDialog, state) }
+        function onClearAnnotationsDialogRequested(state) { page.showDialog(clearDialog, state) }
+        function onAnnotationColorDialogRequested(state) { page.showDialog(colorDialog, state) }
+        function onCommentDialogRequested(state) { page.showDialog(commentDialog, state) }
+        function onOpenPaneContextMenu(controller, pageNumber, name, windowPosition) {
+            paneMenu.controller = controller
+            paneMenu.menuPage = pageNumber
+            paneMenu.name = name
+            const at = page.mapFromItem(null, windowPosition.x, windowPosition.y)
+            paneMenu.popup(page, at.x, at.y)
+        }
+    }
 }

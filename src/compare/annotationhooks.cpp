@@ -1,0 +1,107 @@
+// The comparison screen's side of the annotation dialogs and of comments.
+#include "comparisonscreen.h"
+#include "filereplace.h"
+
+#include "annotations/annotationdialogs.h"
+#include "annotations/commentdialog.h"
+#include "l10n/appstrings.h"
+#include "platform/icons.h"
+#include "platform/snackbarhost.h"
+
+#include <QTimer>
+
+namespace kelvora {
+
+namespace {
+const QColor kCommentFailure = QColor::fromRgba(0xFFD32F2F);
+}
+
+void ComparisonScreen::openSaveAnnotationDialog() {
+    if (!m_pendingSelectionText || !m_pendingSelectionSource || !m_pendingSelectionPage)
+        return;
+    Q_EMIT saveAnnotationDialogRequested(new SaveAnnotationDialogState(*this, this));
+}
+
+void ComparisonScreen::openEditAnnotationDialog() {
+    if (!m_selectedAnnotation || !m_selectedAnnotationController)
+        return;
+    Q_EMIT editAnnotationDialogRequested(new EditAnnotationDialogState(*this, this));
+}
+
+void ComparisonScreen::openClearAnnotationsDialog() {
+    auto *state = new ClearAnnotationsDialogState(*this, this);
+    // The lists changed: the annotation panel reads them again.
+    connect(state, &ClearAnnotationsDialogState::closeRequested, this, &ComparisonScreen::rebuild);
+    Q_EMIT clearAnnotationsDialogRequested(state);
+}
+
+void ComparisonScreen::openAnnotationColorDialog() {
+    Q_EMIT annotationColorDialogRequested(new AnnotationColorDialogState(*this, this));
+}
+
+void ComparisonScreen::dismissDialog(QObject *state) {
+    if (state && state->parent() == this)
+        state->deleteLater();
+}
+
+void ComparisonScreen::chooseAddComment(pdf::ViewerController *controller, int page, const QString &name) {
+    QTimer::singleShot(100, this, [this, controller = QPointer<pdf::ViewerController>(controller), page, name] {
+        if (controller)
+            startAddComment(controller, page, name, m_contextMenuPosition);
+    });
+}
+
+void ComparisonScreen::startAddComment(pdf::ViewerController *controller, int page, const QString &name,
+                                       std::optional<QPointF> position) {
+    auto *state = new CommentDialogState(name, page, this);
+    connect(state, &CommentDialogState::finished, this,
+            [this, state, controller = QPointer<pdf::ViewerController>(controller), page, position] {
+                const auto result = state->result();
+                if (result && controller && m_attached && !m_detached)
+                    addCommentToDocument(result->color, controller, page, position, result->text);
+            });
+    Q_EMIT commentDialogRequested(state);
+}
+
+void ComparisonScreen::addCommentToDocument(const QColor &colour, pdf::ViewerController *controller, int page,
+                                            std::optional<QPointF> position, const QString &text) {
+    CommentWrite request;
+    request.filePath = m_contextMenuInFirstPane ? m_firstFile : m_secondFile;
+    // The note goes where the user clicked: the viewer maps the click to its page and point.
+    // Off a page, it goes to the pane's current page at the corner (50, 50).
+    request.page = page;
+    if (position) {
+        if (auto hit = controller->panePagePoint(*position)) {
+            request.page = hit->page;
+            request.point = hit->point;
+        }
+    }
+    request.text = text;
+    request.color = colour;
+    request.author = AppStrings::commentAuthor();
+    request.subject = AppStrings::commentSubject();
+    request.invalidPageError =
+        QStringLiteral("Exception: ") + AppStrings::text("invalidPageNumber", {{QStringLiteral("page"), request.page}});
+    request.when = QDateTime::currentDateTime();
+
+    const bool firstPane = m_contextMenuInFirstPane;
+    const FileWriter writer = m_commentWriter ? m_commentWriter : FileWriter(writeFileReplacing);
+    writeComment(
+        this, request, writer,
+        [this, firstPane](const pdf::StickyNote &note) {
+            if (m_detached)
+                return;
+            pdf::ViewerController *pane = firstPane ? m_first : m_second;
+            // The pane shows the note at once, and a later save keeps it.
+            pane->addStickyNote(note);
+            pane->goToPage(note.page);
+            rebuild();
+        },
+        [this](const QString &error) {
+            if (!m_detached && m_snackBars)
+                m_snackBars->show({AppStrings::text("errorAddingComment", {{QStringLiteral("error"), error}}),
+                                   kCommentFailure, 5000, IconTable::errorOutline(), false, true});
+        });
+}
+
+}  // namespace kelvora
