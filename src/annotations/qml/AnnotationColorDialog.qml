@@ -109,6 +109,7 @@ Dialog {
     footer: DialogButtonBox {
         Button {
             objectName: "cancelButton"
+            font.capitalization: Font.MixedCase
             text: Strings.s.cancel
             flat: true
             onClicked: dialog.state.cancel()

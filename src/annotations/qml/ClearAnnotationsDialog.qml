@@ -11,7 +11,7 @@ Dialog {
     required property var state
     modal: true
     anchors.centerIn: Overlay.overlay
-    width: Math.min(640, Overlay.overlay ? Overlay.overlay.width - 48 : 640)
+    width: Math.min(820, Overlay.overlay ? Overlay.overlay.width - 48 : 820)
     header: DialogTitle {
         icon: Icons.warning
         iconColor: "#FF9800"
@@ -25,9 +25,12 @@ Dialog {
 
     contentItem: Label { text: Strings.s.clearWhichPdf; font.pixelSize: 14; wrapMode: Text.Wrap }
     footer: Flow {
+        id: footerRow
         spacing: 8
         padding: 12
-        layoutDirection: Qt.RightToLeft
+        Button { objectName: "cancelButton"; text: Strings.s.cancel; font.capitalization: Font.MixedCase; flat: true; onClicked: dialog.state.cancel() }
+        Button { objectName: "clearFirstButton"; text: dialog.state.firstLabel; font.capitalization: Font.MixedCase; flat: true; onClicked: dialog.state.clearFirst() }
+        Button { objectName: "clearSecondButton"; text: dialog.state.secondLabel; font.capitalization: Font.MixedCase; flat: true; onClicked: dialog.state.clearSecond() }
         Button {
             objectName: "clearBothButton"
             text: Strings.s.clearBoth
@@ -35,8 +38,5 @@ Dialog {
             Material.accent: "#F44336"
             onClicked: dialog.state.clearBoth()
         }
-        Button { objectName: "clearSecondButton"; text: dialog.state.secondLabel; flat: true; onClicked: dialog.state.clearSecond() }
-        Button { objectName: "clearFirstButton"; text: dialog.state.firstLabel; flat: true; onClicked: dialog.state.clearFirst() }
-        Button { objectName: "cancelButton"; text: Strings.s.cancel; flat: true; onClicked: dialog.state.cancel() }
     }
 }

@@ -61,6 +61,10 @@ Dialog {
                 objectName: "commentText"
                 placeholderText: Strings.s.commentHint
                 wrapMode: TextEdit.Wrap
+                leftPadding: 12
+                rightPadding: 12
+                topPadding: 10
+                bottomPadding: 10
                 text: dialog.state.text
                 onTextChanged: dialog.state.text = text
                 background: Rectangle {
@@ -119,9 +123,10 @@ Dialog {
         }
     }
     footer: DialogButtonBox {
-        Button { objectName: "cancelButton"; text: Strings.s.cancel; flat: true; onClicked: dialog.state.cancel() }
+        Button { objectName: "cancelButton"; text: Strings.s.cancel; font.capitalization: Font.MixedCase; flat: true; onClicked: dialog.state.cancel() }
         Button {
             objectName: "saveButton"
+            font.capitalization: Font.MixedCase
             text: Strings.s.commentSave
             enabled: dialog.state.canSave
             Material.background: enabled ? "#1976D2" : "#BDBDBD"

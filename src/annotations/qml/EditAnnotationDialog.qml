@@ -63,9 +63,10 @@ Dialog {
         }
     }
     footer: DialogButtonBox {
-        Button { objectName: "cancelButton"; text: Strings.s.cancel; flat: true; onClicked: dialog.state.cancel() }
+        Button { objectName: "cancelButton"; text: Strings.s.cancel; font.capitalization: Font.MixedCase; flat: true; onClicked: dialog.state.cancel() }
         Button {
             objectName: "saveButton"
+            font.capitalization: Font.MixedCase
             text: Strings.s.save
             highlighted: true
             Material.accent: "#2196F3"

@@ -59,7 +59,7 @@ Dialog {
         }
     }
     footer: DialogButtonBox {
-        Button { objectName: "cancelButton"; text: Strings.s.cancel; flat: true; onClicked: dialog.state.cancel() }
-        Button { objectName: "saveButton"; text: Strings.s.save; highlighted: true; onClicked: dialog.state.save() }
+        Button { objectName: "cancelButton"; text: Strings.s.cancel; font.capitalization: Font.MixedCase; flat: true; onClicked: dialog.state.cancel() }
+        Button { objectName: "saveButton"; text: Strings.s.save; font.capitalization: Font.MixedCase; highlighted: true; onClicked: dialog.state.save() }
     }
 }
