@@ -61,7 +61,7 @@ void TileCache::clear() {
 }
 
 void TileCache::evict() {
-    // Linear scans are fine: a 256 MB budget holds at most a few thousand tiles.
+    // Linear scans are fine: a 128 MB budget holds at most a few thousand tiles.
     while (m_bytes > m_budget && m_entries.size() > 1) {
         auto oldest = m_entries.begin();
         for (auto it = m_entries.begin(); it != m_entries.end(); ++it)

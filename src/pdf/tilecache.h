@@ -11,7 +11,9 @@ namespace kelvora::pdf {
 // Rendered page images within a memory budget; the least recently used go first.
 class TileCache {
 public:
-    static constexpr qint64 kDefaultBudget = qint64(256) << 20;
+    // Per viewer, and the comparison shows two: 128 MB keeps about ten full screens at a pixel
+    // ratio of 2, enough to scroll back without re-rendering, and both panes well under 400 MB.
+    static constexpr qint64 kDefaultBudget = qint64(128) << 20;
 
     explicit TileCache(qint64 budgetBytes = kDefaultBudget) : m_budget(budgetBytes) {}
 
