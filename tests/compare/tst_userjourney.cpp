@@ -1,0 +1,161 @@
+// One user journey with real documents and real viewers, as a user would go through it: compare
+// two files, highlight text in the right pane from its selection, see it listed, recolour it,
+// comment by right click, save, go back, reopen the comparison from the recent list.
+#include "await.h"
+#include "qpdfjson.h"
+#include "support/testpdf.h"
+
+#include "annotations/annotationdialogs.h"
+#include "annotations/commentdialog.h"
+#include "compare/annotationlistpanel.h"
+#include "compare/comparisonscreen.h"
+#include "home/historystore.h"
+#include "home/homescreen.h"
+#include "l10n/appstrings.h"
+#include "pdf/documentviewercontroller.h"
+#include "platform/preferencestore.h"
+#include "platform/snackbarhost.h"
+
+#include <QJsonArray>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrl>
+
+using namespace kelvora;
+
+namespace {
+
+QString writePdf(const QTemporaryDir &dir, const QString &name) {
+    QFile file(dir.filePath(name));
+    file.open(QIODevice::WriteOnly);
+    file.write(pdf::test::makePdf(QList<pdf::test::TestPage>(3)));
+    return file.fileName();
+}
+
+pdf::DocumentViewerController *real(pdf::ViewerController *controller) {
+    return static_cast<pdf::DocumentViewerController *>(controller);
+}
+
+// A comparison screen on the application's real viewers, attached and loaded.
+std::unique_ptr<ComparisonScreen> openComparison(SnackBarHost &snacks, const QList<QVariant> &args) {
+    auto screen = std::make_unique<ComparisonScreen>(&snacks, [] { return new pdf::DocumentViewerController; });
+    screen->setFirstFile(args[0].toString());
+    screen->setSecondFile(args[1].toString());
+    screen->setFirstName(args[2].toString());
+    screen->setSecondName(args[3].toString());
+    screen->setDocumentOpener([](pdf::ViewerController *c, const QString &path) { real(c)->load(path); });
+    screen->attach();
+    for (auto *c : {screen->firstController(), screen->secondController()})
+        real(c)->setViewportSize(QSizeF(612, 700));
+    return screen;
+}
+
+}  // namespace
+
+class TestUserJourney : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { AppStrings::init(&AppLocalizations::Delegate::load("en")); }
+
+    void highlightRecolourCommentSaveAndReopen() {
+        if (QStandardPaths::findExecutable("qpdf").isEmpty())
+            QSKIP("qpdf is not installed");
+        QTemporaryDir dir;
+        const QString a = writePdf(dir, "a.pdf"), b = writePdf(dir, "b.pdf");
+        auto store = testing::await(PreferenceStore::openAt(dir.filePath("preferences.json")));
+        auto history = std::make_shared<ComparisonHistoryStore>(
+            [store] { return QtFuture::makeReadyFuture(store); });
+        SnackBarHost snacks;
+        HomeScreen home(history);
+        home.setSnackBars(&snacks);
+
+        // Home: both files chosen, compare.
+        home.dropFiles(0, {QUrl::fromLocalFile(a)});
+        home.dropFiles(1, {QUrl::fromLocalFile(b)});
+        QSignalSpy requested(&home, &HomeScreen::comparisonRequested);
+        home.startComparison();
+        QCOMPARE(requested.count(), 1);
+        auto screen = openComparison(snacks, requested.takeFirst());
+        QTRY_COMPARE(screen->secondPageCount(), 3);
+        auto *right = real(screen->secondController());
+
+        // Select "Page 1" in the right pane (24 pt text at 72, 300 in PDF space, y up) and
+        // highlight it from the viewer's menu.
+        const QRectF line = right->toViewport(1, QRectF(70, 792 - 300 - 16, 90, 4));
+        QVERIFY(right->beginTextSelection(line.topLeft()));
+        right->extendTextSelection(line.topRight());
+        QCOMPARE(right->selectedText(), QString("Page 1"));
+        QCOMPARE(screen->pendingSelectionText(), std::optional<QString>("Page 1"));
+        auto *highlight = right->markupSelection(pdf::MarkupKind::Highlight);
+        QVERIFY(highlight);
+        QCOMPARE(highlight->selectionText(), std::optional<QString>("Page 1"));
+
+        // Listed with its text.
+        screen->annotationPanel()->refresh();
+        QCOMPARE(screen->annotationPanel()->count(), 1);
+        QCOMPARE(AnnotationListPanel::titleOf(*highlight), QString("Page 1"));
+
+        // Selected in the pane, recoloured in the edit dialog.
+        right->selectAnnotation(highlight);
+        QCOMPARE(screen->floatingAction(), QString("edit_annotation"));
+        EditAnnotationDialogState edit(*screen);
+        QCOMPARE(edit.editColor(), QColor::fromRgba(0xFFFFEB3B));
+        edit.pickSwatch(7);  // cyan accent
+        edit.save();
+        QCOMPARE(highlight->color(), QColor::fromRgba(0xFF18FFFF));
+
+        // A comment by right click on the first page of the right pane.
+        connect(screen.get(), &ComparisonScreen::commentDialogRequested, this, [](QObject *state) {
+            auto *dialog = qobject_cast<CommentDialogState *>(state);
+            dialog->setText("Check the wording");
+            dialog->save();
+        });
+        const QPointF click = right->toViewport(1, QRectF(300, 200, 1, 1)).topLeft();
+        screen->secondaryClick(false, click, click);
+        screen->chooseAddComment(right, 1, "b.pdf");
+        QTRY_COMPARE(right->annotationList().size(), 2);  // the pane shows the note at once
+
+        // Save both, then back to the home screen.
+        screen->saveAnnotatedDocuments();
+        QTRY_COMPARE(snacks.text(), AppStrings::annotationsSavedToPdf());
+        screen->detach();
+        screen.reset();
+        home.comparisonClosed();
+        QTRY_COMPARE(home.property("historyRows").toList().size(), 1);
+
+        // The file holds the recoloured highlight and the note, once each, for any reader.
+        QCOMPARE(QProcess::execute("qpdf", {"--check", b}), 0);
+        const auto highlights = testing::annotationsByQpdf(b, "/Highlight");
+        const auto notes = testing::annotationsByQpdf(b, "/Text");
+        QCOMPARE(highlights.size(), 1);
+        QCOMPARE(notes.size(), 1);
+        const QJsonArray colour = highlights[0]["/C"].toArray();
+        QVERIFY(qAbs(colour[0].toDouble() - 0x18 / 255.0) < 0.01 && qAbs(colour[1].toDouble() - 1) < 0.01 &&
+                qAbs(colour[2].toDouble() - 1) < 0.01);
+        QCOMPARE(notes[0]["/Contents"].toString(), QString("u:Check the wording"));
+        QVERIFY(testing::annotationsByQpdf(a).isEmpty());
+
+        // Reopened from the recent list: both annotations are there.
+        home.reopenComparison(0);
+        QCOMPARE(requested.count(), 1);
+        auto again = openComparison(snacks, requested.takeFirst());
+        QTRY_COMPARE(again->secondPageCount(), 3);
+        const auto list = again->secondController()->annotationList();
+        QCOMPARE(list.size(), 2);
+        QStringList kinds;
+        for (auto *annotation : list)
+            kinds << annotation->kindTypeName();
+        kinds.sort();
+        QCOMPARE(kinds, QStringList({"HighlightAnnotation", "StickyNoteAnnotation"}));
+        for (auto *annotation : list)
+            if (annotation->kindTypeName() == "HighlightAnnotation")
+                QCOMPARE(annotation->color().rgb(), QColor::fromRgba(0xFF18FFFF).rgb());
+        again->detach();
+    }
+};
+
+QTEST_MAIN(TestUserJourney)
+#include "tst_userjourney.moc"
