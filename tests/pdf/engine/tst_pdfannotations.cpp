@@ -332,10 +332,15 @@ private Q_SLOTS:
             const QString path = it.next();
             QTest::addRow("%s", qPrintable(QDir(corpus).relativeFilePath(path))) << path;
         }
+        // Without rows QtTest aborts; one empty row lets the test say why it skips.
+        if (!QDir(corpus).exists())
+            QTest::newRow("no corpus") << QString();
     }
 
     void corpusAnnotationsSurviveExport() {
         QFETCH(QString, path);
+        if (path.isEmpty())
+            QSKIP("the sample PDF folder (../shared/corpus) is absent");
         std::shared_ptr<PdfDocument> doc;
         try {
             doc = PdfDocument::open(path);
