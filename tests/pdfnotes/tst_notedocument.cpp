@@ -1,3 +1,4 @@
+#include "qpdfjson.h"
 #include "testpdf.h"
 
 #include "pdf/engine/notedocument.h"
@@ -13,22 +14,6 @@
 using namespace kelvora::pdf;
 
 namespace {
-
-// The annotation dictionaries of a file as qpdf, an independent reader, sees them.
-QList<QJsonObject> annotationsByQpdf(const QString &path) {
-    QProcess qpdf;
-    qpdf.setProcessChannelMode(QProcess::SeparateChannels);
-    qpdf.start("qpdf", {"--json=2", "--json-key=qpdf", path});
-    qpdf.waitForFinished();
-    const QJsonObject objects = QJsonDocument::fromJson(qpdf.readAllStandardOutput())["qpdf"][1].toObject();
-    QList<QJsonObject> result;
-    for (const QJsonValue &entry : objects) {
-        const QJsonObject value = entry["value"].toObject();
-        if (value["/Type"].toString() == "/Annot" || (value.contains("/Subtype") && value.contains("/Rect")))
-            result << value;
-    }
-    return result;
-}
 
 test::TestPage page(double width, double height, int rotate = 0) {
     test::TestPage p;
@@ -72,7 +57,7 @@ private Q_SLOTS:
         QCOMPARE(QProcess::execute("qpdf", {"--check", path}), 0);
 
         QList<QJsonObject> notes;
-        for (const QJsonObject &annot : annotationsByQpdf(path))
+        for (const QJsonObject &annot : kelvora::testing::annotationsByQpdf(path))
             if (annot["/Subtype"].toString() == "/Text")
                 notes << annot;
         QCOMPARE(notes.size(), 1);

@@ -1,5 +1,6 @@
 // Structured text, selections and annotations of the engine, checked by reopening saved bytes
 // and with qpdf as an independent reader.
+#include "support/corpus.h"
 #include "pdf/engine/notedocument.h"
 #include "pdf/engine/pdfdocument.h"
 #include "support/testpdf.h"
@@ -324,23 +325,11 @@ private Q_SLOTS:
         QVERIFY2(QLineF(mapped, user).length() < 1e-6, qPrintable(QString("%1,%2").arg(mapped.x()).arg(mapped.y())));
     }
 
-    void corpusAnnotationsSurviveExport_data() {
-        QTest::addColumn<QString>("path");
-        const QString corpus = QStringLiteral(KELVORA_TEST_CORPUS);
-        QDirIterator it(corpus, {"*.pdf", "*.PDF"}, QDir::Files, QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            const QString path = it.next();
-            QTest::addRow("%s", qPrintable(QDir(corpus).relativeFilePath(path))) << path;
-        }
-        // Without rows QtTest aborts; one empty row lets the test say why it skips.
-        if (!QDir(corpus).exists())
-            QTest::newRow("no corpus") << QString();
-    }
+    void corpusAnnotationsSurviveExport_data() { test::addCorpusRows(QStringLiteral(KELVORA_TEST_CORPUS)); }
 
     void corpusAnnotationsSurviveExport() {
         QFETCH(QString, path);
-        if (path.isEmpty())
-            QSKIP("the sample PDF folder (../shared/corpus) is absent");
+        KELVORA_SKIP_WITHOUT_CORPUS(path);
         std::shared_ptr<PdfDocument> doc;
         try {
             doc = PdfDocument::open(path);

@@ -1,3 +1,4 @@
+#include "support/corpus.h"
 #include "pdf/engine/pdfdocument.h"
 #include "support/testpdf.h"
 
@@ -264,23 +265,11 @@ private Q_SLOTS:
         }
     }
 
-    void corpusFilesOpenOrFailCleanly_data() {
-        QTest::addColumn<QString>("path");
-        const QString corpus = QStringLiteral(KELVORA_TEST_CORPUS);
-        QDirIterator it(corpus, {"*.pdf", "*.PDF"}, QDir::Files, QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            const QString path = it.next();
-            QTest::addRow("%s", qPrintable(QDir(corpus).relativeFilePath(path))) << path;
-        }
-        // Without rows QtTest aborts; one empty row lets the test say why it skips.
-        if (!QDir(corpus).exists())
-            QTest::newRow("no corpus") << QString();
-    }
+    void corpusFilesOpenOrFailCleanly_data() { test::addCorpusRows(QStringLiteral(KELVORA_TEST_CORPUS)); }
 
     void corpusFilesOpenOrFailCleanly() {
         QFETCH(QString, path);
-        if (path.isEmpty())
-            QSKIP("the sample PDF folder (../shared/corpus) is absent");
+        KELVORA_SKIP_WITHOUT_CORPUS(path);
         std::shared_ptr<PdfDocument> doc;
         try {
             doc = PdfDocument::open(path);
