@@ -6,12 +6,14 @@
 // prints the table. Usage: kelvora_bench [--quick] [--frames N] [file.pdf ...]
 #include "pdf/documentviewer.h"
 #include "pdf/documentviewercontroller.h"
+#include "pdf/engine/notedocument.h"
 #include "pdf/engine/pdfdocument.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QFutureWatcher>
 #include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -395,7 +397,33 @@ int runChild(const QString &path, bool scroll, int frameBudget, int stops) {
     }
     result["peakMiB"] = peakResidentMiB();
 
-    // 4. The engine alone and mutool on the same pages at the same size.
+    // 4. Export with one added note, as "Save Annotations" does: how long it takes off the UI
+    // thread, and the longest single event the UI thread handled meanwhile (big documents only).
+    if (scroll) {
+        TextNote note;
+        note.rect = QRectF(50, 50, 20, 20);
+        note.contents = QStringLiteral("bench");
+        run.controller().addTextNote(1, note);
+        BusyMeter::instance().start();
+        QElapsedTimer sinceExport;
+        sinceExport.start();
+        QFutureWatcher<QByteArray> watcher;
+        QEventLoop loop;
+        QObject::connect(&watcher, &QFutureWatcherBase::finished, &loop, &QEventLoop::quit);
+        watcher.setFuture(run.controller().exportDocument());
+        if (!watcher.isFinished())
+            loop.exec();
+        result["exportMs"] = sinceExport.nsecsElapsed() / 1e6;
+        BusyMeter::instance().stop();
+        result["exportLongestUiMs"] = BusyMeter::instance().longest().ms;
+        try {
+            result["exportMiB"] = watcher.future().result().size() / 1048576.0;
+        } catch (const std::exception &e) {
+            result["exportError"] = QString::fromUtf8(e.what());
+        }
+    }
+
+    // 5. The engine alone and mutool on the same pages at the same size.
     result["engineFirstMs"] = engineAlone(path, firstKeys);
     result["engineJumpMs"] = engineAlone(path, jumpKeys);
     if (const auto mutool = mutoolDraw(path, firstKeys))
@@ -443,6 +471,14 @@ void printRun(const QJsonObject &r) {
         out() << "                            without drawing the window: max " << fmt(s["busyNoDrawMaxMs"].toDouble())
               << " ms, p99 " << fmt(s["busyNoDrawP99Ms"].toDouble()) << " ms; longest single event "
               << fmt(s["longestEventMs"].toDouble()) << " ms (event type " << s["longestEvent"].toString() << ")\n";
+    }
+    if (r.contains("exportMs")) {
+        out() << "  export with one new note  " << fmt(r["exportMs"].toDouble()) << " ms off the UI thread";
+        if (r.contains("exportError"))
+            out() << " (failed: " << r["exportError"].toString() << ")";
+        else
+            out() << " (" << fmt(r["exportMiB"].toDouble()) << " MiB)";
+        out() << "; longest UI event meanwhile " << fmt(r["exportLongestUiMs"].toDouble()) << " ms\n";
     }
     out() << "  peak resident memory      " << fmt(r["peakMiB"].toDouble(), 0) << " MiB" << Qt::endl;
 }
