@@ -34,6 +34,29 @@ bool loadPdfPage(fz_context *ctx, pdf_document *doc, int index, pdf_page **resul
     return !failed;
 }
 
+// Whether the page's dictionary lists an annotation this viewer shows: links and pop-ups are not
+// listed. Reading the dictionary is cheap, loading the page is not; on long documents most pages
+// have no annotations or only links, and opening reads every page's annotations.
+bool pageListsAnnotations(fz_context *ctx, pdf_document *doc, int index, bool *lists) {
+    bool failed = false;
+    fz_try(ctx) {
+        pdf_obj *page = pdf_lookup_page_obj(ctx, doc, index);
+        pdf_obj *annots = pdf_dict_get(ctx, page, PDF_NAME(Annots));
+        *lists = false;
+        if (annots && !pdf_is_array(ctx, annots)) {
+            *lists = true;  // malformed: let the page loader decide
+        } else {
+            const int count = pdf_array_len(ctx, annots);
+            for (int i = 0; i < count && !*lists; ++i) {
+                pdf_obj *subtype = pdf_dict_get(ctx, pdf_array_get(ctx, annots, i), PDF_NAME(Subtype));
+                *lists = !pdf_name_eq(ctx, subtype, PDF_NAME(Link)) && !pdf_name_eq(ctx, subtype, PDF_NAME(Popup));
+            }
+        }
+    }
+    fz_catch(ctx) { failed = true; }
+    return !failed;
+}
+
 bool readAnnotation(fz_context *ctx, pdf_annot *annot, RawAnnotation *raw, fz_quad *quads) {
     bool failed = false;
     fz_try(ctx) {
@@ -171,6 +194,9 @@ QList<PdfAnnotation> PdfDocument::annotations(int index) const {
     d->checkIndex(index);
     fz_context *ctx = engine::threadContext();
     std::lock_guard lock(d->mutex);
+    bool lists = true;  // when the page tree cannot tell, load the page and see
+    if (pageListsAnnotations(ctx, d->doc, index, &lists) && !lists)
+        return {};
     PageHolder holder{ctx};
     if (!loadPdfPage(ctx, d->doc, index, &holder.page))
         return {};  // a broken page shows as empty and has no annotations to offer
