@@ -47,14 +47,8 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
 import Kelvora
-ApplicationWindow {
+ThemedWindow {
     width: 1000; height: 760; visible: true
-    color: App.colors.background
-    Material.theme: App.dark ? Material.Dark : Material.Light
-    Material.primary: App.colors.primary
-    Material.accent: App.colors.primary
-    Material.background: App.colors.background
-    Material.foreground: App.colors.onSurface
 }
 )";
 

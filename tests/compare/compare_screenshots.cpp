@@ -29,14 +29,8 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
 import Kelvora
-ApplicationWindow {
+ThemedWindow {
     width: 1280; height: 800; visible: true
-    color: App.colors.background
-    Material.theme: App.dark ? Material.Dark : Material.Light
-    Material.primary: App.colors.primary
-    Material.accent: App.colors.primary
-    Material.background: App.colors.background
-    Material.foreground: App.colors.onSurface
     StackView {
         id: navigation
         objectName: "navigation"

@@ -68,14 +68,8 @@ int main(int argc, char **argv) {
         import QtQuick.Controls
         import QtQuick.Controls.Material
         import Kelvora
-        ApplicationWindow {
+        ThemedWindow {
             width: 1100; height: 760; visible: true
-            color: App.colors.background
-            Material.theme: App.dark ? Material.Dark : Material.Light
-            Material.primary: App.colors.primary
-            Material.accent: App.colors.primary
-            Material.background: App.colors.background
-            Material.foreground: App.colors.onSurface
             StackView { id: navigation; anchors.fill: parent; initialItem: Item {} }
             SnackBar { host: SnackBars; anchors.left: parent.left; anchors.right: parent.right; anchors.bottom: parent.bottom }
             function open(path, name, label) {

@@ -1,10 +1,9 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Controls.Material
 import Kelvora
 
 // The window: title, theme and language come from App; screens live on the navigation stack.
-ApplicationWindow {
+ThemedWindow {
     id: window
     width: 1280
     height: 800
@@ -12,13 +11,6 @@ ApplicationWindow {
     minimumHeight: 540
     visible: true
     title: App.title
-    color: App.colors.background
-
-    Material.theme: App.dark ? Material.Dark : Material.Light
-    Material.primary: App.colors.primary
-    Material.accent: App.colors.primary
-    Material.background: App.colors.background
-    Material.foreground: App.colors.onSurface
 
     StackView {
         id: navigation
