@@ -57,16 +57,9 @@ class TestAnnotationController : public QObject {
     Q_OBJECT
 
 private:
-    QTemporaryDir m_dir;
-    int m_files = 0;
+    test::TestFiles m_dir;
 
-    QString writeFile(const QByteArray &bytes) {
-        const QString path = m_dir.filePath(QStringLiteral("doc%1.pdf").arg(++m_files));
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-            qFatal("cannot write %s", qPrintable(path));
-        return path;
-    }
+    QString writeFile(const QByteArray &bytes) { return m_dir.write(bytes); }
 
     // At zoom 1 in a 612 px wide viewport a 612 pt page is drawn at one pixel per point, so
     // viewport points are page points on the first page.

@@ -29,15 +29,9 @@ class TestDocumentViewerController : public QObject {
     Q_OBJECT
 
 private:
-    QTemporaryDir m_dir;
+    test::TestFiles m_dir;
 
-    QString writeFile(const QString &name, const QByteArray &bytes) {
-        const QString path = m_dir.filePath(name);
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-            qFatal("cannot write %s", qPrintable(path));
-        return path;
-    }
+    QString writeFile(const QString &name, const QByteArray &bytes) { return m_dir.write(name, bytes); }
 
     // A controller with the document loaded in a viewport of the given size.
     std::unique_ptr<DocumentViewerController> loaded(const QList<TestPage> &pages, QSizeF viewport = {600, 400}) {

@@ -65,16 +65,9 @@ class TestPdfAnnotations : public QObject {
     Q_OBJECT
 
 private:
-    QTemporaryDir m_dir;
-    int m_files = 0;
+    test::TestFiles m_dir;
 
-    QString writeFile(const QByteArray &bytes) {
-        const QString path = m_dir.filePath(QStringLiteral("f%1.pdf").arg(++m_files));
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-            qFatal("cannot write %s", qPrintable(path));
-        return path;
-    }
+    QString writeFile(const QByteArray &bytes) { return m_dir.write(bytes); }
 
     static std::shared_ptr<PdfDocument> twoLineDocument(int rotate = 0) {
         return PdfDocument::openBytes(makePdf({TestPage{612, 792, rotate, twoLineContent()}}));

@@ -36,15 +36,9 @@ class TestPdfDocument : public QObject {
     Q_OBJECT
 
 private:
-    QTemporaryDir m_dir;
+    test::TestFiles m_dir;
 
-    QString writeFile(const QString &name, const QByteArray &bytes) {
-        const QString path = m_dir.filePath(name);
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-            qFatal("cannot write test file %s", qPrintable(path));
-        return path;
-    }
+    QString writeFile(const QString &name, const QByteArray &bytes) { return m_dir.write(name, bytes); }
 
 private Q_SLOTS:
     void pageSizes_data() {

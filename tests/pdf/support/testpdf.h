@@ -5,11 +5,32 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QFile>
 #include <QString>
+#include <QTemporaryDir>
 
 #include <vector>
 
 namespace kelvora::pdf::test {
+
+// A temporary folder for the files a test writes; unnamed files are numbered.
+class TestFiles {
+public:
+    bool isValid() const { return m_dir.isValid(); }
+    QString filePath(const QString &name) const { return m_dir.filePath(name); }
+    QString write(const QString &name, const QByteArray &bytes) {
+        const QString path = m_dir.filePath(name);
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+            qFatal("cannot write test file %s", qPrintable(path));
+        return path;
+    }
+    QString write(const QByteArray &bytes) { return write(QStringLiteral("f%1.pdf").arg(++m_count), bytes); }
+
+private:
+    QTemporaryDir m_dir;
+    int m_count = 0;
+};
 
 struct TestPage {
     double width = 612;
