@@ -357,15 +357,22 @@ QSGNode *DocumentViewer::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *
 
         const QSizeF points = m_controller->layout().pagePointSize(plan.index);
         auto addImage = [&](const RenderKey &key, const QImage &image) {
-            const QSize full = PdfDocument::pixelSize(points, key.scale());
-            const double sx = rect.width() / full.width();
-            const double sy = rect.height() / full.height();
             QSGImageNode *node = win->createImageNode();
             node->setTexture(root->texture(win, image));
             node->setOwnsTexture(false);
-            node->setFiltering(QSGTexture::Linear);
-            node->setRect(QRectF(rect.x() + key.tile.x() * sx, rect.y() + key.tile.y() * sy, key.tile.width() * sx,
-                                 key.tile.height() * sy));
+            if (key.scaleMilli == plan.scaleMilli) {
+                // A sharp image maps one pixel to one device pixel from the snapped page corner:
+                // no filtering needed, and software rendering copies it instead of resampling.
+                node->setFiltering(QSGTexture::Nearest);
+                node->setRect(QRectF(rect.topLeft() + QPointF(key.tile.topLeft()) / dpr, QSizeF(key.tile.size()) / dpr));
+            } else {
+                const QSize full = PdfDocument::pixelSize(points, key.scale());
+                const double sx = rect.width() / full.width();
+                const double sy = rect.height() / full.height();
+                node->setFiltering(QSGTexture::Linear);
+                node->setRect(QRectF(rect.x() + key.tile.x() * sx, rect.y() + key.tile.y() * sy,
+                                     key.tile.width() * sx, key.tile.height() * sy));
+            }
             root->appendChildNode(node);
         };
 

@@ -147,6 +147,39 @@ private Q_SLOTS:
         QVERIFY(qGray(grab().pixel(300, 200)) > 250);  // zoomed into blank paper
     }
 
+    // Sharp images land on the device pixel grid unscaled: the window shows exactly the engine's
+    // pixels, across tile seams (the square spans the tile row at 1024 px) and at any pixel ratio.
+    void drawsSharpImagesPixelForPixel() {
+        m_controller->setZoom(3.0);
+        const QRectF page = m_controller->pageRect(1);
+        m_controller->scrollToOffset({page.left() + 150, page.top() + 780});
+        waitForSharpPages();
+        const double dpr = m_window->effectiveDevicePixelRatio();
+        m_window->requestUpdate();
+        const QImage shot = m_window->grabWindow().convertToFormat(QImage::Format_RGB32);
+        const QList<RenderKey> keys = m_viewer->visibleRenderKeys();
+        QVERIFY(!keys.isEmpty() && keys.first().page == 0);
+        const double scale = keys.first().scale();
+        const QPointF corner = (page.topLeft() - m_controller->scrollOffset()) * dpr;
+        const QPoint origin(qRound(corner.x()), qRound(corner.y()));
+        const QRect pagePixels(origin, PdfDocument::pixelSize(QSizeF(612, 792), scale));
+        const QRect shown = pagePixels.intersected(shot.rect());
+        const QRect inPage = shown.translated(-origin);
+        QVERIFY(inPage.top() / DocumentViewer::kTileSize != inPage.bottom() / DocumentViewer::kTileSize);
+        const QImage expected = PdfDocument::open(m_path)->render(0, scale, inPage);
+        int dark = 0;
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = 0; x < shown.width(); ++x) {
+                const QRgb want = expected.pixel(x, y);
+                const QRgb got = shot.pixel(shown.left() + x, shown.top() + y);
+                if (got != want)
+                    QFAIL(qPrintable(QStringLiteral("pixel %1,%2 is %3, the engine drew %4")
+                                         .arg(x).arg(y).arg(got, 0, 16).arg(want, 0, 16)));
+                dark += qGray(want) < 64;
+            }
+        QVERIFY(dark > 1000);  // the square is in view, so edges would show a shift
+    }
+
     void wheelScrollsAndControlWheelZoomsAroundThePointer() {
         sendWheel({300, 200}, {0, -120});
         QCOMPARE(m_controller->scrollOffset(), QPointF(0, DocumentViewer::kLineStep));
