@@ -64,19 +64,18 @@ bool countPages(fz_context *ctx, pdf_document *doc, int *count, bool *needsPassw
 }
 
 // Also reports the unrotated page box in PDF space and the matrix from there to page space.
+// Reads the page dictionary only: loading the page would also load its links and annotations,
+// which on long, heavily linked documents costs more than everything else in opening them.
 bool boundPage(fz_context *ctx, pdf_document *doc, int index, fz_rect *bounds, fz_rect *box, fz_matrix *ctm) {
-    fz_page *page = nullptr;
     bool failed = false;
-    fz_var(page);
     fz_try(ctx) {
-        page = fz_load_page(ctx, &doc->super, index);
-        // A page reference to a missing object loads as an empty page; count it as broken.
-        if (!pdf_is_dict(ctx, reinterpret_cast<pdf_page *>(page)->obj))
+        pdf_obj *page = pdf_lookup_page_obj(ctx, doc, index);
+        // A page reference to a missing object would load as an empty page; count it as broken.
+        if (!pdf_is_dict(ctx, page))
             fz_throw(ctx, FZ_ERROR_GENERIC, "page %d is missing", index + 1);
-        *bounds = fz_bound_page(ctx, page);
-        pdf_page_transform(ctx, reinterpret_cast<pdf_page *>(page), box, ctm);
+        pdf_page_obj_transform(ctx, page, box, ctm);
+        *bounds = fz_transform_rect(*box, *ctm);
     }
-    fz_always(ctx) { fz_drop_page(ctx, page); }
     fz_catch(ctx) { failed = true; }
     return !failed;
 }
