@@ -164,6 +164,14 @@ public:
         m_viewer.setSize(QSizeF(kViewport));
         m_viewer.setController(&m_controller);
         m_window.show();
+        // The window's first frame is start-up work, not the viewer's: let it go out first.
+        QEventLoop loop;
+        QTimer deadline;
+        deadline.setSingleShot(true);
+        QObject::connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
+        QObject::connect(&m_window, &QQuickWindow::frameSwapped, &loop, &QEventLoop::quit);
+        deadline.start(5000);
+        loop.exec();
     }
 
     DocumentViewer &viewer() { return m_viewer; }
@@ -352,11 +360,21 @@ QJsonObject scrollJson(const ScrollResult &scroll) {
 int runChild(const QString &path, bool scroll, int frameBudget, int stops) {
     QJsonObject result{{"file", QFileInfo(path).fileName()}, {"dpr", qApp->devicePixelRatio()}};
     // Both the viewer and the engine-alone figures start warm: file in the OS cache, MuPDF's
-    // built-in fonts loaded. Otherwise whichever runs first pays for both.
+    // built-in fonts loaded, and the threads each side opens and renders on have memory to
+    // reuse. Otherwise whichever runs first pays for both, and the viewer's fresh worker threads
+    // pay the kernel for every new page of memory that the main thread got back from the
+    // warm-up. So the engine warms up here and the viewer through a throwaway viewer.
     try {
         PdfDocument::open(path)->render(0, 0.25);
     } catch (const std::exception &) {
         // The viewer reports the failure below.
+    }
+    {
+        ViewerRun warmUp;
+        QElapsedTimer since;
+        since.start();
+        warmUp.controller().load(path);
+        warmUp.waitSharp(since);
     }
     ViewerRun run;
     result["graphicsApi"] = int(run.window().rendererInterface()->graphicsApi());
