@@ -4,11 +4,35 @@
 
 #include <QThread>
 
+#ifdef Q_OS_LINUX
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#endif
+
 namespace kelvora::pdf {
+namespace {
+
+// Render workers yield the CPU to the UI thread: when they compete for a core, scrolling would
+// otherwise wait for a render to be descheduled. Elsewhere QThreadPool's priority does this; on
+// Linux a normal thread's priority is its nice value, which Qt leaves alone.
+void yieldToUiThread() {
+#ifdef Q_OS_LINUX
+    constexpr int kRenderNiceness = 10;
+    thread_local bool lowered = false;
+    if (!lowered) {
+        lowered = true;
+        setpriority(PRIO_PROCESS, id_t(syscall(SYS_gettid)), kRenderNiceness);
+    }
+#endif
+}
+
+}  // namespace
 
 RenderQueue::RenderQueue(QObject *parent) : QObject(parent) {
     // Two panes share the machine with the UI thread; a few workers each is plenty.
     m_pool.setMaxThreadCount(qBound(2, QThread::idealThreadCount() - 1, 4));
+    m_pool.setThreadPriority(QThread::LowPriority);
 }
 
 RenderQueue::~RenderQueue() {
@@ -66,6 +90,7 @@ void RenderQueue::startWaiting() {
         auto cookie = std::make_shared<RenderCookie>();
         m_running.insert(key, cookie);
         m_pool.start([this, document = m_document, key, cookie] {
+            yieldToUiThread();
             QImage image;
             bool failed = false;
             try {
