@@ -93,6 +93,7 @@ void ComparisonScreen::connectPane(pdf::ViewerController *controller, bool first
     connect(controller, &C::annotationSelected, this,
             [this, first](pdf::ViewerAnnotation *a) { onAnnotationSelected(first, a); });
     connect(controller, &C::annotationAdded, this, [this](pdf::ViewerAnnotation *a) { onAnnotationAdded(a); });
+    connect(controller, &C::annotationsChanged, this, &ComparisonScreen::changed);
     connect(controller, &C::loadFailed, this, &ComparisonScreen::onLoadFailed);
 }
 

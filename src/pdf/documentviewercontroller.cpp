@@ -46,7 +46,6 @@ QFuture<QByteArray> failedExport(const char *reason) {
 
 struct DocumentViewerController::LoadResult {
     std::shared_ptr<PdfDocument> document;
-    QList<PdfAnnotation> annotations;
     QString error;
 };
 
@@ -76,7 +75,6 @@ void DocumentViewerController::load(const QString &path) {
     QFuture<void> future = QtConcurrent::run([path, ticket] {
         try {
             ticket->document = PdfDocument::open(path);
-            ticket->annotations = ticket->document->allAnnotations();
         } catch (const PdfError &error) {
             ticket->error = error.shortText();
         } catch (const std::exception &) {
@@ -100,8 +98,6 @@ void DocumentViewerController::finishLoad(const LoadResult &result) {
         return;
     }
     m_document = result.document;
-    for (const PdfAnnotation &annotation : result.annotations)
-        adopt(annotation);
     m_layout.setPageSizes(m_document->pageSizes());
     m_scroll = {};
     m_pinnedPage.reset();
@@ -111,6 +107,81 @@ void DocumentViewerController::finishLoad(const LoadResult &result) {
     Q_EMIT documentChanged();
     Q_EMIT documentLoaded(m_layout.pageCount());
     Q_EMIT viewChanged();
+    readAnnotations();
+}
+
+void DocumentViewerController::readAnnotations() {
+    m_annotationsPending = true;
+    m_changedPages.clear();
+    const quint64 generation = m_loadGeneration;
+    auto ticket = std::make_shared<QList<PdfAnnotation>>();
+    // Page by page through a weak reference: a document released or replaced meanwhile is
+    // freed at once and the read stops.
+    QFuture<void> future = QtConcurrent::run([weak = std::weak_ptr<PdfDocument>(m_document), ticket] {
+        try {
+            for (int i = 0;; ++i) {
+                const std::shared_ptr<PdfDocument> document = weak.lock();
+                if (!document || i >= document->pageCount())
+                    break;
+                ticket->append(document->annotations(i));
+            }
+        } catch (const std::exception &error) {
+            qCWarning(lcViewer) << "cannot read the annotations:" << error.what();
+        }
+    });
+    auto *watcher = new QFutureWatcher<void>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, ticket, generation] {
+        watcher->deleteLater();
+        if (generation == m_loadGeneration && m_annotationsPending)
+            mergeAnnotations(std::exchange(*ticket, {}));
+    });
+    watcher->setFuture(future);
+}
+
+void DocumentViewerController::noteChangedPage(int pageIndex) {
+    if (m_annotationsPending)
+        m_changedPages.insert(pageIndex);
+}
+
+void DocumentViewerController::mergeAnnotations(const QList<PdfAnnotation> &read) {
+    m_annotationsPending = false;
+    // Pages that gained or lost annotations while the read ran may have been read before or
+    // after the change: they are read again now. The others can only hold what was read.
+    QMap<int, QList<PdfAnnotation>> byPage;
+    for (const PdfAnnotation &annotation : read)
+        if (!m_changedPages.contains(annotation.pageIndex))
+            byPage[annotation.pageIndex].append(annotation);
+    for (int pageIndex : std::as_const(m_changedPages)) {
+        try {
+            byPage[pageIndex] = m_document->annotations(pageIndex);
+        } catch (const PdfError &error) {
+            qCWarning(lcViewer) << "cannot reread annotations:" << error.what();
+        }
+    }
+    m_changedPages.clear();
+    QMap<int, QList<DocumentAnnotation *>> heldByPage;
+    for (DocumentAnnotation *annotation : std::as_const(m_annotations))
+        heldByPage[annotation->m_data.pageIndex].append(annotation);
+    QList<int> pages = byPage.keys() + heldByPage.keys();
+    std::sort(pages.begin(), pages.end());
+    pages.erase(std::unique(pages.begin(), pages.end()), pages.end());
+    // In the engine's order, each page keeping the objects it already holds.
+    QList<DocumentAnnotation *> merged;
+    for (int pageIndex : std::as_const(pages)) {
+        QList<DocumentAnnotation *> held = heldByPage.value(pageIndex);
+        for (const PdfAnnotation &data : byPage.value(pageIndex)) {
+            const auto it = std::find_if(held.begin(), held.end(), [&](DocumentAnnotation *a) { return a->id() == data.id; });
+            if (it != held.end()) {
+                merged.append(*it);
+                held.erase(it);
+            } else {
+                merged.append(new DocumentAnnotation(this, data));
+            }
+        }
+        merged.append(held);  // anything the read cannot see stays listed
+    }
+    m_annotations = merged;
+    Q_EMIT annotationsChanged();
 }
 
 void DocumentViewerController::setStatus(Status status) {
@@ -128,6 +199,8 @@ void DocumentViewerController::resetDocument() {
         Q_EMIT selectionChanged();
     }
     detachAll();
+    m_annotationsPending = false;
+    m_changedPages.clear();
     m_document.reset();
     m_layout.setPageSizes({});
     m_scroll = {};
@@ -325,6 +398,7 @@ void DocumentViewerController::deleteAnnotation(ViewerAnnotation *annotation) {
     m_annotations.erase(it);
     held->detach();
     m_retired.append(held);
+    noteChangedPage(held->m_data.pageIndex);
     resyncPage(held->m_data.pageIndex);
     if (m_selectedAnnotation == held) {
         m_selectedAnnotation = nullptr;
@@ -390,6 +464,7 @@ ViewerAnnotation *DocumentViewerController::addTextNote(int page, const TextNote
         return nullptr;
     try {
         DocumentAnnotation *annotation = adopt(m_document->addTextNote(page - 1, note));
+        noteChangedPage(page - 1);
         Q_EMIT pageContentChanged(page);
         return annotation;
     } catch (const PdfError &error) {
@@ -523,6 +598,7 @@ ViewerAnnotation *DocumentViewerController::markupSelection(MarkupKind kind) {
     DocumentAnnotation *annotation = nullptr;
     try {
         annotation = adopt(m_document->addMarkup(page - 1, kinds.value(kind), m_selectionQuads, markupDefaultColor(kind)));
+        noteChangedPage(page - 1);
     } catch (const PdfError &error) {
         qCWarning(lcViewer) << "cannot add markup:" << error.what();
         return nullptr;

@@ -8,6 +8,8 @@
 #include <QPolygonF>
 #include <QSizeF>
 
+#include <QSet>
+
 #include <map>
 #include <memory>
 #include <optional>
@@ -133,6 +135,11 @@ Q_SIGNALS:
 private:
     struct LoadResult;
     void finishLoad(const LoadResult &result);
+    // The file's own annotations are read after documentLoaded, so that a long document shows
+    // its first page without waiting for every page's annotation list.
+    void readAnnotations();
+    void mergeAnnotations(const QList<PdfAnnotation> &read);
+    void noteChangedPage(int pageIndex);
     void setStatus(Status status);
     void resetDocument();
     // Applies a new view; fires pageChanged, the listeners and viewChanged as needed.
@@ -163,6 +170,8 @@ private:
     QMap<MarkupKind, QColor> m_markupColors;
 
     QList<DocumentAnnotation *> m_annotations;  // held, in page order
+    bool m_annotationsPending = false;  // the file's own annotations are being read
+    QSet<int> m_changedPages;  // page indices given or stripped of annotations meanwhile
     QList<DocumentAnnotation *> m_retired;  // deleted or of a former document; freed on release()
     ViewerAnnotation *m_selectedAnnotation = nullptr;
     int m_selectionPage = 0;

@@ -119,6 +119,9 @@ Q_SIGNALS:
     void textSelectionChanged(const QString &text);  // empty when the selection is cleared
     void annotationSelected(kelvora::pdf::ViewerAnnotation *annotation);
     void annotationAdded(kelvora::pdf::ViewerAnnotation *annotation);
+    // The list changed other than through annotationAdded: after documentLoaded, once the
+    // annotations already in the file have been read.
+    void annotationsChanged();
 };
 
 }  // namespace kelvora::pdf

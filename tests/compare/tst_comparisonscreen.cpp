@@ -115,6 +115,15 @@ private Q_SLOTS:
         Q_EMIT f.second->annotationAdded(&marked);
         QCOMPARE(marked.selectionText(), std::optional<QString>("marked words"));
         QVERIFY(f.screen->pendingSelectionText());  // the pending selection stays
+
+        // The file's own annotations, listed after the document showed, refresh the screen
+        // without taking the pending text.
+        QSignalSpy changed(f.screen.get(), &ComparisonScreen::changed);
+        FakeAnnotation existing(3, kRed, QStringLiteral("SquigglyAnnotation"));
+        f.second->annotations.append(&existing);
+        Q_EMIT f.second->annotationsChanged();
+        QCOMPARE(changed.size(), 1);
+        QVERIFY(!existing.selectionText());
     }
 
     void floatingButtonEditWinsOverSave() {

@@ -143,6 +143,7 @@ private Q_SLOTS:
         QCOMPARE(requested.count(), 1);
         auto again = openComparison(snacks, requested.takeFirst());
         QTRY_COMPARE(again->secondPageCount(), 3);
+        QTRY_COMPARE(again->secondController()->annotationList().size(), 2);
         const auto list = again->secondController()->annotationList();
         QCOMPARE(list.size(), 2);
         QStringList kinds;

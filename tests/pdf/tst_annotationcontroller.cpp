@@ -63,14 +63,31 @@ private:
 
     // At zoom 1 in a 612 px wide viewport a 612 pt page is drawn at one pixel per point, so
     // viewport points are page points on the first page.
-    std::unique_ptr<DocumentViewerController> loaded(const QByteArray &pdf) {
+    // Returns as soon as the document shows, before the file's own annotations are listed,
+    // unless asked to wait for them too.
+    std::unique_ptr<DocumentViewerController> loaded(const QByteArray &pdf, bool withAnnotations = true) {
         auto controller = std::make_unique<DocumentViewerController>();
         controller->setViewportSize({612, 500});
         QSignalSpy loadedSpy(controller.get(), &ViewerController::documentLoaded);
+        QSignalSpy listed(controller.get(), &ViewerController::annotationsChanged);
         controller->load(writeFile(pdf));
         if (!loadedSpy.wait(10000))
             qFatal("document did not load");
+        if (withAnnotations && listed.isEmpty() && !listed.wait(10000))
+            qFatal("annotations were not read");
         return controller;
+    }
+
+    // Page 1: a sticky note, then a squiggly; page 2: a strikeout.
+    QByteArray annotatedTwoPages() {
+        const auto source = PdfDocument::openBytes(makePdf({TestPage{612, 792, 0, twoLineContent()},
+                                                            TestPage{612, 792, 0, twoLineContent()}}));
+        source->addMarkup(1, TextMarkup::StrikeOut, source->wordAt(1, at(0, 6)).quads, Qt::red);
+        TextNote note;
+        note.rect = QRectF(20, 20, 20, 20);
+        source->addTextNote(0, note);
+        source->addMarkup(0, TextMarkup::Squiggly, source->wordAt(0, at(1, 1)).quads, Qt::green);
+        return source->saveToBytes();
     }
 
     std::unique_ptr<DocumentViewerController> twoLines() {
@@ -250,15 +267,7 @@ private Q_SLOTS:
     }
 
     void annotationsInTheFileAreListedInPageOrder() {
-        // Written by the engine in the order page 2, then page 1.
-        const auto source = PdfDocument::openBytes(makePdf({TestPage{612, 792, 0, twoLineContent()},
-                                                            TestPage{612, 792, 0, twoLineContent()}}));
-        source->addMarkup(1, TextMarkup::StrikeOut, source->wordAt(1, at(0, 6)).quads, Qt::red);
-        TextNote note;
-        note.rect = QRectF(20, 20, 20, 20);
-        source->addTextNote(0, note);
-        source->addMarkup(0, TextMarkup::Squiggly, source->wordAt(0, at(1, 1)).quads, Qt::green);
-        const auto controller = loaded(source->saveToBytes());
+        const auto controller = loaded(annotatedTwoPages());
         QStringList kinds;
         QList<int> pages;
         for (ViewerAnnotation *annotation : controller->annotationList()) {
@@ -277,6 +286,40 @@ private Q_SLOTS:
         QCOMPARE(selected.size(), 1);
         QCOMPARE(controller->selectedAnnotation(), hit);
         QVERIFY(!controller->annotationAt(at(1, 10)));
+    }
+
+    // The file's annotations arrive after the document shows. Markup added and notes deleted
+    // meanwhile are neither lost, listed twice, nor brought back.
+    void changesBeforeTheFileAnnotationsArriveAreKept() {
+        const auto controller = loaded(annotatedTwoPages(), /*withAnnotations=*/false);
+        QSignalSpy listed(controller.get(), &ViewerController::annotationsChanged);
+        QVERIFY(controller->annotationList().isEmpty());  // nothing read yet
+        controller->goToPage(2);
+        const QPointF pageTop(0, controller->pageRect(2).top() - controller->scrollOffset().y());
+        QVERIFY(controller->beginTextSelection(pageTop + at(0, 4, 0.2)));
+        controller->extendTextSelection(pageTop + at(0, 18, 0.8));
+        ViewerAnnotation *added = controller->markupSelection(MarkupKind::Highlight);
+        QVERIFY(added);
+        TextNote note;
+        note.rect = QRectF(300, 300, 20, 20);
+        controller->deleteAnnotation(controller->addTextNote(1, note));
+        QCOMPARE(controller->annotationList(), QList<ViewerAnnotation *>{added});
+
+        QVERIFY(listed.wait(10000));
+        QStringList kinds;
+        QList<int> pages;
+        for (ViewerAnnotation *annotation : controller->annotationList()) {
+            kinds << annotation->kindTypeName();
+            pages << annotation->pageNumber();
+        }
+        QCOMPARE(kinds, (QStringList{"StickyNoteAnnotation", "SquigglyAnnotation", "StrikethroughAnnotation",
+                                     "HighlightAnnotation"}));
+        QCOMPARE(pages, (QList<int>{1, 1, 2, 2}));
+        QCOMPARE(controller->annotationList().last(), added);  // the same object, still live
+        added->setColor(QColor(0, 0, 255));
+        const QList<PdfAnnotation> saved = PdfDocument::openBytes(exported(*controller))->allAnnotations();
+        QCOMPARE(saved.size(), 4);
+        QVERIFY(sameColor(saved.last().color, QColor(0, 0, 255)));
     }
 
     // Annotations written straight into the page's /Annots array (no object numbers), as some

@@ -247,7 +247,7 @@ private Q_SLOTS:
         QVERIFY(loaded.wait(10000));
         const std::weak_ptr<PdfDocument> document = controller->document();
         controller.reset();
-        QVERIFY(document.expired());  // the viewer's render queue let go of it too
+        QTRY_VERIFY(document.expired());  // the viewer's render queue let go of it too
         QCOMPARE(viewer.controller(), nullptr);
         QVERIFY(viewer.visibleRenderKeys().isEmpty());
         QVERIFY(!viewer.pageAt({1, 1}));

@@ -350,7 +350,7 @@ private Q_SLOTS:
         QSignalSpy loadedSpy(controller.get(), &ViewerController::documentLoaded);
         std::weak_ptr<PdfDocument> document = controller->document();
         controller->release();
-        QVERIFY(document.expired());
+        QTRY_VERIFY(document.expired());  // at once, or when a background read lets go of it
         QCOMPARE(controller->status(), DocumentViewerController::Status::Released);
         controller->goToPage(3);
         controller->scrollToOffset({0, 500});
