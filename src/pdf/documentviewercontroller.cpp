@@ -123,7 +123,7 @@ void DocumentViewerController::readAnnotations() {
                 const std::shared_ptr<PdfDocument> document = weak.lock();
                 if (!document || i >= document->pageCount())
                     break;
-                ticket->append(document->annotations(i));
+                ticket->append(document->annotationsInBackground(i));
             }
         } catch (const std::exception &error) {
             qCWarning(lcViewer) << "cannot read the annotations:" << error.what();

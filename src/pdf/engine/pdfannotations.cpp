@@ -4,6 +4,8 @@
 #include "pdf/engine/pdfdocumentimpl.h"
 #include "pdf/engine/textnotewriter.h"
 
+#include <chrono>
+#include <thread>
 #include <vector>
 
 // Listing, adding, recolouring and deleting annotations. Same fz_try rules as in
@@ -201,6 +203,12 @@ QList<PdfAnnotation> PdfDocument::annotations(int index) const {
     if (!loadPdfPage(ctx, d->doc, index, &holder.page))
         return {};  // a broken page shows as empty and has no annotations to offer
     return readPage(ctx, *d, holder.page, index);
+}
+
+QList<PdfAnnotation> PdfDocument::annotationsInBackground(int index) const {
+    while (d->rendersWaiting.load() > 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return annotations(index);
 }
 
 QList<PdfAnnotation> PdfDocument::allAnnotations() const {

@@ -178,7 +178,9 @@ void PdfDocument::Impl::evictDisplayLists(fz_context *ctx) {
 }
 
 fz_display_list *PdfDocument::Impl::keepDisplayList(fz_context *ctx, int index) {
+    rendersWaiting.fetch_add(1);
     std::lock_guard lock(mutex);
+    rendersWaiting.fetch_sub(1);
     if (!lists[index]) {
         fz_display_list *list = nullptr;
         if (!buildDisplayList(ctx, doc, index, &list))

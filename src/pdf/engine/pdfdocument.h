@@ -99,6 +99,9 @@ public:
 
     // Annotations (pdfannotations.cpp). Each change drops the page's display list.
     QList<PdfAnnotation> annotations(int index) const;
+    // The same for reading page after page in the background: first lets any render that waits
+    // for the document go ahead, so the pages on screen are not held up.
+    QList<PdfAnnotation> annotationsInBackground(int index) const;
     QList<PdfAnnotation> allAnnotations() const;  // page order
     PdfAnnotation addMarkup(int index, TextMarkup kind, const QList<QPolygonF> &quads, const QColor &color);
     // A sticky note exactly as NoteDocument writes it (the rectangle in TextNote's space).

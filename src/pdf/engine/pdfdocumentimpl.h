@@ -10,6 +10,7 @@
 #include <QRectF>
 #include <QTransform>
 
+#include <atomic>
 #include <mutex>
 #include <vector>
 
@@ -26,6 +27,7 @@ struct PdfDocument::Impl {
     bool repaired = false;
 
     std::mutex mutex;  // serialises every use of `doc` and of the caches below
+    std::atomic<int> rendersWaiting{0};  // renders waiting for `mutex` to build a display list
     std::vector<fz_display_list *> lists;
     std::vector<quint64> lastUse;
     quint64 useClock = 0;
