@@ -163,6 +163,7 @@ public:
         m_viewer.setParentItem(m_window.contentItem());
         m_viewer.setSize(QSizeF(kViewport));
         m_viewer.setController(&m_controller);
+        QObject::connect(&m_controller, &ViewerController::annotationsChanged, [this] { m_annotationsListed = true; });
         m_window.show();
         // The window's first frame is start-up work, not the viewer's: let it go out first.
         QEventLoop loop;
@@ -172,6 +173,18 @@ public:
         QObject::connect(&m_window, &QQuickWindow::frameSwapped, &loop, &QEventLoop::quit);
         deadline.start(5000);
         loop.exec();
+    }
+
+    // Runs the event loop until the file's own annotations are listed (read after the load).
+    void waitForAnnotations() {
+        QEventLoop loop;
+        QTimer deadline;
+        deadline.setSingleShot(true);
+        QObject::connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
+        QObject::connect(&m_controller, &ViewerController::annotationsChanged, &loop, &QEventLoop::quit);
+        deadline.start(kSharpTimeoutMs);
+        if (!m_annotationsListed)
+            loop.exec();
     }
 
     DocumentViewer &viewer() { return m_viewer; }
@@ -198,6 +211,7 @@ private:
     QQuickWindow m_window;
     DocumentViewer m_viewer;
     DocumentViewerController m_controller;
+    bool m_annotationsListed = false;
 };
 
 QJsonObject keyJson(const RenderKey &key) {
@@ -375,6 +389,7 @@ int runChild(const QString &path, bool scroll, int frameBudget, int stops) {
         since.start();
         warmUp.controller().load(path);
         warmUp.waitSharp(since);
+        warmUp.waitForAnnotations();  // the background read also runs on the threads to warm
     }
     ViewerRun run;
     result["graphicsApi"] = int(run.window().rendererInterface()->graphicsApi());
