@@ -104,6 +104,11 @@ int main(int argc, char **argv) {
             for (double zoom : {0.5, 1.0, 3.0}) {
                 screen->viewerController()->setZoom(zoom);
                 screen->showPageInRange(2);
+                if (zoom > 1) {
+                    // Into the page's middle, where the text is, rather than its blank top margin.
+                    auto *controller = screen->viewerController();
+                    controller->scrollToOffset(controller->scrollOffset() + QPointF(viewer->width() * 0.6, viewer->height() * 1.5));
+                }
                 sharp();
                 const QString name = QStringLiteral("viewer-%1-%2-zoom%3.png").arg(theme, language).arg(zoom);
                 window->grabWindow().save(out.filePath(name));
