@@ -18,6 +18,8 @@ packages=(
   zlib1g-dev libfreetype-dev libharfbuzz-dev libbrotli-dev
   # JSON, tests, independent PDF checks
   nlohmann-json3-dev libgtest-dev qpdf
+  # independent reference for the comparison engine's edit scripts (tests only)
+  libdtl-dev
   # icon font, text fonts with the emoji the messages use
   fonts-material-design-icons-iconfont fonts-dejavu-core fonts-noto-color-emoji
   # headless screenshots

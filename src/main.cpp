@@ -4,6 +4,7 @@
 #include "viewer/documentviewerscreen.h"
 #include "home/homeqmltypes.h"
 #include "compare/comparetypes.h"
+#include "diff/diffcommand.h"
 
 #include "platform/icons.h"
 #include "platform/serviceregistry.h"
@@ -14,11 +15,27 @@
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
 
+#include <cstdio>
 #include <memory>
+
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
 
 using namespace kelvora;
 
 namespace {
+
+// A Windows GUI program has no console: a command typed in one writes to it only after
+// attaching. Output redirected to a file or pipe is inherited and needs nothing.
+void attachToParentConsole() {
+#ifdef Q_OS_WIN
+    if (GetFileType(GetStdHandle(STD_OUTPUT_HANDLE)) == FILE_TYPE_UNKNOWN && AttachConsole(ATTACH_PARENT_PROCESS)) {
+        std::freopen("CONOUT$", "w", stdout);
+        std::freopen("CONOUT$", "w", stderr);
+    }
+#endif
+}
 
 // Everything that lives as long as the interface: the controller scopes, the root state, QML.
 struct Interface {
@@ -43,6 +60,14 @@ struct Interface {
 }  // namespace
 
 int main(int argc, char *argv[]) {
+    // The comparison command runs without a window, so it needs no display.
+    if (argc > 1 && qstrcmp(argv[1], "diff") == 0) {
+        attachToParentConsole();
+        QStringList arguments;
+        for (int i = 2; i < argc; ++i)
+            arguments << QString::fromLocal8Bit(argv[i]);
+        return diff::runDiffCommand(arguments);
+    }
     QGuiApplication::setOrganizationName(QString());
     QGuiApplication::setApplicationName(QStringLiteral("Kelvora"));
     QGuiApplication app(argc, argv);

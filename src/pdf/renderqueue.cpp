@@ -1,31 +1,16 @@
 #include "pdf/renderqueue.h"
 
 #include "pdf/engine/pdfdocument.h"
+#include "platform/threadpriority.h"
 
 #include <QThread>
-
-#ifdef Q_OS_LINUX
-#include <sys/resource.h>
-#include <sys/syscall.h>
-#include <unistd.h>
-#endif
 
 namespace kelvora::pdf {
 namespace {
 
 // Render workers yield the CPU to the UI thread: when they compete for a core, scrolling would
-// otherwise wait for a render to be descheduled. Elsewhere QThreadPool's priority does this; on
-// Linux a normal thread's priority is its nice value, which Qt leaves alone.
-void yieldToUiThread() {
-#ifdef Q_OS_LINUX
-    constexpr int kRenderNiceness = 10;
-    thread_local bool lowered = false;
-    if (!lowered) {
-        lowered = true;
-        setpriority(PRIO_PROCESS, id_t(syscall(SYS_gettid)), kRenderNiceness);
-    }
-#endif
-}
+// otherwise wait for a render to be descheduled.
+void yieldToUiThread() { lowerCurrentThreadPriority(10); }
 
 }  // namespace
 

@@ -37,6 +37,16 @@ struct TextSelection {
     bool isEmpty() const { return text.isEmpty(); }
 };
 
+// One word of a page's text as comparing documents reads it: text split at white space, with
+// leading and trailing punctuation split off into words of their own ("(grew," gives "(", "grew",
+// ","), so a changed word is reported without its neighbours' commas.
+struct PageWord {
+    QString text;
+    QRectF box;  // bounding box of the word's characters
+    int line = 0;  // the text line it stands on, numbered in reading order over the page
+    bool spaceBefore = false;  // white space separates it from the previous word on its line
+};
+
 // Text markup that can be made from quads.
 enum class TextMarkup { Highlight, Underline, StrikeOut, Squiggly };
 
@@ -96,6 +106,10 @@ public:
     TextSelection selectText(int index, QPointF from, QPointF to) const;
     // The word under the point; empty when the point is on no word.
     TextSelection wordAt(int index, QPointF point) const;
+    // The page's words in reading order (pdfwords.cpp). Reads the page's text afresh without
+    // keeping it, and lets renders waiting for the document go first: meant for reading a whole
+    // document page after page in the background.
+    QList<PageWord> pageWords(int index) const;
 
     // Annotations (pdfannotations.cpp). Each change drops the page's display list.
     QList<PdfAnnotation> annotations(int index) const;

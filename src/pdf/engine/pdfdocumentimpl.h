@@ -72,6 +72,8 @@ struct PdfDocument::Impl {
 
 namespace engine {
 PdfError caughtError(fz_context *ctx, PdfError::Kind kind);
+// Builds the structured text of a page; false (with MuPDF's error caught) on failure.
+bool buildText(fz_context *ctx, pdf_document *doc, int index, fz_stext_page **result);
 }  // namespace engine
 
 }  // namespace kelvora::pdf

@@ -17,7 +17,9 @@ using Kind = PdfError::Kind;
 // Pages whose text is kept; selecting usually stays on one or two pages.
 constexpr size_t kMaxCachedTexts = 8;
 
-bool buildText(fz_context *ctx, pdf_document *doc, int index, fz_stext_page **result) {
+}  // namespace
+
+bool engine::buildText(fz_context *ctx, pdf_document *doc, int index, fz_stext_page **result) {
     fz_page *page = nullptr;
     fz_stext_page *text = nullptr;
     bool failed = false;
@@ -32,6 +34,8 @@ bool buildText(fz_context *ctx, pdf_document *doc, int index, fz_stext_page **re
     *result = text;
     return !failed;
 }
+
+namespace {
 
 template <typename F>
 void forEachCharacter(fz_stext_page *text, F &&visit) {
@@ -51,7 +55,7 @@ bool isSpace(int code) { return code == ' ' || code == '\t' || code == 0xA0 || c
 fz_stext_page *PdfDocument::Impl::textPage(fz_context *ctx, int index) {
     if (!texts[size_t(index)]) {
         fz_stext_page *text = nullptr;
-        if (!buildText(ctx, doc, index, &text))
+        if (!engine::buildText(ctx, doc, index, &text))
             throw engine::caughtError(ctx, Kind::Other);
         texts[size_t(index)] = text;
         ++textCount;

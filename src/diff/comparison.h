@@ -1,0 +1,70 @@
+#pragma once
+
+#include "diff/changes.h"
+#include "pdf/engine/pdfdocument.h"
+
+#include <functional>
+#include <memory>
+
+namespace kelvora::diff {
+
+// Where a comparison reads a document's pages from. Called from worker threads, one per
+// document; `words` may throw pdf::PdfError.
+class PageSource {
+public:
+    virtual ~PageSource() = default;
+    virtual int pageCount() const = 0;
+    virtual QSizeF pageSize(int page) const = 0;
+    virtual QList<pdf::PageWord> words(int page) const = 0;
+};
+
+// Pages of an open PDF document.
+class PdfPageSource : public PageSource {
+public:
+    explicit PdfPageSource(std::shared_ptr<const pdf::PdfDocument> document) : m_document(std::move(document)) {}
+    int pageCount() const override { return m_document->pageCount(); }
+    QSizeF pageSize(int page) const override { return m_document->pageSize(page); }
+    QList<pdf::PageWord> words(int page) const override { return m_document->pageWords(page); }
+
+private:
+    std::shared_ptr<const pdf::PdfDocument> m_document;
+};
+
+struct Options {
+    bool ignoreCase = false;
+    bool includeRunningLines = false;  // compare running headers, footers and page numbers too
+};
+
+// Compares two documents in the background: reads both page by page (one thread each), aligns
+// their pages across inserted and removed ones, and finds the changed words between aligned
+// pages, also across page boundaries. Publishes its findings through `sink` as it goes, on its
+// own thread, with the page map in order and changes in document order. Holds only the pages
+// it is working on, never a whole document's text.
+class Comparison {
+public:
+    using Sink = std::function<void(Update)>;
+
+    Comparison(std::shared_ptr<const PageSource> first, std::shared_ptr<const PageSource> second, Options options,
+               Sink sink);
+    // Cancels and waits: no call of the sink happens after the destructor has returned.
+    ~Comparison();
+    Comparison(const Comparison &) = delete;
+    Comparison &operator=(const Comparison &) = delete;
+
+    void start();
+    // Stops soon; the sink may still be running when this returns, but is not called again
+    // once wait() or the destructor returns.
+    void cancel();
+    void wait();
+
+    struct Impl;
+
+private:
+    std::unique_ptr<Impl> d;
+};
+
+// Runs a comparison to its end on the calling thread's behalf and returns the result.
+ChangeList compare(std::shared_ptr<const PageSource> first, std::shared_ptr<const PageSource> second,
+                   Options options);
+
+}  // namespace kelvora::diff

@@ -1,0 +1,128 @@
+#include "pdf/engine/mupdfcontext.h"
+#include "pdf/engine/pdfdocument.h"
+#include "pdf/engine/pdfdocumentimpl.h"
+
+#include <chrono>
+#include <thread>
+
+// Words of a page for comparing documents. Same fz_try rules as in pdfdocument.cpp: the only
+// MuPDF call that can throw is buildText; walking the structured text cannot.
+
+namespace kelvora::pdf {
+namespace {
+
+bool isSpace(int code) {
+    return code == ' ' || code == '\t' || code == '\n' || code == '\r' || code == 0xA0 || code == 0x2002 ||
+           code == 0x2003 || code == 0x2009 || code == 0x200B || code == 0x3000;
+}
+
+bool isPunctuation(int code) {
+    if (code > 0xFFFF)
+        return false;
+    const QChar c(static_cast<char16_t>(code));
+    return c.isPunct() || c.category() == QChar::Symbol_Math || c.category() == QChar::Symbol_Other;
+}
+
+struct Glyph {
+    int code;
+    QRectF box;
+};
+
+class WordCutter {
+public:
+    WordCutter(const PdfDocument::Impl &impl, int index) : m_impl(impl), m_index(index) {}
+
+    void add(int code, const fz_quad &quad, int line) {
+        if (line != m_line) {
+            flush();
+            m_line = line;
+            m_spaceBefore = false;
+        }
+        if (isSpace(code)) {
+            flush();
+            m_spaceBefore = true;
+            return;
+        }
+        m_glyphs.push_back(Glyph{code, m_impl.fromFz(m_index, quad).boundingRect()});
+    }
+
+    QList<PageWord> take() {
+        flush();
+        return std::move(m_words);
+    }
+
+private:
+    // Cuts the glyphs since the last space into words: leading and trailing punctuation one
+    // character each, the rest (with inner punctuation such as "3.14" or "don't") one word.
+    void flush() {
+        if (m_glyphs.empty())
+            return;
+        size_t from = 0, to = m_glyphs.size();
+        bool allPunctuation = true;
+        for (const Glyph &g : m_glyphs)
+            allPunctuation = allPunctuation && isPunctuation(g.code);
+        if (allPunctuation) {
+            cut(0, to);
+        } else {
+            while (isPunctuation(m_glyphs[from].code))
+                cut(from, from + 1), ++from;
+            size_t end = to;
+            while (isPunctuation(m_glyphs[end - 1].code))
+                --end;
+            cut(from, end);
+            for (size_t i = end; i < to; ++i)
+                cut(i, i + 1);
+        }
+        m_glyphs.clear();
+    }
+
+    void cut(size_t from, size_t to) {
+        PageWord word;
+        word.line = m_line;
+        word.spaceBefore = m_spaceBefore;
+        m_spaceBefore = false;
+        for (size_t i = from; i < to; ++i) {
+            const char32_t code = char32_t(m_glyphs[i].code);
+            word.text += QString::fromUcs4(&code, 1);
+            word.box = word.box.isNull() ? m_glyphs[i].box : word.box.united(m_glyphs[i].box);
+        }
+        m_words.append(std::move(word));
+    }
+
+    const PdfDocument::Impl &m_impl;
+    const int m_index;
+    int m_line = -1;
+    bool m_spaceBefore = false;
+    std::vector<Glyph> m_glyphs;
+    QList<PageWord> m_words;
+};
+
+}  // namespace
+
+QList<PageWord> PdfDocument::pageWords(int index) const {
+    d->checkIndex(index);
+    fz_context *ctx = engine::threadContext();
+    while (d->rendersWaiting.load() > 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::lock_guard lock(d->mutex);
+    // A page already cached for selection is used as it is; any other is built and dropped at
+    // once, so reading a whole document never holds more than one page's structured text.
+    fz_stext_page *text = d->texts[size_t(index)];
+    const bool cached = text != nullptr;
+    if (!cached && !engine::buildText(ctx, d->doc, index, &text))
+        throw engine::caughtError(ctx, PdfError::Kind::Other);
+    WordCutter cutter(*d, index);
+    int line = 0;
+    for (fz_stext_block *block = text->first_block; block; block = block->next) {
+        if (block->type != FZ_STEXT_BLOCK_TEXT)
+            continue;
+        for (fz_stext_line *l = block->u.t.first_line; l; l = l->next, ++line)
+            for (fz_stext_char *ch = l->first_char; ch; ch = ch->next)
+                cutter.add(ch->c, ch->quad, line);
+    }
+    if (!cached)
+        fz_drop_stext_page(ctx, text);
+    return cutter.take();
+}
+
+}  // namespace kelvora::pdf

@@ -1,0 +1,29 @@
+#include "platform/threadpriority.h"
+
+#include <QtGlobal>
+
+#ifdef Q_OS_LINUX
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#elif defined(Q_OS_WIN)
+#include <windows.h>
+#endif
+
+namespace kelvora {
+
+void lowerCurrentThreadPriority(int niceness) {
+    thread_local bool lowered = false;
+    if (lowered)
+        return;
+    lowered = true;
+#ifdef Q_OS_LINUX
+    setpriority(PRIO_PROCESS, id_t(syscall(SYS_gettid)), niceness);
+#elif defined(Q_OS_WIN)
+    SetThreadPriority(GetCurrentThread(), niceness >= 10 ? THREAD_PRIORITY_LOWEST : THREAD_PRIORITY_BELOW_NORMAL);
+#else
+    Q_UNUSED(niceness);
+#endif
+}
+
+}  // namespace kelvora

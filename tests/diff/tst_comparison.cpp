@@ -1,0 +1,331 @@
+#include "textpages.h"
+
+#include "diff/comparison.h"
+
+#include <QTest>
+
+#include <atomic>
+#include <thread>
+
+using namespace kelvora::diff;
+using namespace kelvora::diff::test;
+
+Q_DECLARE_METATYPE(kelvora::diff::test::TextDocument)
+
+namespace {
+
+// Made-up words, all different, so every page's text is its own.
+QString madeUpWord(int n) {
+    static const char *syllables[] = {"ka", "lo", "mi", "ne", "ru", "sa", "to", "vi", "da", "pe", "go", "zu"};
+    QString word;
+    int k = n + 1;
+    while (k > 0) {
+        word += QLatin1String(syllables[k % 12]);
+        k /= 12;
+    }
+    return word;
+}
+
+QString sentence(int seed, int words = 10) {
+    QStringList out;
+    for (int i = 0; i < words; ++i)
+        out << madeUpWord(seed * 131 + i * 7);
+    return out.join(u' ');
+}
+
+TextPage bodyPage(int seed, int lines = 8) {
+    TextPage page;
+    for (int l = 0; l < lines; ++l)
+        page.body << sentence(seed * 100 + l, 8);
+    return page;
+}
+
+TextDocument document(int pages, int firstSeed = 1) {
+    TextDocument doc;
+    for (int p = 0; p < pages; ++p)
+        doc.append(bodyPage(firstSeed + p));
+    return doc;
+}
+
+ChangeList run(const TextDocument &a, const TextDocument &b, Options options = {}) {
+    return compare(std::make_shared<FakeSource>(a), std::make_shared<FakeSource>(b), options);
+}
+
+// The page map as "1-1 2-2 3-_ _-3" (pages counted from 1).
+QString mapText(const ChangeList &result) {
+    QStringList out;
+    for (const PagePair &p : result.pageMap())
+        out << QStringLiteral("%1-%2").arg(p.first ? QString::number(*p.first + 1) : QStringLiteral("_"),
+                                           p.second ? QString::number(*p.second + 1) : QStringLiteral("_"));
+    return out.join(u' ');
+}
+
+// The changes as "kind first-page:first-text | second-page:second-text", one per entry.
+QStringList changeText(const ChangeList &result) {
+    QStringList out;
+    auto side = [](const ChangeSide &s) {
+        return s.present ? QStringLiteral("%1:%2").arg(s.page + 1).arg(s.text.left(40)) : QStringLiteral("-");
+    };
+    for (const Change &c : result.changes())
+        out << QStringLiteral("%1 %2 | %3").arg(QLatin1String(kindName(c.kind)), side(c.first), side(c.second));
+    return out;
+}
+
+// A source that reads slowly and counts its reads, for cancelling mid-way.
+class SlowSource : public FakeSource {
+public:
+    using FakeSource::FakeSource;
+    QList<kelvora::pdf::PageWord> words(int page) const override {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        ++reads;
+        return FakeSource::words(page);
+    }
+    mutable std::atomic<int> reads{0};
+};
+
+}  // namespace
+
+class ComparisonTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void pageAlignment_data() {
+        QTest::addColumn<TextDocument>("first");
+        QTest::addColumn<TextDocument>("second");
+        QTest::addColumn<QString>("map");
+        QTest::addColumn<QStringList>("changes");
+
+        const TextDocument ten = document(10);
+        TextDocument withoutFour = ten;
+        withoutFour.removeAt(3);
+        TextDocument withExtra = ten;
+        withExtra.insert(6, bodyPage(77));
+        TextDocument withoutFirstAndLast = ten;
+        withoutFirstAndLast.removeFirst();
+        withoutFirstAndLast.removeLast();
+        TextDocument blockRemoved = document(80);
+        TextDocument blockRemovedCopy = blockRemoved;
+        blockRemovedCopy.remove(5, 40);
+
+        QTest::newRow("identical") << ten << ten << "1-1 2-2 3-3 4-4 5-5 6-6 7-7 8-8 9-9 10-10" << QStringList{};
+        QTest::newRow("page removed") << ten << withoutFour << "1-1 2-2 3-3 4-_ 5-4 6-5 7-6 8-7 9-8 10-9"
+                                      << QStringList{"pageRemoved 4:" + ten[3].body[0].left(40) + " | -"};
+        QTest::newRow("page inserted") << ten << withExtra << "1-1 2-2 3-3 4-4 5-5 6-6 _-7 7-8 8-9 9-10 10-11"
+                                       << QStringList{"pageInserted - | 7:" + withExtra[6].body[0].left(40)};
+        QTest::newRow("first and last removed")
+            << ten << withoutFirstAndLast << "1-_ 2-1 3-2 4-3 5-4 6-5 7-6 8-7 9-8 10-_"
+            << QStringList{"pageRemoved 1:" + ten[0].body[0].left(40) + " | -",
+                           "pageRemoved 10:" + ten[9].body[0].left(40) + " | -"};
+        QStringList forty;
+        QStringList blockMap;
+        for (int p = 1; p <= 80; ++p)
+            blockMap << (p <= 5 ? QStringLiteral("%1-%1").arg(p)
+                                : p <= 45 ? QStringLiteral("%1-_").arg(p) : QStringLiteral("%1-%2").arg(p).arg(p - 40));
+        for (int p = 6; p <= 45; ++p)
+            forty << "pageRemoved " + QString::number(p) + ":" + blockRemoved[p - 1].body[0].left(40) + " | -";
+        QTest::newRow("forty pages removed") << blockRemoved << blockRemovedCopy << blockMap.join(u' ') << forty;
+    }
+    void pageAlignment() {
+        QFETCH(TextDocument, first);
+        QFETCH(TextDocument, second);
+        QFETCH(QString, map);
+        QFETCH(QStringList, changes);
+        const ChangeList result = run(first, second);
+        QVERIFY(result.isFinished());
+        QCOMPARE(mapText(result), map);
+        QCOMPARE(changeText(result), changes);
+    }
+
+    void wordChanges_data() {
+        QTest::addColumn<TextDocument>("first");
+        QTest::addColumn<TextDocument>("second");
+        QTest::addColumn<QStringList>("changes");
+
+        const TextDocument base = document(4);
+        TextDocument replaced = base;
+        replaced[1].body[2] = "the market grew strongly in the third quarter";
+        TextDocument replacedCopy = replaced;
+        replacedCopy[1].body[2] = "the market fell strongly in the third quarter";
+        QTest::newRow("word replaced") << replaced << replacedCopy << QStringList{"replaced 2:grew | 2:fell"};
+
+        TextDocument insertDelete = base;
+        insertDelete[0].body[1] = "alpha beta gamma delta epsilon zeta eta theta iota kappa";
+        TextDocument insertDeleteCopy = insertDelete;
+        insertDeleteCopy[0].body[1] = "alpha beta new words gamma delta epsilon zeta eta iota kappa";
+        QTest::newRow("inserted and deleted")
+            << insertDelete << insertDeleteCopy << QStringList{"inserted - | 1:new words", "deleted 1:theta | -"};
+
+        // A sentence taken from page 2 and put on page 4.
+        TextDocument moved = base;
+        const QString movable = "this whole sentence of twelve distinct words travels to a later page";
+        moved[1].body.insert(3, movable);
+        TextDocument movedCopy = base;
+        movedCopy[3].body.insert(5, movable);
+        QTest::newRow("sentence moved to another page")
+            << moved << movedCopy << QStringList{"moved 2:" + movable.left(40) + " | 4:" + movable.left(40)};
+
+        // The last two lines of page 2 pushed to the top of page 3: no word changed.
+        TextDocument pushed = base;
+        TextDocument pushedCopy = base;
+        pushedCopy[2].body = pushedCopy[1].body.mid(6) + pushedCopy[2].body;
+        pushedCopy[1].body = pushedCopy[1].body.mid(0, 6);
+        QTest::newRow("paragraph moved to the next page") << pushed << pushedCopy << QStringList{};
+
+        // One paragraph set at two widths, once with hyphenated line ends.
+        const QString paragraph =
+            "comparison of documents rewards patience because typesetting programs reflow paragraphs "
+            "whenever anything changes and hyphenation breaks long words at unpredictable positions";
+        TextDocument narrow{TextPage{{}, wrapped(paragraph, 70), {}}};
+        TextDocument wide{TextPage{{}, wrapped(paragraph, 37, true), {}}};
+        QVERIFY2(wide[0].body.join(u' ').contains(u'-'), "the fixture must hyphenate");
+        QTest::newRow("reflowed with hyphenation") << narrow << wide << QStringList{};
+    }
+    void wordChanges() {
+        QFETCH(TextDocument, first);
+        QFETCH(TextDocument, second);
+        QFETCH(QStringList, changes);
+        const ChangeList result = run(first, second);
+        QCOMPARE(changeText(result), changes);
+        for (const PagePair &pair : result.pageMap())
+            QVERIFY(pair.first && pair.second);
+    }
+
+    // Rectangles: where the words stand on the page, one per line piece.
+    void rectanglesCoverTheWords() {
+        TextDocument a = document(2), b = a;
+        a[0].body[4] = "one two three four five six seven";
+        b[0].body[4] = "one two THREE FOUR five six seven";
+        const ChangeList result = run(a, b);
+        QCOMPARE(result.changes().size(), size_t(1));
+        const Change &c = result.changes()[0];
+        const QRectF expected(kLeft + 8 * kCharWidth, kBodyTop + 4 * kLineHeight, 10 * kCharWidth, kFontSize);
+        QCOMPARE(c.first.rects, QList<QRectF>{expected});
+        QCOMPARE(c.second.rects, QList<QRectF>{expected});
+        QCOMPARE(c.first.text, QStringLiteral("three four"));
+    }
+
+    // A running header with the page number and a footer: removing a page renumbers every later
+    // page, which is not a change unless asked for.
+    void runningHeadersAreLeftOut() {
+        TextDocument a = document(8);
+        for (int p = 0; p < a.size(); ++p) {
+            a[p].header << QStringLiteral("Annual Report 2026      Page %1 of 8").arg(p + 1);
+            a[p].footer << QString::number(p + 1);
+        }
+        TextDocument b = a;
+        b.removeAt(2);
+        for (int p = 0; p < b.size(); ++p) {
+            b[p].header[0] = QStringLiteral("Annual Report 2026      Page %1 of 7").arg(p + 1);
+            b[p].footer[0] = QString::number(p + 1);
+        }
+        const ChangeList plain = run(a, b);
+        QCOMPARE(plain.counts().total(), 1);
+        QCOMPARE(plain.changes()[0].kind, ChangeKind::PageRemoved);
+        QVERIFY2(!plain.changes()[0].first.text.contains(QLatin1String("Annual")), "the page's text leaves out its header");
+
+        Options withHeaders;
+        withHeaders.includeRunningLines = true;
+        const ChangeList all = run(a, b, withHeaders);
+        QCOMPARE(all.counts()[ChangeKind::PageRemoved], 1);
+        QVERIFY(all.counts()[ChangeKind::Replaced] >= 5);  // "Page 4 of 8" → "Page 3 of 7" and so on
+        QCOMPARE(mapText(all), mapText(plain));
+    }
+
+    // A section title running over pages 1-6 of the first document stands alone on the second's
+    // first page once pages 2-6 are removed there: still a running line, not an insertion.
+    void runningLineKnownFromTheOtherDocument() {
+        TextDocument a = document(12);
+        for (int p = 0; p < a.size(); ++p)
+            a[p].header << (p < 6 ? QStringLiteral("Section One") : QStringLiteral("Section Two"));
+        TextDocument b = a;
+        b.remove(1, 5);
+        const ChangeList result = run(a, b);
+        QCOMPARE(result.counts()[ChangeKind::PageRemoved], 5);
+        QCOMPARE(result.counts().total(), 5);
+    }
+
+    void ignoreCase() {
+        TextDocument a = document(2), b = a;
+        a[1].body[0] = "The Market Grew";
+        b[1].body[0] = "the market grew";
+        QCOMPARE(run(a, b).counts()[ChangeKind::Replaced], 1);
+        Options options;
+        options.ignoreCase = true;
+        QCOMPARE(run(a, b, options).counts().total(), 0);
+    }
+
+    // Changes are published as they are found, long before the end, and in order.
+    void publishesIncrementally() {
+        TextDocument a = document(200), b = a;
+        b[1].body[0] = "an early change";
+        b[150].body[0] = "a late change";
+        std::vector<Update> updates;
+        std::mutex mutex;
+        {
+            Comparison comparison(std::make_shared<SlowSource>(a), std::make_shared<SlowSource>(b), {},
+                                  [&](Update u) {
+                                      std::lock_guard lock(mutex);
+                                      updates.push_back(std::move(u));
+                                  });
+            comparison.start();
+            comparison.wait();
+        }
+        const auto first = std::find_if(updates.begin(), updates.end(), [](const Update &u) { return !u.added.empty(); });
+        QVERIFY(first != updates.end());
+        QVERIFY2(!first->finished && first->progress < 0.5, "the early change arrives before the comparison is half done");
+        QVERIFY(updates.back().finished);
+        QCOMPARE(updates.back().progress, 1.0);
+        ChangeList list;
+        for (const Update &u : updates)
+            list.apply(u);
+        QCOMPARE(list.changes().size(), size_t(2));
+        QVERIFY(list.changes()[0].id < list.changes()[1].id);
+        QCOMPARE(list.changes()[1].second.page, 150);
+    }
+
+    // Cancelling stops the readers early; once the comparison is gone, nothing more arrives.
+    void cancelStopsWithoutLateCalls() {
+        const TextDocument a = document(400);
+        auto slowA = std::make_shared<SlowSource>(a);
+        auto slowB = std::make_shared<SlowSource>(a);
+        std::atomic<bool> gone{false};
+        std::atomic<int> lateCalls{0};
+        {
+            Comparison comparison(slowA, slowB, {}, [&](Update) {
+                if (gone.load())
+                    ++lateCalls;
+            });
+            comparison.start();
+            std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        }
+        gone.store(true);
+        const int reads = slowA->reads.load();
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        QCOMPARE(lateCalls.load(), 0);
+        QVERIFY2(reads < 300, "the readers stop soon after cancelling");
+        QCOMPARE(slowA->reads.load(), reads);
+    }
+
+    // A page the engine cannot read is a warning, and the rest is still compared.
+    void unreadablePageIsAWarning() {
+        class Failing : public FakeSource {
+        public:
+            using FakeSource::FakeSource;
+            QList<kelvora::pdf::PageWord> words(int page) const override {
+                if (page == 1)
+                    throw kelvora::pdf::PdfError(kelvora::pdf::PdfError::Kind::Other, "broken content stream");
+                return FakeSource::words(page);
+            }
+        };
+        TextDocument a = document(3), b = a;
+        b[2].body[0] = "changed";
+        const ChangeList result =
+            compare(std::make_shared<FakeSource>(a), std::make_shared<Failing>(b), {});
+        QCOMPARE(result.warnings().size(), 1);
+        QVERIFY(result.warnings()[0].contains(QLatin1String("page 2 of the second document")));
+        QCOMPARE(result.counts()[ChangeKind::Replaced], 1);
+    }
+};
+
+QTEST_GUILESS_MAIN(ComparisonTest)
+#include "tst_comparison.moc"
