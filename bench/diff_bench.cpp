@@ -1,0 +1,259 @@
+// Speed and memory of the comparison engine on large documents, compared in the same run with
+// the engine's own text extraction of both documents (in this process, one page after the
+// other, and with `mutool draw -F stext` as a whole process).
+//
+// Cases: the R reference manual against a copy with pages removed and one inserted (made with
+// qpdf), and a generated 1,200-page document against a copy with a few hundred known word edits.
+// Each case runs in a child process so its peak memory is its own.
+// Usage: kelvora_diff_bench [--child CASE FIRST SECOND]
+#include "diff/comparison.h"
+#include "pdf/engine/pdfdocument.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTextStream>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <thread>
+
+using namespace kelvora;
+
+namespace {
+
+constexpr char kResultTag[] = "@@result ";
+constexpr char kRefman[] = "/usr/share/R/doc/manual/refman.pdf";
+
+QTextStream &out() {
+    static QTextStream stream(stdout);
+    return stream;
+}
+
+// Resident memory of this process in MiB: now (VmRSS) or its peak so far (VmHWM). Linux only.
+double residentMiB(const char *field) {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith(field))
+            return line.mid(qstrlen(field)).trimmed().split(' ').first().toDouble() / 1024.0;
+    return -1;
+}
+
+// Resets the peak so the comparison's own peak can be read (Linux: writing 5 to clear_refs).
+void resetPeak() {
+    QFile refs(QStringLiteral("/proc/self/clear_refs"));
+    if (refs.open(QIODevice::WriteOnly))
+        refs.write("5");
+}
+
+bool run(const QString &program, const QStringList &arguments, double *ms = nullptr) {
+    QProcess process;
+    QElapsedTimer timer;
+    timer.start();
+    process.start(program, arguments);
+    const bool ok = process.waitForFinished(600000) && process.exitStatus() == QProcess::NormalExit &&
+                    (process.exitCode() == 0 || (program == QLatin1String("qpdf") && process.exitCode() == 3));
+    if (ms)
+        *ms = double(timer.nsecsElapsed()) / 1e6;
+    if (!ok)
+        std::fprintf(stderr, "%s failed: %s\n", qPrintable(program), process.readAllStandardError().constData());
+    return ok;
+}
+
+// --- generated document ---------------------------------------------------------------------
+
+// A PDF of `pages` pages of Courier text, 48 lines of 12 words, written directly.
+QByteArray textPdf(const std::vector<QStringList> &lines, int linesPerPage) {
+    QByteArray out = "%PDF-1.4\n";
+    std::vector<qsizetype> offsets;
+    auto add = [&](const QByteArray &body) {
+        offsets.push_back(out.size());
+        out += QByteArray::number(qsizetype(offsets.size())) + " 0 obj\n" + body + "\nendobj\n";
+    };
+    const int pages = int((lines.size() + size_t(linesPerPage) - 1) / size_t(linesPerPage));
+    QByteArray kids;
+    for (int p = 0; p < pages; ++p)
+        kids += QByteArray::number(4 + 2 * p) + " 0 R ";
+    add("<< /Type /Catalog /Pages 2 0 R >>");
+    add("<< /Type /Pages /Kids [" + kids + "] /Count " + QByteArray::number(pages) + " >>");
+    add("<< /Type /Font /Subtype /Type1 /BaseFont /Courier >>");
+    for (int p = 0; p < pages; ++p) {
+        QByteArray content = "BT /F1 9 Tf 11 TL 50 760 Td\n";
+        for (int l = p * linesPerPage; l < std::min<int>(int(lines.size()), (p + 1) * linesPerPage); ++l)
+            content += "(" + lines[size_t(l)].join(u' ').toLatin1() + ") Tj T*\n";
+        content += "ET\n";
+        add("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 3 0 R >> >> /Contents " +
+            QByteArray::number(5 + 2 * p) + " 0 R >>");
+        add("<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content + "\nendstream");
+    }
+    const qsizetype xref = out.size();
+    out += "xref\n0 " + QByteArray::number(qsizetype(offsets.size() + 1)) + "\n0000000000 65535 f \n";
+    for (qsizetype o : offsets)
+        out += QByteArray::number(o).rightJustified(10, '0') + " 00000 n \n";
+    out += "trailer\n<< /Size " + QByteArray::number(qsizetype(offsets.size() + 1)) + " /Root 1 0 R >>\nstartxref\n" +
+           QByteArray::number(xref) + "\n%%EOF\n";
+    return out;
+}
+
+// Writes the generated pair; returns the number of edits made.
+int writeGeneratedPair(const QString &first, const QString &second) {
+    constexpr int kPages = 1200, kLinesPerPage = 60, kWords = 11, kEdits = 300;
+    QRandomGenerator random(2026);
+    QStringList vocabulary;
+    for (int i = 0; i < 6000; ++i) {
+        QString w;
+        for (int k = 0, n = 2 + random.bounded(7); k < n; ++k)
+            w += QChar(u'a' + random.bounded(26));
+        vocabulary << w;
+    }
+    std::vector<QStringList> lines(size_t(kPages * kLinesPerPage));
+    for (QStringList &line : lines)
+        for (int k = 0; k < kWords; ++k)
+            line << vocabulary[random.bounded(int(vocabulary.size()))];
+    std::vector<QStringList> edited = lines;
+    // Edits on distinct lines spread over the document: replace, insert or delete one word.
+    QList<int> chosen;
+    while (chosen.size() < kEdits) {
+        const int l = random.bounded(int(lines.size()));
+        if (!chosen.contains(l))
+            chosen << l;
+    }
+    for (int l : chosen) {
+        QStringList &line = edited[size_t(l)];
+        const int at = random.bounded(kWords);
+        switch (random.bounded(3)) {
+        case 0: line[at] = QStringLiteral("CHANGED"); break;
+        case 1: line.insert(at, QStringLiteral("ADDED")); break;
+        default: line.removeAt(at); break;
+        }
+    }
+    QFile a(first), b(second);
+    if (!a.open(QIODevice::WriteOnly) || !b.open(QIODevice::WriteOnly))
+        return -1;
+    a.write(textPdf(lines, kLinesPerPage));
+    b.write(textPdf(edited, kLinesPerPage));
+    return kEdits;
+}
+
+// --- one case, in a child process ------------------------------------------------------------
+
+void child(const QString &name, const QString &first, const QString &second) {
+    // The engine's own extraction, one page after the other, both documents.
+    QElapsedTimer timer;
+    timer.start();
+    long long words = 0;
+    for (const QString &path : {first, second}) {
+        const auto doc = pdf::PdfDocument::open(path);
+        for (int p = 0; p < doc->pageCount(); ++p)
+            words += doc->pageWords(p).size();
+    }
+    const double extractMs = double(timer.nsecsElapsed()) / 1e6;
+
+    // The comparison: open both (as the command line does), then compare.
+    const double before = residentMiB("VmRSS:");
+    resetPeak();
+    timer.restart();
+    const auto a = pdf::PdfDocument::open(first);
+    const auto b = pdf::PdfDocument::open(second);
+    std::atomic<double> firstChangeMs{-1};
+    diff::ChangeList result;
+    {
+        diff::Comparison comparison(std::make_shared<diff::PdfPageSource>(a), std::make_shared<diff::PdfPageSource>(b), {},
+                                    [&](diff::Update u) {
+                                        if (!u.added.empty() && firstChangeMs.load() < 0)
+                                            firstChangeMs.store(double(timer.nsecsElapsed()) / 1e6);
+                                        result.apply(u);
+                                    });
+        comparison.start();
+        comparison.wait();
+    }
+    const double totalMs = double(timer.nsecsElapsed()) / 1e6;
+    const double peak = residentMiB("VmHWM:");
+    const diff::ChangeCounts counts = result.counts();
+    int firstChangePage = -1;
+    if (!result.changes().empty()) {
+        const diff::Change &c = result.changes().front();
+        firstChangePage = (c.first.present ? c.first.page : c.second.page) + 1;
+    }
+    QStringList kinds;
+    for (int k = 0; k < diff::kChangeKindCount; ++k)
+        if (counts.byKind[size_t(k)] > 0)
+            kinds << QStringLiteral("%1 %2").arg(counts.byKind[size_t(k)]).arg(QLatin1String(diff::kindName(diff::ChangeKind(k))));
+    out() << kResultTag << name << '\t' << a->pageCount() << '\t' << b->pageCount() << '\t' << words << '\t'
+          << extractMs << '\t' << totalMs << '\t' << firstChangeMs.load() << '\t' << firstChangePage << '\t'
+          << (peak - before) << '\t' << kinds.join(QStringLiteral(", ")) << Qt::endl;
+}
+
+struct Row {
+    QString name;
+    QStringList fields;
+};
+
+}  // namespace
+
+int main(int argc, char *argv[]) {
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() == 5 && args[1] == QLatin1String("--child")) {
+        child(args[2], args[3], args[4]);
+        return 0;
+    }
+
+    QTemporaryDir dir;
+    struct Case {
+        QString name, first, second, expected;
+    };
+    QList<Case> cases;
+    if (QFile::exists(QLatin1String(kRefman))) {
+        const QString copy = dir.filePath(QStringLiteral("refman-edited.pdf"));
+        // Pages 11-13 removed, a page from far behind inserted after page 700, page 2000 removed.
+        if (run(QStringLiteral("qpdf"), {"--empty", "--pages", kRefman, "1-10,14-700,2300,701-1999,2001-z", "--", copy}))
+            cases.append({QStringLiteral("R manual vs copy (4 pages removed, 1 inserted)"), QLatin1String(kRefman), copy,
+                          QStringLiteral("4 pageRemoved, 1 pageInserted")});
+    } else {
+        out() << "R reference manual not installed (Debian package r-doc-pdf): skipped\n";
+    }
+    const QString genA = dir.filePath(QStringLiteral("generated.pdf")), genB = dir.filePath(QStringLiteral("generated-edited.pdf"));
+    const int edits = writeGeneratedPair(genA, genB);
+    cases.append({QStringLiteral("generated 1,200 pages vs copy with %1 word edits").arg(edits), genA, genB,
+                  QStringLiteral("%1 word changes").arg(edits)});
+
+    out() << "Comparison engine: time and memory against the engine's own text extraction\n\n";
+    out() << "| case | pages | words | extraction alone, both (in-process / mutool stext) | comparison | ratio to in-process / mutool | first change (page) | extra peak memory | found (expected) |\n";
+    out() << "|---|---|---|---|---|---|---|---|---|\n";
+    for (const Case &c : cases) {
+        double mutoolMs = 0;
+        bool mutoolOk = true;
+        for (const QString &path : {c.first, c.second}) {
+            double ms = 0;
+            mutoolOk = run(QStringLiteral("mutool"), {"draw", "-q", "-F", "stext", "-o", "/dev/null", path}, &ms) && mutoolOk;
+            mutoolMs += ms;
+        }
+        QProcess process;
+        process.start(QCoreApplication::applicationFilePath(), {"--child", c.name, c.first, c.second});
+        process.waitForFinished(-1);
+        const QString output = QString::fromUtf8(process.readAllStandardOutput());
+        const qsizetype at = output.indexOf(QLatin1String(kResultTag));
+        if (at < 0) {
+            out() << "| " << c.name << " | failed: " << process.readAllStandardError() << " |\n";
+            continue;
+        }
+        const QStringList f = output.mid(at + qsizetype(qstrlen(kResultTag))).trimmed().split(u'\t');
+        const double extract = f[4].toDouble(), total = f[5].toDouble();
+        out() << "| " << c.name << " | " << f[1] << " / " << f[2] << " | " << f[3] << " | " << qRound(extract) << " / "
+              << (mutoolOk ? QString::number(qRound(mutoolMs)) : QStringLiteral("n/a")) << " ms | " << qRound(total)
+              << " ms | " << QString::number(total / extract, 'f', 2) << "× / "
+              << (mutoolOk ? QString::number(total / mutoolMs, 'f', 2) + u'×' : QStringLiteral("n/a")) << " | "
+              << qRound(f[6].toDouble()) << " ms (p. " << f[7] << ") | " << qRound(f[8].toDouble()) << " MiB | " << f[9]
+              << " (" << c.expected << ") |\n";
+    }
+    out().flush();
+    return 0;
+}
