@@ -1,8 +1,11 @@
 #include "comparisonscreen.h"
 
 #include "annotationlistpanel.h"
+#include "differences.h"
 
 #include "l10n/appstrings.h"
+#include "platform/preferencestore.h"
+#include "platform/serviceregistry.h"
 #include "platform/snackbarhost.h"
 
 #include <algorithm>
@@ -50,6 +53,10 @@ ComparisonScreen::ComparisonScreen(SnackBarHost *snackBars, const ViewerControll
     connectPane(m_first, true);
     connectPane(m_second, false);
     m_panel = new AnnotationListPanel(this);
+    m_differences = new ComparisonDifferences(
+        m_first, m_second, m_snackBars, [this](const std::function<void()> &step) { runGuarded(step); }, this);
+    if (ServiceRegistry::instance().isRegistered<PreferenceStore>())
+        m_differences->setPreferences(ServiceRegistry::instance().get<PreferenceStore>());
 }
 
 ComparisonScreen::~ComparisonScreen() {
@@ -113,6 +120,7 @@ void ComparisonScreen::detach() {
     if (m_detached)
         return;
     m_detached = true;
+    m_differences->stop();
     if (m_attached) {
         m_first->removeChangeListener(m_firstListenerId);
         m_second->removeChangeListener(m_secondListenerId);
@@ -126,6 +134,9 @@ void ComparisonScreen::detach() {
 void ComparisonScreen::onDocumentLoaded(bool first, int pageCount) {
     (first ? m_firstPageCount : m_secondPageCount) = pageCount;
     Q_EMIT changed();
+    // Comparing starts by itself once both documents show.
+    if (m_firstPageCount > 0 && m_secondPageCount > 0 && !m_detached)
+        m_differences->start(m_firstFile, m_secondFile);
 }
 
 void ComparisonScreen::onPageChanged(bool first, int page) {
@@ -220,6 +231,10 @@ int ComparisonScreen::firstPaneWeight() const {
 
 int ComparisonScreen::secondPaneWeight() const {
     return int(std::lround(m_secondPaneShare * 100));
+}
+
+bool ComparisonScreen::canGoNext() const {
+    return m_firstPage < (m_differences->activeMapping() ? m_firstPageCount : commonPageCount());
 }
 
 int ComparisonScreen::commonPageCount() const {

@@ -2,6 +2,7 @@
 
 #include "annotations/annotationcontext.h"
 #include "annotations/commentflow.h"
+#include "compare/differences.h"
 #include "pdf/viewercontroller.h"
 
 #include <QObject>
@@ -68,6 +69,7 @@ class ComparisonScreen : public QObject, public AnnotationContext {
     // "edit_annotation", "save_text_annotation" or empty: which floating button is shown.
     Q_PROPERTY(QString floatingAction READ floatingAction NOTIFY changed)
     Q_PROPERTY(kelvora::AnnotationListPanel *annotationPanel READ annotationPanel CONSTANT)
+    Q_PROPERTY(kelvora::ComparisonDifferences *differences READ differences CONSTANT)
 
 public:
     static constexpr int guardWindowMs = 50;
@@ -125,9 +127,11 @@ public:
     int secondPaneWeight() const;
     int commonPageCount() const;
     bool canGoPrevious() const { return m_firstPage >= 2; }
-    bool canGoNext() const { return m_firstPage < commonPageCount(); }
+    // With the page map known, every page of the first document has a place to go to.
+    bool canGoNext() const;
     QString floatingAction() const;
     AnnotationListPanel *annotationPanel() const { return m_panel; }
+    ComparisonDifferences *differences() const { return m_differences; }
 
     // Inserted into / removed from the interface: subscribe the pane listeners and open the files,
     // and on removal unsubscribe both and release both controllers. Each runs once.
@@ -236,9 +240,15 @@ private:
     void onLoadFailed(const QString &error);
     void paneListener(bool first);
     bool takeGuard();
+    // Runs a step that moves panes itself: the guard keeps their echoes from moving them back.
+    void runGuarded(const std::function<void()> &step);
+    // With the page map known, moves the other pane to the page that corresponds; false when
+    // the map does not cover the page yet (the plain rules apply then).
+    bool syncAligned(bool fromFirst);
     void setSyncInProgress(bool on);
     void scheduleGuardClear();
     void setZoomOn(pdf::ViewerController *controller, double delta);
+    void stepPage(int to);
     void showToggleMessage(bool on, const QString &onText, const QString &offText, const QColor &onColour);
     pdf::ViewerController *other(bool fromFirst) const { return fromFirst ? m_second : m_first; }
 
@@ -274,6 +284,7 @@ private:
     bool m_dividerDragging = false;
 
     AnnotationListPanel *m_panel = nullptr;
+    ComparisonDifferences *m_differences = nullptr;
     FileWriter m_commentWriter;
     bool m_attached = false;
     bool m_detached = false;

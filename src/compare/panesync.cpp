@@ -1,5 +1,6 @@
 // Coupling of the two panes, page steps and zoom steps of the comparison screen.
 #include "comparisonscreen.h"
+#include "differences.h"
 
 #include "l10n/appstrings.h"
 #include "platform/icons.h"
@@ -40,6 +41,30 @@ void ComparisonScreen::scheduleGuardClear() {
     QTimer::singleShot(guardWindowMs, this, [this] { setSyncInProgress(false); });
 }
 
+void ComparisonScreen::runGuarded(const std::function<void()> &step) {
+    setSyncInProgress(true);
+    step();
+    scheduleGuardClear();
+}
+
+bool ComparisonScreen::syncAligned(bool fromFirst) {
+    const PageMapping *mapping = m_differences->activeMapping();
+    pdf::ViewerController *self = fromFirst ? m_first : m_second;
+    const auto here = mapping ? self->viewPosition() : std::nullopt;
+    const auto target = here ? mapping->aligned(fromFirst, *here) : std::nullopt;
+    if (!target)
+        return false;
+    const auto there = other(fromFirst)->viewPosition();
+    // Already there: fractions of a page within the scroll tolerance of a tall page.
+    if (there && there->page == target->page && std::abs(there->fraction - target->fraction) < 0.004)
+        return true;
+    if (takeGuard()) {
+        other(fromFirst)->scrollToViewPosition(*target);
+        scheduleGuardClear();
+    }
+    return true;
+}
+
 bool ComparisonScreen::takeGuard() {
     if (m_syncInProgress)
         return false;
@@ -70,6 +95,9 @@ void ComparisonScreen::paneListener(bool first) {
     }
     if (!m_scrollSyncEnabled)
         return;
+    // With the page map known, the panes keep to corresponding pages.
+    if (syncAligned(first))
+        return;
     const int page = first ? m_firstPage : m_secondPage;
     const int peerPage = first ? m_secondPage : m_firstPage;
     if (page != peerPage)
@@ -89,7 +117,7 @@ void ComparisonScreen::syncZoom(double zoom, bool fromFirst) {
 }
 
 void ComparisonScreen::syncPage(int page, bool fromFirst) {
-    if (!m_scrollSyncEnabled || !takeGuard())
+    if (!m_scrollSyncEnabled || m_differences->activeMapping() || !takeGuard())
         return;
     // A page beyond the other document's end moves nothing, but the guard still holds.
     if (page <= (fromFirst ? m_secondPageCount : m_firstPageCount))
@@ -131,26 +159,29 @@ void ComparisonScreen::toggleZoomSync() {
 
 // ---- page steps ----
 
-void ComparisonScreen::nextPage() {
-    const int p = m_firstPage;
-    if (p >= commonPageCount())
-        return;
+void ComparisonScreen::stepPage(int to) {
     setSyncInProgress(true);  // taken without looking: the step moves both panes itself
-    m_first->goToPage(p + 1);
-    if (m_scrollSyncEnabled && p + 1 <= m_secondPageCount)
-        m_second->goToPage(p + 1);
+    m_first->goToPage(to);
+    if (m_scrollSyncEnabled) {
+        // The other pane goes to the corresponding page when the map knows it.
+        const PageMapping *mapping = m_differences->activeMapping();
+        const auto target = mapping ? mapping->aligned(true, pdf::ViewPosition{to, 0}) : std::nullopt;
+        if (target)
+            m_second->scrollToViewPosition(*target);
+        else if (to <= m_secondPageCount)
+            m_second->goToPage(to);
+    }
     scheduleGuardClear();
 }
 
+void ComparisonScreen::nextPage() {
+    if (canGoNext())
+        stepPage(m_firstPage + 1);
+}
+
 void ComparisonScreen::previousPage() {
-    const int p = m_firstPage;
-    if (p <= 1)
-        return;
-    setSyncInProgress(true);
-    m_first->goToPage(p - 1);
-    if (m_scrollSyncEnabled && p - 1 <= m_secondPageCount)
-        m_second->goToPage(p - 1);
-    scheduleGuardClear();
+    if (canGoPrevious())
+        stepPage(m_firstPage - 1);
 }
 
 // ---- zoom steps ----

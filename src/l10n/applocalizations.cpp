@@ -20,6 +20,7 @@ const Row kRows[] = {
 #define KELVORA_MESSAGE(ident, key, en, de, tr) {key, reinterpret_cast<const char *>(en), reinterpret_cast<const char *>(de), reinterpret_cast<const char *>(tr)},
 #include "messages.inc"
 #include "messages_app.inc"
+#include "messages_diff.inc"
 #undef KELVORA_MESSAGE
 };
 

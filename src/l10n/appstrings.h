@@ -27,6 +27,7 @@ public:
     static QString ident() { return text(key); }
 #include "messages.inc"
 #include "messages_app.inc"
+#include "messages_diff.inc"
 #undef KELVORA_MESSAGE
 };
 

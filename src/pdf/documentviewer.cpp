@@ -5,7 +5,9 @@
 #include "pdf/renderqueue.h"
 #include "pdf/viewertexts.h"
 
+#include <QFontMetrics>
 #include <QGuiApplication>
+#include <QPainter>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickWindow>
@@ -76,6 +78,30 @@ void addRectangle(QSGNode *parent, QQuickWindow *window, const QRectF &rect, con
     parent->appendChildNode(node);
 }
 
+// Difference marks, drawn over the white pages alike in light and dark themes. The colours are
+// told apart with any kind of colour blindness (no red against green), and every kind has its own
+// shape too: deleted text is struck through, inserted text underlined, moved text framed, and
+// each mark has a bar in the page's margin.
+QColor differenceColor(DifferenceMark::Kind kind, int alpha = 255) {
+    QColor c;
+    switch (kind) {
+    case DifferenceMark::Kind::Deleted: c = QColor(0xD5, 0x5E, 0x00); break;
+    case DifferenceMark::Kind::Inserted: c = QColor(0x00, 0x72, 0xB2); break;
+    case DifferenceMark::Kind::Replaced: c = QColor(0xE6, 0x9F, 0x00); break;
+    case DifferenceMark::Kind::Moved: c = QColor(0xAA, 0x44, 0x99); break;
+    }
+    c.setAlpha(alpha);
+    return c;
+}
+const QColor kCurrentFrameColor = QColor(0x21, 0x21, 0x21);
+
+void addFrame(QSGNode *parent, QQuickWindow *window, const QRectF &r, double w, const QColor &color) {
+    addRectangle(parent, window, QRectF(r.left(), r.top(), r.width(), w), color);
+    addRectangle(parent, window, QRectF(r.left(), r.bottom() - w, r.width(), w), color);
+    addRectangle(parent, window, QRectF(r.left(), r.top(), w, r.height()), color);
+    addRectangle(parent, window, QRectF(r.right() - w, r.top(), w, r.height()), color);
+}
+
 // Snaps a logical coordinate to the device pixel grid so sharp images are not resampled.
 double snap(double value, double dpr) { return std::round(value * dpr) / dpr; }
 
@@ -108,7 +134,9 @@ void DocumentViewer::setController(DocumentViewerController *controller) {
                       << connect(controller, &DocumentViewerController::pageContentChanged, this,
                                  &DocumentViewer::onPageContentChanged)
                       << connect(controller, &DocumentViewerController::selectionChanged, this,
-                                 &DocumentViewer::onSelectionChanged);
+                                 &DocumentViewer::onSelectionChanged)
+                      << connect(controller, &DocumentViewerController::differenceMarksChanged, this,
+                                 [this] { update(); });
         if (width() > 0 && height() > 0)
             controller->setViewportSize(size());
         m_lastScrollY = controller->scrollOffset().y();
@@ -391,10 +419,93 @@ QSGNode *DocumentViewer::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *
         }
         for (const auto &[key, image] : sharp)
             addImage(key, image);
+        addDifferenceNodes(root, win, plan.index + 1, rect);
     }
     addSelectionNodes(root, win);
     root->dropUnusedTextures();
     return root;
+}
+
+void DocumentViewer::addDifferenceNodes(QSGNode *root, QQuickWindow *window, int page, const QRectF &pageRect) {
+    const double scale = m_controller->layout().scale();
+    auto toItem = [&](const QRectF &r) {
+        return QRectF(pageRect.topLeft() + r.topLeft() * scale, r.size() * scale);
+    };
+    const double barWidth = std::max(3.0, 4 * std::min(1.0, scale));
+    for (const DifferenceMark &mark : m_controller->differenceMarks()) {
+        if (mark.page != page)
+            continue;
+        const QRectF r = toItem(mark.rect);
+        switch (mark.shape) {
+        case DifferenceMark::Shape::Page: {
+            addRectangle(root, window, pageRect, differenceColor(mark.kind, 28));
+            const double bandHeight = std::min(pageRect.height(), 28.0);
+            const QRectF band(pageRect.left(), pageRect.top(), pageRect.width(), bandHeight);
+            addRectangle(root, window, band, differenceColor(mark.kind, 230));
+            if (!mark.label.isEmpty()) {
+                const double dpr = devicePixelRatio();
+                const QImage label = m_bandLabels.image(mark.label, band.size(), dpr);
+                QSGImageNode *node = window->createImageNode();
+                node->setTexture(static_cast<ViewerRootNode *>(root)->texture(window, label));
+                node->setOwnsTexture(false);
+                node->setFiltering(QSGTexture::Linear);
+                node->setRect(QRectF(band.topLeft(), QSizeF(label.size()) / dpr));
+                root->appendChildNode(node);
+            }
+            addRectangle(root, window, QRectF(pageRect.left(), pageRect.top(), barWidth * 2, pageRect.height()),
+                         differenceColor(mark.kind));
+            break;
+        }
+        case DifferenceMark::Shape::Caret: {
+            const QRectF caret(r.left() - 1, r.top() - 2, 2, r.height() + 4);
+            addRectangle(root, window, caret, differenceColor(mark.kind));
+            addRectangle(root, window, QRectF(caret.left() - 3, caret.top(), 8, 2), differenceColor(mark.kind));
+            addRectangle(root, window, QRectF(caret.left() - 3, caret.bottom() - 2, 8, 2), differenceColor(mark.kind));
+            break;
+        }
+        case DifferenceMark::Shape::Text: {
+            addRectangle(root, window, r, differenceColor(mark.kind, 70));
+            const double line = std::max(1.5, r.height() / 10);
+            if (mark.kind == DifferenceMark::Kind::Deleted)
+                addRectangle(root, window, QRectF(r.left(), r.center().y() - line / 2, r.width(), line),
+                             differenceColor(mark.kind));
+            else if (mark.kind == DifferenceMark::Kind::Inserted)
+                addRectangle(root, window, QRectF(r.left(), r.bottom() - line, r.width(), line), differenceColor(mark.kind));
+            else if (mark.kind == DifferenceMark::Kind::Moved)
+                addFrame(root, window, r, 1.5, differenceColor(mark.kind));
+            break;
+        }
+        }
+        if (mark.shape != DifferenceMark::Shape::Page)
+            addRectangle(root, window, QRectF(pageRect.left() + barWidth, r.top(), barWidth, r.height()),
+                         differenceColor(mark.kind));
+        if (mark.current && mark.shape != DifferenceMark::Shape::Page)
+            addFrame(root, window, r.adjusted(-4, -4, 4, 4), 2, kCurrentFrameColor);
+        else if (mark.current)
+            addFrame(root, window, pageRect, 3, kCurrentFrameColor);
+    }
+}
+
+QImage DocumentViewer::BandLabels::image(const QString &text, QSizeF size, double dpr) {
+    const QString key = QStringLiteral("%1|%2|%3").arg(text).arg(size.width()).arg(dpr);
+    if (m_key == key)
+        return m_image;
+    QImage image((size * dpr).toSize().expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(dpr);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    QFont font = QGuiApplication::font();
+    font.setPixelSize(13);
+    font.setBold(true);
+    painter.setFont(font);
+    painter.setPen(Qt::white);
+    const QRectF area(QPointF(16, 0), QSizeF(size.width() - 24, size.height()));
+    painter.drawText(area, Qt::AlignVCenter | Qt::AlignLeft,
+                     QFontMetrics(font).elidedText(text, Qt::ElideRight, int(area.width())));
+    painter.end();
+    m_key = key;
+    m_image = image;
+    return image;
 }
 
 void DocumentViewer::addSelectionNodes(QSGNode *root, QQuickWindow *window) {

@@ -104,6 +104,17 @@ private:
     void placeSelectionMenu();
     void hideSelectionMenu();
     void addSelectionNodes(QSGNode *root, QQuickWindow *window);
+    void addDifferenceNodes(QSGNode *root, QQuickWindow *window, int page, const QRectF &pageRect);
+
+    // The text of a page band, drawn once; every band of a pane says the same.
+    class BandLabels {
+    public:
+        QImage image(const QString &text, QSizeF size, double dpr);
+
+    private:
+        QString m_key;
+        QImage m_image;
+    };
 
     QPointer<DocumentViewerController> m_controller;
     QList<QMetaObject::Connection> m_connections;
@@ -116,6 +127,7 @@ private:
     bool m_complete = false;
     bool m_selecting = false;  // a drag over text is in progress
     QObject *m_menu = nullptr;  // a child of this item
+    BandLabels m_bandLabels;
 };
 
 }  // namespace kelvora::pdf

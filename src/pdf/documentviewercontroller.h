@@ -118,6 +118,12 @@ public:
     QFuture<QByteArray> exportDocument() override;
     std::optional<PanePagePoint> panePagePoint(QPointF panePoint) const override;  // pagePointAt()
     void addStickyNote(const StickyNote &note) override;  // addTextNote()
+    void setDifferenceMarks(const QList<DifferenceMark> &marks) override;
+    const QList<DifferenceMark> &differenceMarks() const { return m_marks; }
+    void showPageRect(int page, const QRectF &rect) override;
+    std::optional<ViewPosition> viewPosition() const override;
+    void scrollToViewPosition(const ViewPosition &position) override;
+    ViewerAnnotation *addTextMarkup(int page, const QList<QRectF> &rects, MarkupKind kind, const QColor &color) override;
 
 Q_SIGNALS:
     void statusChanged();
@@ -131,6 +137,7 @@ Q_SIGNALS:
     void pageContentChanged(int page);
     // The text selection's quads or the selected annotation changed.
     void selectionChanged();
+    void differenceMarksChanged();
 
 private:
     struct LoadResult;
@@ -178,6 +185,7 @@ private:
     QPointF m_selectionAnchor;  // page points
     QString m_selectionText;
     QList<QPolygonF> m_selectionQuads;
+    QList<DifferenceMark> m_marks;
 };
 
 }  // namespace kelvora::pdf

@@ -35,6 +35,28 @@ struct StickyNote {
     QColor color;
 };
 
+// A mark the comparison lays over a page: data drawn by the viewer, never part of the document.
+// Rectangles are in page points as displayed (rotation applied), from the page's top-left corner.
+struct DifferenceMark {
+    enum class Kind { Deleted, Inserted, Replaced, Moved };
+    // Text: the changed words. Caret: where text missing here stands in the other document.
+    // Page: a page present in this document only (rect is the whole page).
+    enum class Shape { Text, Caret, Page };
+    int page = 0;  // 1-based
+    QRectF rect;
+    Kind kind = Kind::Replaced;
+    Shape shape = Shape::Text;
+    bool current = false;  // the change the reader is on
+    QString label;  // Page: the band's text
+};
+
+// Where a pane's view stands: the page at the top of the viewport (1-based) and how far down
+// that page the top edge is (0 … 1).
+struct ViewPosition {
+    int page = 0;
+    double fraction = 0;
+};
+
 // An annotation held by a viewer's document. The viewer owns it; screens keep plain pointers
 // and must be ready for an annotation that the viewer no longer holds.
 class ViewerAnnotation : public QObject {
@@ -111,6 +133,25 @@ public:
     }
     // Adds a sticky note to the document the viewer shows (it was written to the file already).
     virtual void addStickyNote(const StickyNote &note) { Q_UNUSED(note); }
+
+    // Comparison side. The marks replace those set before; an empty list removes them.
+    virtual void setDifferenceMarks(const QList<DifferenceMark> &marks) { Q_UNUSED(marks); }
+    // Brings a rectangle of a page (page points, displayed) to the middle of the pane.
+    virtual void showPageRect(int page, const QRectF &rect) {
+        Q_UNUSED(rect);
+        goToPage(page);
+    }
+    virtual std::optional<ViewPosition> viewPosition() const { return std::nullopt; }
+    virtual void scrollToViewPosition(const ViewPosition &position) { goToPage(position.page); }
+    // Adds text markup over rectangles of a page (page points, displayed) to the document the
+    // viewer shows, reported through annotationAdded; null when it could not be made.
+    virtual ViewerAnnotation *addTextMarkup(int page, const QList<QRectF> &rects, MarkupKind kind, const QColor &color) {
+        Q_UNUSED(page);
+        Q_UNUSED(rects);
+        Q_UNUSED(kind);
+        Q_UNUSED(color);
+        return nullptr;
+    }
 
 Q_SIGNALS:
     void documentLoaded(int pageCount);

@@ -48,7 +48,13 @@ namespace kelvora {
     X(visibility, 0xE8F4)                                    \
     X(check, 0xE5CA)                                         \
     X(close, 0xE5CD)                                         \
-    X(arrowBack, 0xE5C4)
+    X(arrowBack, 0xE5C4)                                     \
+    X(difference, 0xEB7D)                                    \
+    X(visibilityOff, 0xE8F5)                                 \
+    X(changeUp, 0xE316)          /* keyboard_arrow_up */     \
+    X(changeDown, 0xE313)        /* keyboard_arrow_down */   \
+    X(changeList, 0xE241)        /* format_list_bulleted */  \
+    X(markChanges, 0xE22B)       /* border_color */
 
 class IconTable : public QObject {
     Q_OBJECT

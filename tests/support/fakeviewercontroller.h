@@ -133,6 +133,41 @@ public:
         notes << note;
     }
 
+    // The comparison's side: marks shown, where the view stands, markup made from changes.
+    QList<pdf::DifferenceMark> marks;
+    double fraction = 0;  // how far down currentPage the view's top edge is
+    struct Markup {
+        int page;
+        QList<QRectF> rects;
+        pdf::MarkupKind kind;
+        QColor color;
+    };
+    QList<Markup> markups;
+    void setDifferenceMarks(const QList<pdf::DifferenceMark> &m) override { marks = m; }
+    void showPageRect(int page, const QRectF &rect) override {
+        calls << QStringLiteral("showPageRect(%1,%2,%3)").arg(page).arg(rect.x()).arg(rect.y());
+        currentPage = page;
+        notify();
+    }
+    std::optional<pdf::ViewPosition> viewPosition() const override {
+        if (pageCount == 0)
+            return std::nullopt;
+        return pdf::ViewPosition{currentPage, fraction};
+    }
+    void scrollToViewPosition(const pdf::ViewPosition &position) override {
+        calls << QStringLiteral("scrollToViewPosition(%1,%2)").arg(position.page).arg(position.fraction);
+        currentPage = position.page;
+        fraction = position.fraction;
+        notify();
+    }
+    pdf::ViewerAnnotation *addTextMarkup(int page, const QList<QRectF> &rects, pdf::MarkupKind kind,
+                                         const QColor &color) override {
+        markups << Markup{page, rects, kind, color};
+        auto *annotation = new FakeAnnotation(page, color, QStringLiteral("HighlightAnnotation"), this);
+        annotations << annotation;
+        return annotation;
+    }
+
     // Calls every change listener, as the viewer does on a scroll, page or zoom change.
     void notify() {
         const auto listeners = m_listeners;  // a listener may remove itself

@@ -111,6 +111,39 @@ Page {
                     onClicked: screen.fitToScreen()
                 }
                 Gap { implicitWidth: 16 }
+                IconToolButton {
+                    objectName: "showDifferencesButton"
+                    text: screen.differences.shown ? Icons.difference : Icons.visibilityOff
+                    tint: screen.differences.shown ? "#0072B2" : page.grey
+                    tip: screen.differences.shown ? Strings.s.hideDifferences : Strings.s.showDifferences
+                    Accessible.name: tip
+                    onClicked: screen.differences.toggleShown()
+                }
+                IconToolButton {
+                    objectName: "previousChangeButton"
+                    text: Icons.changeUp
+                    tip: Strings.s.previousChange
+                    Accessible.name: tip
+                    enabled: screen.differences.total > 0
+                    onClicked: screen.differences.previous()
+                }
+                IconToolButton {
+                    objectName: "nextChangeButton"
+                    text: Icons.changeDown
+                    tip: Strings.s.nextChange
+                    Accessible.name: tip
+                    enabled: screen.differences.total > 0
+                    onClicked: screen.differences.next()
+                }
+                IconToolButton {
+                    objectName: "differencesPanelButton"
+                    text: Icons.changeList
+                    tip: Strings.s.changesPanel
+                    Accessible.name: tip
+                    tint: screen.differences.panelVisible ? App.colors.primary : App.colors.onSurface
+                    onClicked: screen.differences.togglePanel()
+                }
+                Gap { implicitWidth: 16 }
                 ThemeModeButton {}
                 Gap {}
                 IconToolButton {
@@ -324,6 +357,14 @@ Page {
             }
         }
 
+        DifferencesPanelView {
+            objectName: "differencesPanel"
+            visible: screen.differences.panelVisible
+            differences: screen.differences
+            Layout.preferredWidth: 300
+            Layout.fillHeight: true
+        }
+
         AnnotationPanelView {
             objectName: "annotationPanel"
             visible: screen.annotationPanelVisible
@@ -341,7 +382,7 @@ Page {
         visible: screen.floatingAction !== ""
         anchors.right: parent.right
         anchors.bottom: parent.bottom
-        anchors.rightMargin: screen.annotationPanelVisible ? 316 : 16
+        anchors.rightMargin: 16 + (screen.annotationPanelVisible ? 300 : 0) + (screen.differences.panelVisible ? 300 : 0)
         anchors.bottomMargin: 16
         highlighted: true
         Material.accent: editing ? page.blue : "#FF9800"
@@ -408,12 +449,38 @@ Page {
                 GradientStop { position: 1; color: Qt.rgba(0, 0, 0, 0.1) }
             }
         }
+        // How far the comparison has got, at the bar's start so it never covers the pages.
+        RowLayout {
+            objectName: "differencesStatusBar"
+            anchors.left: parent.left
+            anchors.leftMargin: 16
+            anchors.verticalCenter: parent.verticalCenter
+            width: Math.max(0, pageRow.firstSpacerWidth - 24)
+            spacing: 8
+            visible: statusText.text.length > 0 && width > 60
+            BusyIndicator {
+                running: screen.differences.running
+                visible: running
+                implicitWidth: 24
+                implicitHeight: 24
+            }
+            Label {
+                id: statusText
+                objectName: "differencesStatusText"
+                text: screen.differences.statusText
+                color: page.darkGrey
+                font.pixelSize: 13
+                elide: Text.ElideRight
+                Layout.fillWidth: true
+            }
+        }
         RowLayout {
             id: pageRow
+            readonly property real firstSpacerWidth: firstSpacer.width
             anchors.fill: parent
             anchors.margins: 16
             spacing: 0
-            Item { Layout.fillWidth: true }
+            Item { id: firstSpacer; Layout.fillWidth: true }
             PageButton {
                 objectName: "previousPageButton"
                 text: Icons.chevronLeft
@@ -478,6 +545,16 @@ Page {
         enabled: page.visible
         sequence: StandardKey.Save
         onActivated: screen.saveAnnotatedDocuments()
+    }
+    Shortcut {
+        enabled: page.visible
+        sequences: ["Alt+Down", "F8"]
+        onActivated: screen.differences.next()
+    }
+    Shortcut {
+        enabled: page.visible
+        sequences: ["Alt+Up", "Shift+F8"]
+        onActivated: screen.differences.previous()
     }
 
     // The annotation features: each request carries its dialog's state.

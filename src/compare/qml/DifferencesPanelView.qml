@@ -1,0 +1,234 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+import Kelvora
+
+// The side panel listing the changes between the two documents, in the style of the annotation
+// panel: counts per kind, the options, then one row per change. A row brings both panes to it.
+Rectangle {
+    id: root
+    property var differences
+    readonly property int total: differences ? differences.total : 0
+    readonly property color grey: "#9E9E9E"
+    color: App.colors.surface
+
+    // The kinds' colours, as the panes mark them.
+    function kindColor(kind) {
+        switch (kind) {
+        case "inserted": case "pageInserted": return "#0072B2"
+        case "deleted": case "pageRemoved": return "#D55E00"
+        case "moved": return "#AA4499"
+        default: return "#E69F00"
+        }
+    }
+
+    Rectangle {  // the shadow cast to the left
+        anchors.right: parent.left
+        anchors.rightMargin: -2
+        width: 10
+        height: parent.height
+        gradient: Gradient {
+            orientation: Gradient.Horizontal
+            GradientStop { position: 0; color: "transparent" }
+            GradientStop { position: 1; color: Qt.rgba(0, 0, 0, 0.2) }
+        }
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 0
+
+        Rectangle {
+            objectName: "differencesPanelHeader"
+            Layout.fillWidth: true
+            implicitHeight: header.implicitHeight + 24
+            color: App.colors.primaryContainer
+            ColumnLayout {
+                id: header
+                anchors.fill: parent
+                anchors.margins: 12
+                spacing: 6
+                RowLayout {
+                    spacing: 8
+                    Label {
+                        text: Icons.difference
+                        font.family: Icons.fontFamily
+                        font.pixelSize: 24
+                        color: App.colors.onPrimaryContainer
+                    }
+                    Label {
+                        objectName: "differencesStatus"
+                        text: root.differences ? root.differences.statusText : ""
+                        font.pixelSize: 15
+                        font.bold: true
+                        color: App.colors.onPrimaryContainer
+                        elide: Text.ElideRight
+                        Layout.fillWidth: true
+                    }
+                }
+                ProgressBar {
+                    objectName: "differencesProgress"
+                    visible: root.differences ? root.differences.running : false
+                    value: root.differences ? root.differences.progress : 0
+                    Layout.fillWidth: true
+                }
+                Flow {
+                    objectName: "differencesCounts"
+                    Layout.fillWidth: true
+                    spacing: 6
+                    Repeater {
+                        model: root.differences ? root.differences.counts : []
+                        delegate: Rectangle {
+                            required property var modelData
+                            visible: modelData.count > 0
+                            radius: 10
+                            implicitHeight: countLabel.implicitHeight + 6
+                            implicitWidth: countLabel.implicitWidth + 16
+                            color: App.colors.surface
+                            border.width: 1
+                            border.color: root.kindColor(modelData.kind)
+                            Label {
+                                id: countLabel
+                                anchors.centerIn: parent
+                                text: parent.modelData.label + "  " + parent.modelData.count
+                                font.pixelSize: 11
+                                color: App.colors.onSurface
+                            }
+                        }
+                    }
+                }
+                CheckBox {
+                    objectName: "ignoreCaseOption"
+                    text: Strings.s.ignoreCaseOption
+                    checked: root.differences ? root.differences.ignoreCase : false
+                    padding: 0
+                    topPadding: 0
+                    bottomPadding: 0
+                    font.pixelSize: 12
+                    Layout.fillWidth: true
+                    onToggled: root.differences.setIgnoreCase(checked)
+                }
+                CheckBox {
+                    objectName: "includeHeadersOption"
+                    text: Strings.s.includeHeadersOption
+                    checked: root.differences ? root.differences.includeHeaders : false
+                    padding: 0
+                    topPadding: 0
+                    bottomPadding: 0
+                    font.pixelSize: 12
+                    Layout.fillWidth: true
+                    onToggled: root.differences.setIncludeHeaders(checked)
+                }
+                Button {
+                    objectName: "markDifferencesButton"
+                    enabled: root.total > 0 && !(root.differences && root.differences.running)
+                    flat: true
+                    text: Strings.s.markDifferencesAsAnnotations
+                    icon.width: 0
+                    font.pixelSize: 12
+                    Layout.fillWidth: true
+                    ToolTip.visible: hovered
+                    ToolTip.delay: 500
+                    ToolTip.text: Strings.s.markDifferencesAsAnnotations
+                    onClicked: root.differences.markAsAnnotations()
+                }
+            }
+        }
+
+        ListView {
+            id: list
+            objectName: "changeList"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            clip: true
+            topMargin: 4
+            bottomMargin: 4
+            model: root.differences ? root.differences.changes : null
+            currentIndex: root.differences ? root.differences.currentIndex : -1
+            highlightFollowsCurrentItem: true
+            highlightMoveDuration: 0
+            ScrollBar.vertical: ScrollBar {}
+            Accessible.name: Strings.s.changesPanel
+            delegate: ItemDelegate {
+                id: entry
+                required property int index
+                required property string kind
+                required property string kindLabel
+                required property string pages
+                required property string before
+                required property string after
+                required property bool current
+                width: ListView.view.width
+                leftInset: 8
+                rightInset: 8
+                topInset: 3
+                bottomInset: 3
+                leftPadding: 8
+                rightPadding: 8
+                Accessible.name: kindLabel + ", " + pages
+                background: Rectangle {
+                    radius: 4
+                    color: entry.current ? App.colors.secondaryContainer
+                                         : (entry.down ? Qt.darker(App.colors.card, 1.05) : App.colors.card)
+                    border.width: entry.current ? 2 : 1
+                    border.color: entry.current ? root.kindColor(entry.kind) : App.colors.outlineVariant
+                }
+                onClicked: root.differences.select(index)
+                contentItem: RowLayout {
+                    spacing: 10
+                    Rectangle {
+                        Layout.preferredWidth: 4
+                        Layout.fillHeight: true
+                        color: root.kindColor(entry.kind)
+                    }
+                    ColumnLayout {
+                        Layout.fillWidth: true
+                        Layout.topMargin: 6
+                        Layout.bottomMargin: 6
+                        spacing: 2
+                        RowLayout {
+                            Layout.fillWidth: true
+                            Label {
+                                objectName: "changeKind"
+                                text: entry.kindLabel
+                                font.pixelSize: 12
+                                font.weight: Font.DemiBold
+                                color: root.kindColor(entry.kind)
+                            }
+                            Item { Layout.fillWidth: true }
+                            Label {
+                                objectName: "changePages"
+                                text: entry.pages
+                                font.pixelSize: 11
+                                color: root.grey
+                            }
+                        }
+                        Label {
+                            objectName: "changeBefore"
+                            visible: entry.before.length > 0
+                            Layout.fillWidth: true
+                            text: entry.before
+                            font.pixelSize: 12
+                            font.strikeout: entry.kind === "deleted" || entry.kind === "replaced"
+                            elide: Text.ElideRight
+                            maximumLineCount: 2
+                            wrapMode: Text.Wrap
+                        }
+                        Label {
+                            objectName: "changeAfter"
+                            visible: entry.after.length > 0
+                            Layout.fillWidth: true
+                            text: (entry.before.length > 0 ? "→ " : "") + entry.after
+                            font.pixelSize: 12
+                            elide: Text.ElideRight
+                            maximumLineCount: 2
+                            wrapMode: Text.Wrap
+                        }
+                    }
+                }
+            }
+            onCurrentIndexChanged: if (currentIndex >= 0) positionViewAtIndex(currentIndex, ListView.Contain)
+        }
+    }
+}

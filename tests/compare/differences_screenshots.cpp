@@ -1,0 +1,139 @@
+// Renders the comparison page with its differences for review (not a test): two generated
+// documents with known edits, the changes marked in both panes, the change list open and the
+// second change current; light and dark, each language, at 1600×1000 and 1000×700.
+//   xvfb-run -a -s "-screen 0 1920x1080x24" differences_screenshots OUT_DIR
+#include "qmlenvironment.h"
+
+#include "../diff/textpages.h"
+#include "compare/comparetypes.h"
+#include "compare/comparisonscreen.h"
+#include "home/homeqmltypes.h"
+
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace kelvora;
+using namespace kelvora::diff::test;
+
+namespace {
+
+const char *kHarness = R"(
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import Kelvora
+ThemedWindow {
+    width: 1600; height: 1000; visible: true
+    StackView {
+        id: navigation
+        objectName: "navigation"
+        anchors.fill: parent
+        initialItem: Item {}
+    }
+    SnackBar {
+        host: SnackBars
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+    }
+    function open(first, second) {
+        navigation.push("ComparisonPage.qml", { firstFile: first, secondFile: second,
+                                                firstName: "annual-report-2025.pdf", secondName: "annual-report-2026.pdf" },
+                        StackView.Immediate)
+    }
+    function back() { navigation.pop(null, StackView.Immediate) }
+})";
+
+const QStringList kParagraphs = {
+    "The company grew strongly in the third quarter and opened two new offices in the north of the country",
+    "Revenue from services rose by twelve percent while the cost of materials fell for the first time in years",
+    "The board proposes a dividend of forty cents per share to be paid in June after the annual meeting",
+    "Our staff numbers increased to four hundred and twenty people across all sites and departments",
+    "Investments in research remained the largest single item of spending in the period under review",
+};
+
+TextDocument report(bool edited) {
+    TextDocument doc;
+    for (int p = 0; p < 6; ++p) {
+        TextPage page;
+        page.header << QStringLiteral("Annual Report        page %1").arg(p + 1);
+        for (int k = 0; k < 5; ++k) {
+            QString text = kParagraphs[(p + k) % 5] + QStringLiteral(" (section %1.%2)").arg(p + 1).arg(k + 1);
+            if (edited && p == 0 && k == 0)
+                text.replace(QStringLiteral("grew strongly"), QStringLiteral("shrank slightly"));
+            if (edited && p == 1 && k == 2)
+                text.replace(QStringLiteral("forty cents"), QStringLiteral("forty-five cents"));
+            if (edited && p == 2 && k == 3)
+                text.replace(QStringLiteral(" across all sites and departments"), QString());
+            page.body << wrapped(text, 70) << QString();
+        }
+        doc << page;
+    }
+    if (edited) {
+        TextPage extra;
+        extra.body << wrapped(QStringLiteral("Outlook: this page is new in the second document and explains the "
+                                             "plans for the coming year in some detail"), 70);
+        doc.insert(4, extra);
+    }
+    return doc;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    QGuiApplication app(argc, argv);
+    const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("screenshots/differences");
+    QDir().mkpath(out);
+    testing::QmlEnvironment env;
+    registerHomeQmlTypes();
+    registerCompareQmlTypes(&env.snackBars());
+    QTemporaryDir dir;
+    const QString a = dir.filePath(QStringLiteral("a.pdf")), b = dir.filePath(QStringLiteral("b.pdf"));
+    for (const auto &[path, bytes] : {std::pair{a, pdfOf(report(false))}, {b, pdfOf(report(true))}}) {
+        QFile file(path);
+        file.open(QIODevice::WriteOnly);
+        file.write(bytes);
+    }
+    if (!env.load(kHarness))
+        return 1;
+    auto *window = qobject_cast<QQuickWindow *>(env.engine().rootObjects().last());
+    auto find = [window](const char *name) { return window->findChild<QQuickItem *>(QString::fromLatin1(name)); };
+    auto shoot = [&](const QString &name) {
+        QTest::qWait(700);
+        window->grabWindow().save(out + QLatin1Char('/') + name + QStringLiteral(".png"));
+    };
+    auto screen = [&] { return find("comparisonPage")->property("screen").value<ComparisonScreen *>(); };
+
+    for (const QSize size : {QSize(1600, 1000), QSize(1000, 700)}) {
+        window->resize(size);
+        for (const char *language : {"en", "de", "tr"}) {
+            for (int mode : {1, 2}) {
+                env.root().localeController()->chooseLocale(QString::fromLatin1(language));
+                env.root().themeController()->chooseThemeMode(mode);
+                QMetaObject::invokeMethod(window, "open", Q_ARG(QVariant, a), Q_ARG(QVariant, b));
+                QTRY_VERIFY_WITH_TIMEOUT(screen()->differences()->result().isFinished(), 10000);
+                const QString base = QStringLiteral("%1x%2-%3-%4")
+                                         .arg(size.width())
+                                         .arg(size.height())
+                                         .arg(QString::fromLatin1(language), mode == 1 ? "light" : "dark");
+                screen()->differences()->togglePanel();
+                screen()->differences()->next();
+                screen()->differences()->next();
+                shoot(base);
+                if (size.width() == 1600 && qstrcmp(language, "en") == 0) {
+                    screen()->differences()->next();
+                    screen()->differences()->next();
+                    shoot(base + QStringLiteral("-page-band"));
+                }
+                QMetaObject::invokeMethod(window, "back");
+                QTest::qWait(200);
+            }
+        }
+    }
+    return 0;
+}
