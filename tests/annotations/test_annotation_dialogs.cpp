@@ -1,3 +1,4 @@
+#include "capitalisedtexts.h"
 #include "fakeviewercontroller.h"
 #include "qmlenvironment.h"
 #include "qmlwarnings.h"
@@ -94,6 +95,7 @@ private Q_SLOTS:
         AnnotationColorDialogState state(context);
         QObject *dialog = openDialog("AnnotationColorDialog.qml", &state);
         QVERIFY(dialog);
+        QCOMPARE(testing::capitalisedTexts(dialog).join(QLatin1Char('\n')), QString());
         click(dialog, "targetFirst");
         click(dialog, "typeStrikethrough");
         QCOMPARE(state.target(), QString("First"));
@@ -108,6 +110,7 @@ private Q_SLOTS:
         SaveAnnotationDialogState state(context);
         QObject *dialog = openDialog("SaveAnnotationDialog.qml", &state);
         QVERIFY(dialog);
+        QCOMPARE(testing::capitalisedTexts(dialog).join(QLatin1Char('\n')), QString());
         click(dialog, "typeUnderline");
         click(dialog, "saveButton");
         QVERIFY(!context.text);
@@ -121,6 +124,7 @@ private Q_SLOTS:
         EditAnnotationDialogState state(context);
         QObject *dialog = openDialog("EditAnnotationDialog.qml", &state);
         QVERIFY(dialog);
+        QCOMPARE(testing::capitalisedTexts(dialog).join(QLatin1Char('\n')), QString());
         click(dialog, "swatch7");
         click(dialog, "saveButton");
         QCOMPARE(annotation.color(), QColor::fromRgba(0xFF18FFFF));
@@ -132,6 +136,7 @@ private Q_SLOTS:
         ClearAnnotationsDialogState state(context);
         QObject *dialog = openDialog("ClearAnnotationsDialog.qml", &state);
         QVERIFY(dialog);
+        QCOMPARE(testing::capitalisedTexts(dialog).join(QLatin1Char('\n')), QString());
         click(dialog, "clearFirstButton");
         QVERIFY(context.first.annotations.isEmpty());
         QCOMPARE(env->snackBars().text(), QString("✅ 1 Anmerkungen vom ersten PDF gelöscht!"));
@@ -142,6 +147,7 @@ private Q_SLOTS:
         CommentDialogState state("a.pdf", 3);
         QObject *dialog = openDialog("CommentDialog.qml", &state);
         QVERIFY(dialog);
+        QCOMPARE(testing::capitalisedTexts(dialog).join(QLatin1Char('\n')), QString());
         auto *save = find(dialog, "saveButton");
         QVERIFY(save);
         QVERIFY(!save->property("enabled").toBool());
@@ -152,6 +158,30 @@ private Q_SLOTS:
         QCOMPARE(state.result()->text, QString("Bitte prüfen"));
         QCOMPARE(state.result()->color, QColor::fromRgba(0xFF90CAF9));
         delete dialog;
+    }
+
+    // The check above finds a text shown in capitals, also inside a button's own content.
+    void capitalisedTextsAreFound() {
+        QObject *window = env->load(R"(
+import QtQuick
+import QtQuick.Controls
+ApplicationWindow {
+    width: 300; height: 200; visible: true
+    Column {
+        Button { objectName: "shouting"; text: "Cancel"; font.capitalization: Font.AllUppercase }
+        Button { objectName: "asWritten"; text: "Cancel"; font.capitalization: Font.MixedCase }
+        Button {
+            font.capitalization: Font.SmallCaps
+            contentItem: Label { objectName: "inner"; text: "Jump" }
+        }
+        Button { objectName: "glyph"; text: "\ue8ff"; font.capitalization: Font.AllUppercase }
+    }
+})");
+        QVERIFY(window);
+        QStringList found = testing::capitalisedTexts(window);
+        found.sort();
+        QCOMPARE(found.join(QLatin1Char('\n')), QStringLiteral("inner: Jump\nshouting: Cancel"));
+        delete window;
     }
 
     void noWarnings() { QCOMPARE(warnings.warnings(), QStringList()); }

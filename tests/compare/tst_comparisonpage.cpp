@@ -1,5 +1,6 @@
 // The comparison page in a window: first on fake panes (layout, bindings, input, no QML
 // warnings), then on the real viewer with two generated PDFs (scrolling one pane moves the other).
+#include "capitalisedtexts.h"
 #include "fakeviewercontroller.h"
 #include "qmlenvironment.h"
 #include "qmlwarnings.h"
@@ -145,6 +146,7 @@ private Q_SLOTS:
         Q_EMIT left->textSelectionChanged(QStringLiteral("words"));
         QVERIFY(find("floatingButton")->isVisible());
         QCOMPARE(find("floatingButton")->property("text").toString(), AppStrings::save());
+        QCOMPARE(testing::capitalisedTexts(m_window).join(QLatin1Char('\n')), QString());
 
         // The annotation panel opens with its empty state.
         QVERIFY(!find("annotationPanel")->isVisible());

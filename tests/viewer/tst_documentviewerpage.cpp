@@ -2,6 +2,7 @@
 #include "viewer/documentviewerscreen.h"
 
 #include "await.h"
+#include "capitalisedtexts.h"
 #include "qmlwarnings.h"
 #include "support/testpdf.h"
 
@@ -149,6 +150,9 @@ private Q_SLOTS:
         QCOMPARE(find("pageNumberLabel")->property("text").toString(), QStringLiteral("Page number (1-10)"));
         QQuickItem *field = find("pageNumberField");
         QTRY_VERIFY(field->hasActiveFocus());
+        // Its buttons read as the message tables write them, like every other dialog's.
+        QCOMPARE(find("cancelJumpButton")->property("text").toString(), QStringLiteral("Cancel"));
+        QCOMPARE(testing::capitalisedTexts(m_window).join(QLatin1Char('\n')), QString());
         field->setProperty("text", QStringLiteral("11"));
         click(find("jumpButton"));
         QVERIFY(dialog->property("visible").toBool());

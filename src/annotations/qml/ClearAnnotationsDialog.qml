@@ -34,6 +34,7 @@ Dialog {
         Button {
             objectName: "clearBothButton"
             text: Strings.s.clearBoth
+            font.capitalization: Font.MixedCase
             highlighted: true
             Material.accent: "#F44336"
             onClicked: dialog.state.clearBoth()

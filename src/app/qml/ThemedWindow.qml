@@ -11,4 +11,6 @@ ApplicationWindow {
     Material.accent: App.colors.primary
     Material.background: App.colors.background
     Material.foreground: App.colors.onSurface
+    // Buttons show their texts as written, also in Qt's own dialogs (Material would capitalise them).
+    font.capitalization: Font.MixedCase
 }

@@ -225,6 +225,7 @@ Rectangle {
                 objectName: "cancelDeleteButton"
                 flat: true
                 text: Strings.s.cancel
+                font.capitalization: Font.MixedCase
                 DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
             }
             Button {
@@ -232,6 +233,7 @@ Rectangle {
                 highlighted: true
                 Material.accent: "#F44336"
                 text: Strings.s["delete"]
+                font.capitalization: Font.MixedCase
                 DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
             }
         }

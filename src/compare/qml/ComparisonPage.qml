@@ -392,6 +392,7 @@ Page {
         rightPadding: 20
         implicitHeight: 56
         text: editing ? Strings.s.editAnnotation : Strings.s.save
+        font.capitalization: Font.MixedCase
         ToolTip.visible: hovered
         ToolTip.delay: 500
         ToolTip.text: editing ? Strings.s.editAnnotation : Strings.s.saveAnnotation

@@ -276,12 +276,14 @@ Page {
             Button {
                 objectName: "cancelJumpButton"
                 text: Strings.s.cancel
+                font.capitalization: Font.MixedCase
                 flat: true
                 DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
             }
             Button {
                 objectName: "jumpButton"
                 text: Strings.s.jump
+                font.capitalization: Font.MixedCase
                 highlighted: true
                 // Closes only when the input named a page; the dialog stays open otherwise.
                 onClicked: if (screen.jump(pageField.text)) jumpDialog.close()
