@@ -1,8 +1,10 @@
 #include "app/approotstate.h"
+#include "app/commandline.h"
 #include "app/qmltypes.h"
 #include "app/services.h"
 #include "viewer/documentviewerscreen.h"
 #include "home/homeqmltypes.h"
+#include "home/homescreen.h"
 #include "compare/comparetypes.h"
 #include "diff/diffcommand.h"
 
@@ -10,8 +12,11 @@
 #include "platform/serviceregistry.h"
 #include "platform/snackbarhost.h"
 #include "platform/systemappearance.h"
+#include "l10n/appstrings.h"
+#include "l10n/languagecodes.h"
 
 #include <QGuiApplication>
+#include <QLocale>
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
 
@@ -57,6 +62,15 @@ struct Interface {
     }
 };
 
+// Answers --help and --version on the console, in the system's language, without opening a window.
+int printCommandLineAnswer(const CommandLine &commandLine) {
+    attachToParentConsole();
+    AppStrings::init(&AppLocalizations::Delegate::load(resolveInterfaceLanguage({}, QLocale::system().uiLanguages())));
+    const QString text = commandLine.action == CommandLine::Action::Help ? usageText() : versionText();
+    std::fputs(text.toLocal8Bit().constData(), stdout);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char *argv[]) {
@@ -68,11 +82,22 @@ int main(int argc, char *argv[]) {
             arguments << QString::fromLocal8Bit(argv[i]);
         return diff::runDiffCommand(arguments);
     }
+    {
+        // Read once before the application object exists, so --help needs no display.
+        QStringList arguments;
+        for (int i = 1; i < argc; ++i)
+            arguments << QString::fromLocal8Bit(argv[i]);
+        const CommandLine commandLine = parseCommandLine(arguments);
+        if (commandLine.action != CommandLine::Action::Start)
+            return printCommandLineAnswer(commandLine);
+    }
     QGuiApplication::setOrganizationName(QString());
     QGuiApplication::setApplicationName(QStringLiteral("Kelvora"));
     QGuiApplication app(argc, argv);
     QQuickStyle::setStyle(QStringLiteral("Material"));
     IconTable::loadFont();
+    // Read again from the application, which knows the exact file names on every platform.
+    HomeScreen::setStartupCommandLine(parseCommandLine(QCoreApplication::arguments().mid(1)));
 
     Interface ui;
     configureServices().then(&app, [&ui] {

@@ -10,6 +10,9 @@
 #include <QFileInfo>
 #include <QVariantMap>
 
+#include <optional>
+#include <utility>
+
 namespace kelvora {
 
 namespace {
@@ -19,6 +22,31 @@ constexpr quint32 orange = 0xFFFF9800;
 constexpr quint32 red = 0xFFF44336;
 
 bool fileExists(const QString &path) { return !path.isEmpty() && QFileInfo(path).isFile(); }
+
+// A file named from outside the app (command line, file manager): the file, or why it is unusable.
+struct CheckedFile {
+    std::optional<PickedFile> file;
+    QString error;
+};
+
+CheckedFile checkPdfFile(const QString &argument) {
+    const QUrl url(argument);
+    const QString path = url.isLocalFile() ? url.toLocalFile() : argument;
+    const QFileInfo info(path);
+    if (!info.exists())
+        return {std::nullopt, AppStrings::text("fileNotFound", {{"name", QDir::toNativeSeparators(path)}})};
+    QFile file(info.absoluteFilePath());
+    // Readers accept a header anywhere in the first kilobyte; so does the engine.
+    const bool pdf = info.isFile() && file.open(QIODevice::ReadOnly) && file.read(1024).contains("%PDF");
+    if (!pdf)
+        return {std::nullopt, AppStrings::text("notAPdfFile", {{"name", info.fileName()}})};
+    return {PickedFile{QDir::toNativeSeparators(info.absoluteFilePath()), info.fileName()}, {}};
+}
+
+CommandLine &startupCommandLine() {
+    static CommandLine commandLine;
+    return commandLine;
+}
 
 // Continuations run on the UI thread and check by hand that their screen still exists: Qt 6.4
 // asserts when a continuation's context object dies before the future finishes.
@@ -91,7 +119,7 @@ void HomeScreen::pickPdf(Slot slot) {
         });
 }
 
-void HomeScreen::choose(Slot slot, const PickedFile &file) {
+void HomeScreen::setSlot(Slot slot, const PickedFile &file) {
     if (slot == First) {
         m_firstFile = file.path;
         m_firstName = file.name;
@@ -99,6 +127,10 @@ void HomeScreen::choose(Slot slot, const PickedFile &file) {
         m_secondFile = file.path;
         m_secondName = file.name;
     }
+}
+
+void HomeScreen::choose(Slot slot, const PickedFile &file) {
+    setSlot(slot, file);
     Q_EMIT selectionChanged();
     const QVariantMap values{{"name", file.name}};
     showMessage(AppStrings::text(slot == First ? "firstPdfSelected" : "secondPdfSelected", values), green, 2000);
@@ -180,6 +212,43 @@ void HomeScreen::dropFiles(int slot, const QList<QUrl> &urls) {
     }
     choose(slot == Second ? Second : First,
            PickedFile{QDir::toNativeSeparators(info.absoluteFilePath()), info.fileName()});
+}
+
+void HomeScreen::openCommandLine(const CommandLine &commandLine) {
+    QStringList problems;
+    for (const QString &option : commandLine.unknownOptions)
+        problems << AppStrings::text("unknownOption", {{"option", option}});
+    if (commandLine.files.size() > 2)
+        problems << AppStrings::text("tooManyFiles", {{"count", int(commandLine.files.size())}});
+    QList<PickedFile> usable;
+    for (const QString &argument : commandLine.files) {
+        CheckedFile checked = checkPdfFile(argument);
+        if (checked.file)
+            usable << *checked.file;
+        else
+            problems << AppStrings::text("errorLoadingPdf", {{"error", checked.error}});
+    }
+    for (int i = 0; i < std::min<int>(2, usable.size()); ++i)
+        setSlot(i == 0 ? First : Second, usable.at(i));
+    if (!usable.isEmpty())
+        Q_EMIT selectionChanged();
+    if (!problems.isEmpty()) {
+        // One message at a time: the first problem is the one to fix first.
+        showMessage(problems.first(), red, 4000);
+        return;
+    }
+    if (usable.size() == 1)
+        viewFirst();
+    else if (usable.size() == 2)
+        startComparison();
+}
+
+void HomeScreen::setStartupCommandLine(const CommandLine &commandLine) { startupCommandLine() = commandLine; }
+
+void HomeScreen::openStartupCommandLine() {
+    // Taken once: a later home screen (or the same one shown again) starts empty.
+    const CommandLine commandLine = std::exchange(startupCommandLine(), CommandLine{});
+    openCommandLine(commandLine);
 }
 
 void HomeScreen::showError(const QString &error) {

@@ -2,6 +2,8 @@
 
 #include "historystore.h"
 
+#include "app/commandline.h"
+
 #include "platform/filepicker.h"
 #include "platform/snackbarhost.h"
 
@@ -70,6 +72,14 @@ public:
     // A file dropped on a selection card fills that slot as the dialog would; others are refused.
     Q_INVOKABLE void dropFiles(int slot, const QList<QUrl> &urls);
 
+    // Files named on the command line: one opens the viewer, two the comparison (recorded like
+    // the compare button). Anything wrong leaves the home screen shown with a red message, and
+    // the usable files in the cards.
+    void openCommandLine(const CommandLine &commandLine);
+    // The command line of this run, handed over by main() and opened once by the first home screen.
+    static void setStartupCommandLine(const CommandLine &commandLine);
+    Q_INVOKABLE void openStartupCommandLine();
+
 Q_SIGNALS:
     void selectionChanged();
     void historyChanged();
@@ -83,6 +93,7 @@ private:
     std::function<void()> reloadLater();
     void choose(Slot slot, const PickedFile &file);
     void showError(const QString &error);
+    void setSlot(Slot slot, const PickedFile &file);
     void showMessage(const QString &text, quint32 argb, int durationMs);
 
     std::shared_ptr<ComparisonHistoryStore> m_store;

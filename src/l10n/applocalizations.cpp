@@ -21,6 +21,7 @@ const Row kRows[] = {
 #include "messages.inc"
 #include "messages_app.inc"
 #include "messages_diff.inc"
+#include "messages_ux.inc"
 #undef KELVORA_MESSAGE
 };
 

@@ -28,6 +28,7 @@ public:
 #include "messages.inc"
 #include "messages_app.inc"
 #include "messages_diff.inc"
+#include "messages_ux.inc"
 #undef KELVORA_MESSAGE
 };
 

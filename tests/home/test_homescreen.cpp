@@ -7,6 +7,7 @@
 #include "platform/snackbarhost.h"
 
 #include <QDir>
+#include <QScopeGuard>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -357,6 +358,130 @@ private Q_SLOTS:
         QCOMPARE(f.screen->secondName(), accepted ? name : QString());
         QCOMPARE(f.screen->secondFile(), accepted ? QDir::toNativeSeparators(path) : QString());
         QVERIFY(f.screen->firstFile().isEmpty());
+    }
+
+    // Argument lists as a shell or a file manager passes them → the screen that opens, the red
+    // message shown, and what the two cards hold afterwards. "@" stands for the test's folder.
+    void commandLineOpensTheRightScreen_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("screen");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QStringList>("cards");
+        const QString none;
+        QTest::newRow("nothing") << QStringList{} << "home" << none << QStringList{"", ""};
+        QTest::newRow("one pdf") << QStringList{"@/a.pdf"} << "viewer" << none << QStringList{"a.pdf", ""};
+        QTest::newRow("two pdfs") << QStringList{"@/a.pdf", "@/b.pdf"} << "comparison" << none
+                                  << QStringList{"a.pdf", "b.pdf"};
+        QTest::newRow("two pdfs, other order") << QStringList{"@/b.pdf", "@/a.pdf"} << "comparison" << none
+                                               << QStringList{"b.pdf", "a.pdf"};
+        QTest::newRow("relative path") << QStringList{"a.pdf"} << "viewer" << none << QStringList{"a.pdf", ""};
+        QTest::newRow("file url") << QStringList{"file://@/a.pdf", "b.pdf"} << "comparison" << none
+                                  << QStringList{"a.pdf", "b.pdf"};
+        QTest::newRow("pdf without extension") << QStringList{"@/scan"} << "viewer" << none << QStringList{"scan", ""};
+        QTest::newRow("dash file after --") << QStringList{"--", "-x.pdf"} << "viewer" << none
+                                            << QStringList{"-x.pdf", ""};
+        QTest::newRow("missing file") << QStringList{"@/missing.pdf"} << "home"
+                                      << "Error loading PDF: File not found: @/missing.pdf" << QStringList{"", ""};
+        QTest::newRow("second missing") << QStringList{"@/a.pdf", "@/missing.pdf"} << "home"
+                                        << "Error loading PDF: File not found: @/missing.pdf"
+                                        << QStringList{"a.pdf", ""};
+        QTest::newRow("text file") << QStringList{"@/notes.txt", "@/b.pdf"} << "home"
+                                   << "Error loading PDF: \"notes.txt\" is not a PDF file" << QStringList{"b.pdf", ""};
+        QTest::newRow("text file named pdf") << QStringList{"@/fake.pdf"} << "home"
+                                             << "Error loading PDF: \"fake.pdf\" is not a PDF file"
+                                             << QStringList{"", ""};
+        QTest::newRow("folder") << QStringList{"@/folder.pdf"} << "home"
+                                << "Error loading PDF: \"folder.pdf\" is not a PDF file" << QStringList{"", ""};
+        QTest::newRow("unknown option") << QStringList{"--frobnicate", "@/a.pdf", "@/b.pdf"} << "home"
+                                        << "Unknown option: --frobnicate" << QStringList{"a.pdf", "b.pdf"};
+        QTest::newRow("three files") << QStringList{"@/a.pdf", "@/b.pdf", "@/scan"} << "home"
+                                     << "At most two PDF files can be opened at once (3 given)"
+                                     << QStringList{"a.pdf", "b.pdf"};
+        QTest::newRow("help") << QStringList{"@/a.pdf", "--help"} << "help" << none << QStringList{"", ""};
+        QTest::newRow("short help") << QStringList{"-h"} << "help" << none << QStringList{"", ""};
+        QTest::newRow("version") << QStringList{"--version"} << "version" << none << QStringList{"", ""};
+        QTest::newRow("help wins over version") << QStringList{"--version", "--help"} << "help" << none
+                                                << QStringList{"", ""};
+    }
+    void commandLineOpensTheRightScreen() {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, screen);
+        QFETCH(QString, message);
+        QFETCH(QStringList, cards);
+        Fixture f;
+        f.makeFile("a.pdf");
+        f.makeFile("b.pdf");
+        f.makeFile("scan");
+        f.makeFile("-x.pdf");
+        QFile text(f.dir.filePath("notes.txt")), fake(f.dir.filePath("fake.pdf"));
+        QVERIFY(text.open(QIODevice::WriteOnly) && text.write("plain words\n") > 0);
+        QVERIFY(fake.open(QIODevice::WriteOnly) && fake.write("not a PDF at all\n") > 0);
+        text.close();
+        fake.close();
+        QVERIFY(QDir(f.dir.path()).mkdir("folder.pdf"));
+        const QString previous = QDir::currentPath();
+        QDir::setCurrent(f.dir.path());
+        const auto restore = qScopeGuard([&] { QDir::setCurrent(previous); });
+        const QString folder = QDir::toNativeSeparators(f.dir.path());
+        for (QString &argument : arguments)
+            argument = argument.startsWith("file://@/") ? QUrl::fromLocalFile(f.dir.filePath(argument.mid(9))).toString()
+                                                        : argument.replace("@", folder);
+        message.replace("@", folder);
+
+        const CommandLine commandLine = parseCommandLine(arguments);
+        QSignalSpy compared(f.screen.get(), &HomeScreen::comparisonRequested);
+        QSignalSpy viewed(f.screen.get(), &HomeScreen::singleViewerRequested);
+        if (commandLine.action == CommandLine::Action::Start)
+            f.screen->openCommandLine(commandLine);
+        const QString opened = commandLine.action == CommandLine::Action::Help      ? "help"
+                               : commandLine.action == CommandLine::Action::Version ? "version"
+                               : !compared.isEmpty()                                ? "comparison"
+                               : !viewed.isEmpty()                                  ? "viewer"
+                                                                                    : "home";
+        QCOMPARE(opened, screen);
+        QCOMPARE(compared.count() + viewed.count(), screen == "comparison" || screen == "viewer" ? 1 : 0);
+        QCOMPARE(f.snacks.serial() > 0 ? f.snacks.lastMessage().text : QString(), message);
+        if (!message.isEmpty()) {
+            QCOMPARE(f.snacks.lastMessage().background, red);
+            QCOMPARE(f.snacks.lastMessage().durationMs, 4000);
+        }
+        QCOMPARE((QStringList{f.screen->firstName(), f.screen->secondName()}), cards);
+        if (screen == "viewer") {
+            QCOMPARE(viewed[0][0].toString(), QDir::toNativeSeparators(f.dir.filePath(cards[0])));
+            QCOMPARE(viewed[0][2].toString(), "First PDF");
+        }
+        if (screen == "comparison") {
+            QCOMPARE(compared[0][0].toString(), QDir::toNativeSeparators(f.dir.filePath(cards[0])));
+            QCOMPARE(compared[0][1].toString(), QDir::toNativeSeparators(f.dir.filePath(cards[1])));
+            // Recorded in the recent comparisons as the compare button records it.
+            QVERIFY(eventually([&] { return f.screen->hasHistory(); }));
+            QCOMPARE(f.storedPairs(), QStringList{cards.join('/')});
+        } else {
+            QTest::qWait(0);
+            QVERIFY(!f.prefs->getStringList("recent_comparisons").has_value());
+        }
+    }
+
+    void theStartupCommandLineOpensOnce() {
+        Fixture f;
+        HomeScreen::setStartupCommandLine(parseCommandLine({f.makeFile("a.pdf")}));
+        QSignalSpy viewed(f.screen.get(), &HomeScreen::singleViewerRequested);
+        f.screen->openStartupCommandLine();
+        f.screen->openStartupCommandLine();
+        QCOMPARE(viewed.count(), 1);
+    }
+
+    void helpNamesEveryCommandInTheActiveLanguage() {
+        const QString english = usageText();
+        for (const char *line : {"kelvora FILE.pdf", "kelvora FIRST.pdf SECOND.pdf", "kelvora --help", "kelvora --version",
+                                 "kelvora diff FIRST.pdf SECOND.pdf [--json] [--ignore-case] [--include-headers]"})
+            QVERIFY2(english.contains(line), line);
+        QVERIFY(english.contains("exit status 0: no differences, 1: differences, 2: trouble"));
+        AppStrings::init(&AppLocalizations::Delegate::load("de"));
+        const auto restore = qScopeGuard([] { AppStrings::init(&AppLocalizations::Delegate::load("en")); });
+        QVERIFY(usageText().startsWith("Aufruf:\n"));
+        QVERIFY(usageText().contains("Öffnet den Vergleich der beiden Dateien"));
+        QVERIFY(versionText().startsWith("Kelvora "));
     }
 };
 

@@ -1,9 +1,11 @@
 #include "await.h"
+#include "capitalisedtexts.h"
 #include "qmlenvironment.h"
 #include "qmlwarnings.h"
 
 #include "home/homeqmltypes.h"
 #include "home/homescreen.h"
+#include "app/commandline.h"
 #include "platform/filepicker.h"
 #include "platform/icons.h"
 #include "platform/preferencestore.h"
@@ -147,6 +149,7 @@ private Q_SLOTS:
         QVERIFY(app.shown("viewFirstButton") && app.shown("viewSecondButton"));
         QCOMPARE(app.item("secondPdfCard")->findChild<QObject *>("cardStatus")->property("text").toString(),
                  IconTable::fileChosen());
+        QCOMPARE(testing::capitalisedTexts(app.window).join(QLatin1Char('\n')), QString());
 
         // Compare: the placeholder comparison page gets the pair; back home, the pair is listed.
         app.click("compareButton");
@@ -209,6 +212,7 @@ private Q_SLOTS:
         QVERIFY(eventually([&] { return dialog->property("opened").toBool(); }));
         QCOMPARE(theme->themeMode(), ThemeMode::Dark);  // the button itself changes nothing
         QVERIFY(app.item("themeModeToggle2")->property("highlighted").toBool());
+        QCOMPARE(testing::capitalisedTexts(app.window).join(QLatin1Char('\n')), QString());
         QVERIFY(!app.item("themeModeToggle0")->property("highlighted").toBool());
 
         app.click("themeModeToggle1");
@@ -245,6 +249,7 @@ private Q_SLOTS:
         app.click("languageEntry_de");
         QVERIFY(eventually([&] { return changes.count() == 1; }));
         QCOMPARE(locale->localeCode(), "de");
+        QCOMPARE(testing::capitalisedTexts(app.window).join(QLatin1Char('\n')), QString());
         QCOMPARE(label->property("text").toString(), "Deutsch");
         QCOMPARE(app.item("firstPdfCard")->findChild<QObject *>("cardTitle")->property("text").toString(), "Erstes PDF");
 
@@ -254,6 +259,44 @@ private Q_SLOTS:
         QVERIFY(eventually([&] { return app.item("languageEntry_de") && app.item("languageEntry_de")->isVisible(); }));
         app.click("languageEntry_de");
         QVERIFY(eventually([&] { return changes.count() == 2; }));
+        QCOMPARE(app.warnings.warnings(), QStringList());
+    }
+
+    // What main() hands over from the command line opens once the window is up.
+    void startupFilesOpenTheirScreen_data() {
+        QTest::addColumn<QStringList>("files");
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("two files") << QStringList{"a.pdf", "b.pdf"} << "comparisonPage" << QString();
+        QTest::newRow("one file") << QStringList{"a.pdf"} << "documentViewerPage" << QString();
+        QTest::newRow("missing file") << QStringList{"a.pdf", "gone.pdf"} << "homeScreen"
+                                      << "Error loading PDF: File not found: ";
+    }
+    void startupFilesOpenTheirScreen() {
+        QFETCH(QStringList, files);
+        QFETCH(QString, page);
+        QFETCH(QString, message);
+        QTemporaryDir folder;
+        QStringList arguments;
+        for (const QString &name : files) {
+            arguments << folder.filePath(name);
+            if (name != "gone.pdf") {
+                QFile file(arguments.last());
+                QVERIFY(file.open(QIODevice::WriteOnly) && file.write("%PDF-1.4\n") > 0);
+            }
+        }
+        HomeScreen::setStartupCommandLine(parseCommandLine(arguments));
+        App app;
+        QVERIFY(app.window);
+        QObject *navigation = app.object<QObject>("navigation");
+        QVERIFY(eventually([&] {
+            auto *current = navigation->property("currentItem").value<QObject *>();
+            return current && current->objectName() == page && !navigation->property("busy").toBool();
+        }));
+        QCOMPARE(app.depth(), page == "homeScreen" ? 1 : 2);
+        if (!message.isEmpty())
+            QVERIFY2(app.env->snackBars().text().startsWith(message), qPrintable(app.env->snackBars().text()));
+        QCOMPARE(app.home()->firstName(), "a.pdf");
         QCOMPARE(app.warnings.warnings(), QStringList());
     }
 };

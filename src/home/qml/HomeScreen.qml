@@ -29,6 +29,9 @@ Page {
         }
     }
 
+    // Files named on the command line open once the navigation stack holds this page.
+    Component.onCompleted: Qt.callLater(home.openStartupCommandLine)
+
     StackView.onActivated: {
         if (comparisonOpen) {
             comparisonOpen = false
