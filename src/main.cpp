@@ -12,6 +12,8 @@
 #include "platform/serviceregistry.h"
 #include "platform/snackbarhost.h"
 #include "platform/systemappearance.h"
+#include "platform/preferencestore.h"
+#include "platform/windowmemory.h"
 #include "l10n/appstrings.h"
 #include "l10n/languagecodes.h"
 
@@ -101,9 +103,15 @@ int main(int argc, char *argv[]) {
 
     Interface ui;
     configureServices().then(&app, [&ui] {
+        WindowMemory::instance().setStore(ServiceRegistry::instance().get<PreferenceStore>());
         ui.start();
         if (ui.engine.rootObjects().isEmpty())
             QCoreApplication::exit(1);
     });
-    return app.exec();
+    const int status = app.exec();
+    // The window's last size and place, and whatever else is still on its way to the disk.
+    WindowMemory::instance().flush();
+    if (ServiceRegistry::instance().isRegistered<PreferenceStore>())
+        ServiceRegistry::instance().get<PreferenceStore>()->waitForWrites();
+    return status;
 }

@@ -5,6 +5,7 @@
 #include "l10n/appstrings.h"
 #include "platform/icons.h"
 #include "platform/snackbarhost.h"
+#include "platform/windowmemory.h"
 
 #include <QQmlEngine>
 
@@ -13,6 +14,7 @@ namespace kelvora {
 void registerAppQmlTypes(AppRootState *root, SnackBarHost *snackBars) {
     qmlRegisterSingletonInstance("Kelvora", 1, 0, "Strings", &StringsModel::instance());
     qmlRegisterSingletonInstance("Kelvora", 1, 0, "Icons", &IconTable::instance());
+    qmlRegisterSingletonInstance("Kelvora", 1, 0, "WindowMemory", &WindowMemory::instance());
     qmlRegisterUncreatableType<ThemeController>("Kelvora", 1, 0, "ThemeController", "owned by the app");
     qmlRegisterUncreatableType<LocaleController>("Kelvora", 1, 0, "LocaleController", "owned by the app");
     if (root)

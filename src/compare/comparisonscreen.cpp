@@ -216,12 +216,14 @@ void ComparisonScreen::resizePanes(double dx) {
     m_firstPaneShare = std::clamp(m_firstPaneShare + d, minShare, maxShare);
     m_secondPaneShare = std::clamp(m_secondPaneShare - d, minShare, maxShare);
     Q_EMIT sharesChanged();
+    rememberLayout();
 }
 
 void ComparisonScreen::equalizePanels() {
     m_firstPaneShare = 1.0;
     m_secondPaneShare = 1.0;
     Q_EMIT sharesChanged();
+    rememberLayout();
     showMessage(AppStrings::panelsEqualized(), kGreen, 1000);
 }
 
@@ -252,6 +254,7 @@ QString ComparisonScreen::floatingAction() const {
 void ComparisonScreen::toggleAnnotationPanel() {
     m_annotationPanelVisible = !m_annotationPanelVisible;
     Q_EMIT changed();
+    rememberLayout();
 }
 
 void ComparisonScreen::rebuild() {

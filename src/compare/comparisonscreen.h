@@ -4,6 +4,7 @@
 #include "annotations/commentflow.h"
 #include "compare/differences.h"
 #include "pdf/viewercontroller.h"
+#include "platform/windowmemory.h"
 
 #include <QObject>
 #include <QPointF>
@@ -70,6 +71,8 @@ class ComparisonScreen : public QObject, public AnnotationContext {
     Q_PROPERTY(QString floatingAction READ floatingAction NOTIFY changed)
     Q_PROPERTY(kelvora::AnnotationListPanel *annotationPanel READ annotationPanel CONSTANT)
     Q_PROPERTY(kelvora::ComparisonDifferences *differences READ differences CONSTANT)
+    // Where the divider and the open panels are kept for the next comparison (layoutmemory.cpp).
+    Q_PROPERTY(kelvora::WindowMemory *windowMemory READ windowMemory WRITE setWindowMemory NOTIFY inputsChanged)
 
 public:
     static constexpr int guardWindowMs = 50;
@@ -132,6 +135,9 @@ public:
     QString floatingAction() const;
     AnnotationListPanel *annotationPanel() const { return m_panel; }
     ComparisonDifferences *differences() const { return m_differences; }
+    WindowMemory *windowMemory() const { return m_windowMemory; }
+    // Takes the remembered divider and panels at once; later changes are remembered there.
+    void setWindowMemory(WindowMemory *memory);
 
     // Inserted into / removed from the interface: subscribe the pane listeners and open the files,
     // and on removal unsubscribe both and release both controllers. Each runs once.
@@ -232,6 +238,7 @@ Q_SIGNALS:
 
 private:
     void connectPane(pdf::ViewerController *controller, bool first);
+    void rememberLayout();
     void onDocumentLoaded(bool first, int pageCount);
     void onPageChanged(bool first, int page);
     void onTextSelectionChanged(bool first, const QString &text);
@@ -285,6 +292,7 @@ private:
 
     AnnotationListPanel *m_panel = nullptr;
     ComparisonDifferences *m_differences = nullptr;
+    QPointer<WindowMemory> m_windowMemory;
     FileWriter m_commentWriter;
     bool m_attached = false;
     bool m_detached = false;

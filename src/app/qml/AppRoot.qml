@@ -9,8 +9,10 @@ ThemedWindow {
     height: 800
     minimumWidth: 720
     minimumHeight: 540
-    visible: true
+    // Shown by WindowMemory, at the size and place it had when it was closed last.
+    visible: false
     title: App.title
+    Component.onCompleted: WindowMemory.show(window)
 
     StackView {
         id: navigation

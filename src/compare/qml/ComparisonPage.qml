@@ -31,6 +31,7 @@ Page {
         secondFile: page.secondFile
         firstName: page.firstName
         secondName: page.secondName
+        windowMemory: WindowMemory
     }
     Component.onCompleted: screen.attach()
     Component.onDestruction: screen.detach()
