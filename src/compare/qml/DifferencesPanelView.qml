@@ -127,6 +127,7 @@ Rectangle {
                     text: Strings.s.markDifferencesAsAnnotations
                     icon.width: 0
                     font.pixelSize: 12
+                    font.capitalization: Font.MixedCase
                     Layout.fillWidth: true
                     ToolTip.visible: hovered
                     ToolTip.delay: 500
