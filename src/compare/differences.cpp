@@ -387,6 +387,19 @@ void ComparisonDifferences::select(int row) {
     const diff::Change &c = m_list.changes()[size_t(row)];
     const auto first = placeOf(c.first), second = placeOf(c.second);
     auto move = [&] {
+        if (isPageChange(c.kind)) {
+            // The page from its top, where its band says which document has it; the other pane
+            // at the boundary where it would stand.
+            const bool inFirst = c.kind == diff::ChangeKind::PageRemoved;
+            pdf::ViewerController *here = inFirst ? m_first : m_second;
+            pdf::ViewerController *there = inFirst ? m_second : m_first;
+            const int page = (inFirst ? c.first.page : c.second.page) + 1;
+            if (here)
+                here->goToPage(page);
+            if (const auto target = m_mapping.aligned(inFirst, {page, 0}); target && there)
+                there->scrollToViewPosition(*target);
+            return;
+        }
         if (first && m_first)
             m_first->showPageRect(first->first, first->second);
         if (second && m_second)

@@ -47,6 +47,7 @@ ThemedWindow {
                         StackView.Immediate)
     }
     function back() { navigation.pop(null, StackView.Immediate) }
+    function current() { return navigation.currentItem }
 })";
 
 const QStringList kParagraphs = {
@@ -66,9 +67,9 @@ TextDocument report(bool edited) {
             QString text = kParagraphs[(p + k) % 5] + QStringLiteral(" (section %1.%2)").arg(p + 1).arg(k + 1);
             if (edited && p == 0 && k == 0)
                 text.replace(QStringLiteral("grew strongly"), QStringLiteral("shrank slightly"));
-            if (edited && p == 1 && k == 2)
+            if (edited && p == 1)
                 text.replace(QStringLiteral("forty cents"), QStringLiteral("forty-five cents"));
-            if (edited && p == 2 && k == 3)
+            if (edited && p == 2)
                 text.replace(QStringLiteral(" across all sites and departments"), QString());
             page.body << wrapped(text, 70) << QString();
         }
@@ -102,12 +103,15 @@ int main(int argc, char **argv) {
     if (!env.load(kHarness))
         return 1;
     auto *window = qobject_cast<QQuickWindow *>(env.engine().rootObjects().last());
-    auto find = [window](const char *name) { return window->findChild<QQuickItem *>(QString::fromLatin1(name)); };
     auto shoot = [&](const QString &name) {
         QTest::qWait(700);
         window->grabWindow().save(out + QLatin1Char('/') + name + QStringLiteral(".png"));
     };
-    auto screen = [&] { return find("comparisonPage")->property("screen").value<ComparisonScreen *>(); };
+    auto screen = [&] {
+        QVariant page;
+        QMetaObject::invokeMethod(window, "current", Q_RETURN_ARG(QVariant, page));
+        return page.value<QObject *>()->property("screen").value<ComparisonScreen *>();
+    };
 
     for (const QSize size : {QSize(1600, 1000), QSize(1000, 700)}) {
         window->resize(size);
@@ -116,22 +120,25 @@ int main(int argc, char **argv) {
                 env.root().localeController()->chooseLocale(QString::fromLatin1(language));
                 env.root().themeController()->chooseThemeMode(mode);
                 QMetaObject::invokeMethod(window, "open", Q_ARG(QVariant, a), Q_ARG(QVariant, b));
-                QTRY_VERIFY_WITH_TIMEOUT(screen()->differences()->result().isFinished(), 10000);
+                if (!QTest::qWaitFor([&] { return screen()->differences()->result().isFinished(); }, 10000))
+                    qWarning("the comparison did not finish");
                 const QString base = QStringLiteral("%1x%2-%3-%4")
                                          .arg(size.width())
                                          .arg(size.height())
                                          .arg(QString::fromLatin1(language), mode == 1 ? "light" : "dark");
-                screen()->differences()->togglePanel();
-                screen()->differences()->next();
-                screen()->differences()->next();
+                if (!screen()->differences()->panelVisible())
+                    screen()->differences()->togglePanel();
+                screen()->differences()->select(1);
                 shoot(base);
                 if (size.width() == 1600 && qstrcmp(language, "en") == 0) {
-                    screen()->differences()->next();
-                    screen()->differences()->next();
+                    screen()->differences()->select(2);
+                    shoot(base + QStringLiteral("-deleted"));
+                    screen()->differences()->select(3);
                     shoot(base + QStringLiteral("-page-band"));
                 }
                 QMetaObject::invokeMethod(window, "back");
                 QTest::qWait(200);
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
             }
         }
     }

@@ -85,9 +85,23 @@ inline QByteArray escaped(const QString &line) {
 }
 
 // The same pages as a PDF: each line placed on its own, so the text positions are those above.
+// The font is an indirect object, as PDF writers make it: MuPDF 1.21 corrupts memory when it
+// compares inline font dictionaries of two documents in its shared resource store.
 inline QByteArray pdfOf(const TextDocument &document) {
-    QList<pdf::test::TestPage> pages;
-    for (const TextPage &page : document) {
+    QByteArray out = "%PDF-1.4\n";
+    std::vector<qsizetype> offsets;
+    auto add = [&](const QByteArray &body) {
+        offsets.push_back(out.size());
+        out += QByteArray::number(qsizetype(offsets.size())) + " 0 obj\n" + body + "\nendobj\n";
+    };
+    QByteArray kids;
+    for (int p = 0; p < document.size(); ++p)
+        kids += QByteArray::number(4 + 2 * p) + " 0 R ";
+    add("<< /Type /Catalog /Pages 2 0 R >>");
+    add("<< /Type /Pages /Kids [" + kids + "] /Count " + QByteArray::number(document.size()) + " >>");
+    add("<< /Type /Font /Subtype /Type1 /BaseFont /Courier >>");
+    for (int p = 0; p < document.size(); ++p) {
+        const TextPage &page = document[p];
         QByteArray content;
         auto addLines = [&](const QStringList &lines, double top) {
             for (int l = 0; l < lines.size(); ++l) {
@@ -100,9 +114,17 @@ inline QByteArray pdfOf(const TextDocument &document) {
         addLines(page.header, kHeaderTop);
         addLines(page.body, kBodyTop);
         addLines(page.footer, kFooterTop);
-        pages.append(pdf::test::TestPage{612, 792, 0, content.isEmpty() ? QByteArray("% empty\n") : content});
+        add("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F2 3 0 R >> >> /Contents " +
+            QByteArray::number(5 + 2 * p) + " 0 R >>");
+        add("<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content + "\nendstream");
     }
-    return pdf::test::makePdf(pages);
+    const qsizetype xref = out.size();
+    out += "xref\n0 " + QByteArray::number(qsizetype(offsets.size() + 1)) + "\n0000000000 65535 f \n";
+    for (qsizetype o : offsets)
+        out += QByteArray::number(o).rightJustified(10, '0') + " 00000 n \n";
+    out += "trailer\n<< /Size " + QByteArray::number(qsizetype(offsets.size() + 1)) + " /Root 1 0 R >>\nstartxref\n" +
+           QByteArray::number(xref) + "\n%%EOF\n";
+    return out;
 }
 
 // Words filled into lines of at most `width` characters; with `hyphenate`, a word that does not

@@ -13,14 +13,17 @@ Rectangle {
     readonly property color grey: "#9E9E9E"
     color: App.colors.surface
 
-    // The kinds' colours, as the panes mark them.
+    // The kinds' colours, as the panes mark them; lighter on a dark surface so text stays legible.
+    readonly property bool dark: App.colors.surface.hslLightness < 0.5
     function kindColor(kind) {
+        let c
         switch (kind) {
-        case "inserted": case "pageInserted": return "#0072B2"
-        case "deleted": case "pageRemoved": return "#D55E00"
-        case "moved": return "#AA4499"
-        default: return "#E69F00"
+        case "inserted": case "pageInserted": c = "#0072B2"; break
+        case "deleted": case "pageRemoved": c = "#D55E00"; break
+        case "moved": c = "#AA4499"; break
+        default: c = "#E69F00"
         }
+        return dark ? Qt.lighter(c, 1.7) : c
     }
 
     Rectangle {  // the shadow cast to the left
@@ -165,8 +168,8 @@ Rectangle {
                 rightInset: 8
                 topInset: 3
                 bottomInset: 3
-                leftPadding: 8
-                rightPadding: 8
+                leftPadding: 12
+                rightPadding: 16
                 Accessible.name: kindLabel + ", " + pages
                 background: Rectangle {
                     radius: 4
