@@ -1,0 +1,98 @@
+// The differences on real documents and real viewers: the comparison starts once both have
+// opened, next/next/previous walk both panes to the changes, the changes become markup, and
+// saving writes that markup into both files, as an independent reader sees it.
+#include "qpdfjson.h"
+
+#include "../diff/textpages.h"
+#include "compare/comparisonscreen.h"
+#include "l10n/appstrings.h"
+#include "pdf/documentviewercontroller.h"
+#include "platform/snackbarhost.h"
+
+#include <QStandardPaths>
+#include <QTest>
+
+using namespace kelvora;
+using namespace kelvora::diff::test;
+
+namespace {
+
+pdf::DocumentViewerController *real(pdf::ViewerController *controller) {
+    return static_cast<pdf::DocumentViewerController *>(controller);
+}
+
+TextPage page(int n) {
+    TextPage p;
+    for (int l = 0; l < 8; ++l)
+        p.body << QStringLiteral("page%1 line%2 says something%3 about item%4 today").arg(n).arg(l).arg(n * 10 + l).arg(l);
+    return p;
+}
+
+}  // namespace
+
+class DifferencesJourneyTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { AppStrings::init(&AppLocalizations::Delegate::load("en")); }
+
+    void walkMarkSaveAndReadBack() {
+        if (QStandardPaths::findExecutable("qpdf").isEmpty())
+            QSKIP("qpdf is not installed");
+        TextDocument a{page(1), page(2), page(3), page(4), page(5)};
+        TextDocument b = a;
+        b[1].body[3] = "page2 line3 says nothing about item3 today";  // replaced on page 2
+        b[3].body[5] = "page4 line5 says something45 about item5";  // "today" deleted on page 4
+        b.removeAt(2);  // the first's page 3 is not in the second
+        pdf::test::TestFiles files;
+        const QString first = files.write(QStringLiteral("first.pdf"), pdfOf(a));
+        const QString second = files.write(QStringLiteral("second.pdf"), pdfOf(b));
+
+        SnackBarHost snacks;
+        ComparisonScreen screen(&snacks, [] { return new pdf::DocumentViewerController; });
+        screen.setFirstFile(first);
+        screen.setSecondFile(second);
+        screen.setDocumentOpener([](pdf::ViewerController *c, const QString &path) { real(c)->load(path); });
+        screen.attach();
+        for (auto *c : {screen.firstController(), screen.secondController()})
+            real(c)->setViewportSize(QSizeF(612, 500));
+        ComparisonDifferences &differences = *screen.differences();
+        QTRY_VERIFY_WITH_TIMEOUT(differences.result().isFinished() && !differences.running(), 20000);
+        QCOMPARE(differences.total(), 3);
+
+        // Replaced (p. 2 ↔ 2), page removed (p. 3), deleted (p. 4 ↔ 3).
+        differences.next();
+        QCOMPARE(differences.currentIndex(), 0);
+        QTRY_COMPARE(screen.firstPage(), 2);
+        QTRY_COMPARE(screen.secondPage(), 2);
+        differences.next();
+        QCOMPARE(differences.currentIndex(), 1);
+        QTRY_COMPARE(screen.firstPage(), 3);
+        differences.next();
+        QCOMPARE(differences.currentIndex(), 2);
+        QTRY_COMPARE(screen.firstPage(), 4);
+        QTRY_COMPARE(screen.secondPage(), 3);
+        differences.previous();
+        QCOMPARE(differences.currentIndex(), 1);
+
+        // The changes become markup and are saved into both files.
+        differences.markAsAnnotations();
+        QCOMPARE(screen.firstController()->annotationList().size(), 2);  // replaced + deleted
+        QCOMPARE(screen.secondController()->annotationList().size(), 1);  // replaced
+        screen.saveAnnotatedDocuments();
+        QTRY_COMPARE_WITH_TIMEOUT(snacks.text(), AppStrings::annotationsSavedToPdf(), 20000);
+        const QList<QJsonObject> inFirst = testing::annotationsByQpdf(first);
+        const QList<QJsonObject> inSecond = testing::annotationsByQpdf(second);
+        QStringList subtypes;
+        for (const QJsonObject &o : inFirst)
+            subtypes << o["/Subtype"].toString();
+        subtypes.sort();
+        QCOMPARE(subtypes, (QStringList{"/Highlight", "/StrikeOut"}));
+        QCOMPARE(inSecond.size(), 1);
+        QCOMPARE(inSecond[0]["/Subtype"].toString(), QStringLiteral("/Highlight"));
+        screen.detach();
+    }
+};
+
+QTEST_MAIN(DifferencesJourneyTest)
+#include "tst_differencesjourney.moc"
