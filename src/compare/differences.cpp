@@ -4,7 +4,6 @@
 #include "l10n/appstrings.h"
 #include "pdf/engine/pdfdocument.h"
 #include "platform/futures.h"
-#include "platform/icons.h"
 #include "platform/preferencestore.h"
 #include "platform/snackbarhost.h"
 
@@ -311,13 +310,8 @@ void ComparisonDifferences::updateMarks() {
 }
 
 void ComparisonDifferences::showMessage(const QString &text, const QColor &colour, int ms) const {
-    if (!m_snackBars)
-        return;
-    SnackBarHost::Message message;
-    message.text = text;
-    message.background = colour;
-    message.durationMs = ms;
-    m_snackBars->show(message);
+    if (m_snackBars)
+        m_snackBars->show({text, colour, ms});
 }
 
 void ComparisonDifferences::toggleShown() {

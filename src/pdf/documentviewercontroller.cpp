@@ -590,14 +590,21 @@ void DocumentViewerController::copySelection() const {
 ViewerAnnotation *DocumentViewerController::markupSelection(MarkupKind kind) {
     if (!m_document || m_selectionText.isEmpty() || m_selectionQuads.isEmpty())
         return nullptr;
+    ViewerAnnotation *annotation = addMarkupQuads(m_selectionPage, m_selectionQuads, kind, markupDefaultColor(kind));
+    if (annotation)
+        setTextSelection(0, {}, {});
+    return annotation;
+}
+
+ViewerAnnotation *DocumentViewerController::addMarkupQuads(int page, const QList<QPolygonF> &quads, MarkupKind kind,
+                                                           const QColor &color) {
     static const QMap<MarkupKind, TextMarkup> kinds{{MarkupKind::Highlight, TextMarkup::Highlight},
                                                     {MarkupKind::Underline, TextMarkup::Underline},
                                                     {MarkupKind::Strikethrough, TextMarkup::StrikeOut},
                                                     {MarkupKind::Squiggly, TextMarkup::Squiggly}};
-    const int page = m_selectionPage;
     DocumentAnnotation *annotation = nullptr;
     try {
-        annotation = adopt(m_document->addMarkup(page - 1, kinds.value(kind), m_selectionQuads, markupDefaultColor(kind)));
+        annotation = adopt(m_document->addMarkup(page - 1, kinds.value(kind), quads, color));
         noteChangedPage(page - 1);
     } catch (const PdfError &error) {
         qCWarning(lcViewer) << "cannot add markup:" << error.what();
@@ -605,7 +612,6 @@ ViewerAnnotation *DocumentViewerController::markupSelection(MarkupKind kind) {
     }
     Q_EMIT pageContentChanged(page);
     Q_EMIT annotationAdded(annotation);
-    setTextSelection(0, {}, {});
     return annotation;
 }
 

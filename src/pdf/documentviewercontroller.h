@@ -160,6 +160,8 @@ private:
     void detachAll();
     void resyncPage(int pageIndex);
     void setTextSelection(int page, const QString &text, const QList<QPolygonF> &quads);
+    // Adds text markup over quads (page points, displayed) and reports it; null when it failed.
+    ViewerAnnotation *addMarkupQuads(int page, const QList<QPolygonF> &quads, MarkupKind kind, const QColor &color);
     // A viewport point on `page` (1-based) in its page points, clamped to the page.
     QPointF toPagePoint(int page, QPointF viewportPoint) const;
 

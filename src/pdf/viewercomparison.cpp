@@ -1,17 +1,11 @@
 // What the comparison asks of a pane: marks over the pages, moving to a change, following the
 // other pane page by page, and turning changes into markup.
-#include "pdf/documentannotation.h"
 #include "pdf/documentviewercontroller.h"
-#include "pdf/engine/pdfdocument.h"
-
-#include <QLoggingCategory>
 
 #include <algorithm>
 
 namespace kelvora::pdf {
 namespace {
-
-Q_LOGGING_CATEGORY(lcComparison, "kelvora.pdf.viewer")
 
 QPolygonF quadOf(const QRectF &r) { return QPolygonF({r.topLeft(), r.topRight(), r.bottomRight(), r.bottomLeft()}); }
 
@@ -59,24 +53,10 @@ ViewerAnnotation *DocumentViewerController::addTextMarkup(int page, const QList<
                                                           const QColor &color) {
     if (!m_document || page < 1 || page > m_layout.pageCount() || rects.isEmpty())
         return nullptr;
-    static const QMap<MarkupKind, TextMarkup> kinds{{MarkupKind::Highlight, TextMarkup::Highlight},
-                                                    {MarkupKind::Underline, TextMarkup::Underline},
-                                                    {MarkupKind::Strikethrough, TextMarkup::StrikeOut},
-                                                    {MarkupKind::Squiggly, TextMarkup::Squiggly}};
     QList<QPolygonF> quads;
     for (const QRectF &r : rects)
         quads.append(quadOf(r));
-    DocumentAnnotation *annotation = nullptr;
-    try {
-        annotation = adopt(m_document->addMarkup(page - 1, kinds.value(kind), quads, color));
-        noteChangedPage(page - 1);
-    } catch (const PdfError &error) {
-        qCWarning(lcComparison) << "cannot add markup:" << error.what();
-        return nullptr;
-    }
-    Q_EMIT pageContentChanged(page);
-    Q_EMIT annotationAdded(annotation);
-    return annotation;
+    return addMarkupQuads(page, quads, kind, color);
 }
 
 }  // namespace kelvora::pdf
