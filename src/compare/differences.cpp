@@ -38,6 +38,7 @@ QString kindLabel(diff::ChangeKind kind) {
     case diff::ChangeKind::Moved: return AppStrings::changeMoved();
     case diff::ChangeKind::PageInserted: return AppStrings::changePageInserted();
     case diff::ChangeKind::PageRemoved: return AppStrings::changePageRemoved();
+    case diff::ChangeKind::Visual: return AppStrings::changeVisual();
     }
     return {};
 }
@@ -49,6 +50,7 @@ pdf::DifferenceMark::Kind markKind(diff::ChangeKind kind) {
     case diff::ChangeKind::Deleted:
     case diff::ChangeKind::PageRemoved: return pdf::DifferenceMark::Kind::Deleted;
     case diff::ChangeKind::Moved: return pdf::DifferenceMark::Kind::Moved;
+    case diff::ChangeKind::Visual: return pdf::DifferenceMark::Kind::Visual;
     case diff::ChangeKind::Replaced: break;
     }
     return pdf::DifferenceMark::Kind::Replaced;
@@ -430,7 +432,8 @@ void ComparisonDifferences::markAsAnnotations() {
         }
         case diff::ChangeKind::PageInserted:
         case diff::ChangeKind::PageRemoved:
-            break;  // a whole page is no text markup; the page map shows it
+        case diff::ChangeKind::Visual:
+            break;  // no text to mark: the page map and the drawing show these
         }
         marked += any ? 1 : 0;
     }

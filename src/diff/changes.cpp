@@ -13,6 +13,7 @@ const char *kindName(ChangeKind kind) {
     case ChangeKind::Moved: return "moved";
     case ChangeKind::PageInserted: return "pageInserted";
     case ChangeKind::PageRemoved: return "pageRemoved";
+    case ChangeKind::Visual: return "visual";
     }
     return "";
 }

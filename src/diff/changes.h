@@ -14,8 +14,10 @@ namespace kelvora::diff {
 // Rectangles are in page points as displayed (after /Rotate), from the page's top-left corner.
 // Page numbers are 0-based here; the command line's report counts from 1.
 
-enum class ChangeKind { Inserted, Deleted, Replaced, Moved, PageInserted, PageRemoved };
-constexpr int kChangeKindCount = 6;
+// Visual: pages whose text is equal but whose drawing differs (figures, images, scans); its rects
+// are the regions that differ.
+enum class ChangeKind { Inserted, Deleted, Replaced, Moved, PageInserted, PageRemoved, Visual };
+constexpr int kChangeKindCount = 7;
 
 // "inserted", "deleted", …: the kinds' names in reports.
 const char *kindName(ChangeKind kind);

@@ -34,6 +34,15 @@ constexpr size_t kMaxOpenRuns = 2000;
 // Two edits separated by at most this many equal words are one change.
 constexpr int kJoinGap = 2;
 constexpr auto kPublishInterval = std::chrono::milliseconds(50);
+// Pages with equal text but another drawing are compared as images this many pixels on their
+// longer side (about what a pane shows), in cells of this many pixels; a cell differs when enough
+// of its pixels differ by more than the tolerance in a colour channel (anti-aliasing stays below).
+constexpr double kVisualPixels = 1000;
+constexpr int kCell = 8;
+constexpr int kPixelTolerance = 40;
+constexpr int kPixelsPerCell = 3;
+// More separate regions than this on one page are shown as the one region around them all.
+constexpr int kMaxRegions = 24;
 // Below the render workers' niceness: the pages on screen come first.
 constexpr int kNiceness = 15;
 
@@ -86,6 +95,9 @@ struct Comparison::Impl {
     Clock::time_point lastPublish = Clock::now();
     std::deque<OpenRun> openRuns;
     RunningSignatures runningSignatures;
+    // Page pairs with equal text whose drawings may differ, compared once the text is done.
+    std::vector<std::pair<int, int>> drawingPairs;
+    size_t drawingsDone = 0;
 
     Impl(Options o, Sink s) : options(o), sink(std::move(s)), vocabulary(o.ignoreCase) {}
 
@@ -98,6 +110,7 @@ struct Comparison::Impl {
     void commit(const std::vector<AlignStep> &steps);
     void release(int side);
     void publish(bool force);
+    void compareDrawings();
 
     const PageText &page(int side, int index) const { return *docs[side].pages[size_t(index)]; }
     // Applies running lines found since the pages were prepared (by the other document, too).
@@ -129,6 +142,11 @@ void Comparison::Impl::read(int side) {
         QString warning;
         try {
             *page = readPage(doc.source->words(p), doc.source->pageSize(p), vocabulary);
+            try {
+                page->drawingHash = doc.source->drawingHash(p);
+            } catch (const std::exception &) {
+                page->drawingHash = 0;  // not known: the drawings are compared as images
+            }
         } catch (const std::exception &e) {
             page->size = doc.source->pageSize(p);
             page->unreadable = true;
@@ -183,8 +201,104 @@ void Comparison::Impl::drive() {
     }
     if (cancelled.load())
         return;
+    publish(true);  // the text's changes, before the slower look at the drawings
+    compareDrawings();
+    if (cancelled.load())
+        return;
     pending.finished = true;
     publish(true);
+}
+
+namespace {
+
+// Regions where two renderings of a page differ, in page points.
+QList<QRectF> differingRegions(const QImage &a, const QImage &b, double scale) {
+    const int columns = (a.width() + kCell - 1) / kCell, rows = (a.height() + kCell - 1) / kCell;
+    std::vector<char> differs(size_t(columns) * size_t(rows), 0);
+    for (int y = 0; y < a.height(); ++y) {
+        const auto *la = reinterpret_cast<const QRgb *>(a.constScanLine(y));
+        const auto *lb = reinterpret_cast<const QRgb *>(b.constScanLine(y));
+        for (int x = 0; x < a.width(); ++x) {
+            if (la[x] == lb[x])
+                continue;
+            const int d = std::max({std::abs(qRed(la[x]) - qRed(lb[x])), std::abs(qGreen(la[x]) - qGreen(lb[x])),
+                                    std::abs(qBlue(la[x]) - qBlue(lb[x]))});
+            if (d > kPixelTolerance)
+                ++differs[size_t(y / kCell) * size_t(columns) + size_t(x / kCell)];
+        }
+    }
+    // Touching cells form one region: flood fill, then each region's bounds.
+    QList<QRectF> regions;
+    std::vector<char> seen(differs.size(), 0);
+    QRectF all;
+    for (int start = 0; start < int(differs.size()); ++start) {
+        if (seen[size_t(start)] || differs[size_t(start)] < kPixelsPerCell)
+            continue;
+        int x0 = columns, y0 = rows, x1 = -1, y1 = -1;
+        std::vector<int> stack{start};
+        seen[size_t(start)] = 1;
+        while (!stack.empty()) {
+            const int cell = stack.back();
+            stack.pop_back();
+            const int cx = cell % columns, cy = cell / columns;
+            x0 = std::min(x0, cx), y0 = std::min(y0, cy), x1 = std::max(x1, cx), y1 = std::max(y1, cy);
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx) {
+                    const int nx = cx + dx, ny = cy + dy;
+                    const int n = ny * columns + nx;
+                    if (nx >= 0 && ny >= 0 && nx < columns && ny < rows && !seen[size_t(n)] &&
+                        differs[size_t(n)] >= kPixelsPerCell) {
+                        seen[size_t(n)] = 1;
+                        stack.push_back(n);
+                    }
+                }
+        }
+        const QRectF region(QPointF(x0 * kCell / scale, y0 * kCell / scale),
+                            QPointF(std::min(a.width(), (x1 + 1) * kCell) / scale, std::min(a.height(), (y1 + 1) * kCell) / scale));
+        regions.append(region);
+        all = all.isNull() ? region : all.united(region);
+    }
+    if (regions.size() > kMaxRegions)
+        return {all};
+    return regions;
+}
+
+}  // namespace
+
+void Comparison::Impl::compareDrawings() {
+    for (const auto &[i, j] : drawingPairs) {
+        if (cancelled.load())
+            return;
+        const QSizeF sa = docs[0].source->pageSize(i), sb = docs[1].source->pageSize(j);
+        QList<QRectF> regions;
+        if (std::abs(sa.width() - sb.width()) > 1 || std::abs(sa.height() - sb.height()) > 1) {
+            regions = {QRectF(QPointF(0, 0), sa)};  // same text on a page of another size
+        } else {
+            const double scale = kVisualPixels / std::max({sa.width(), sa.height(), 1.0});
+            QImage a, b;
+            try {
+                a = docs[0].source->render(i, scale);
+                b = docs[1].source->render(j, scale);
+            } catch (const std::exception &) {
+                a = b = QImage();  // a page that cannot be drawn is not compared
+            }
+            if (a.isNull() || b.isNull() || a.size() != b.size()) {
+                ++drawingsDone;
+                continue;
+            }
+            regions = differingRegions(a.convertToFormat(QImage::Format_RGB32), b.convertToFormat(QImage::Format_RGB32),
+                                       scale);
+        }
+        ++drawingsDone;
+        if (regions.isEmpty())
+            continue;
+        Change change;
+        change.kind = ChangeKind::Visual;
+        change.first = ChangeSide{true, i, {}, regions};
+        change.second = ChangeSide{true, j, {}, regions};
+        emit(std::move(change), 0, {});
+        publish(false);
+    }
 }
 
 bool Comparison::Impl::step() {
@@ -211,6 +325,10 @@ bool Comparison::Impl::step() {
             return true;
         }
         pending.pages.push_back(PagePair{i, j});
+        // Equal text where it stood before, drawn otherwise: a figure or image changed. Reflowed
+        // text draws otherwise too, but that is no change.
+        if ((a.drawingHash == 0 || a.drawingHash != b.drawingHash) && a.layoutHash == b.layoutHash)
+            drawingPairs.emplace_back(i, j);
         ++next[0];
         ++next[1];
         release(0);
@@ -545,6 +663,9 @@ void Comparison::Impl::publish(bool force) {
         readerWarnings.clear();
     }
     update.progress = total > 0 ? double(next[0] + next[1]) / total : 1;
+    // The drawings, compared last, take the last tenth.
+    if (!drawingPairs.empty())
+        update.progress = 0.9 * update.progress + 0.1 * double(drawingsDone) / double(drawingPairs.size());
     if (update.finished)
         update.progress = 1;
     publishedChange = publishedChange || hasChanges;

@@ -3,6 +3,8 @@
 #include "diff/changes.h"
 #include "pdf/engine/pdfdocument.h"
 
+#include <QImage>
+
 #include <functional>
 #include <memory>
 
@@ -16,6 +18,17 @@ public:
     virtual int pageCount() const = 0;
     virtual QSizeF pageSize(int page) const = 0;
     virtual QList<pdf::PageWord> words(int page) const = 0;
+    // For comparing drawings of pages with equal text: a hash of what the page draws (0: not
+    // known) and the page rendered at `scale` pixels per point (null: the source cannot render).
+    virtual quint64 drawingHash(int page) const {
+        Q_UNUSED(page);
+        return 0;
+    }
+    virtual QImage render(int page, double scale) const {
+        Q_UNUSED(page);
+        Q_UNUSED(scale);
+        return {};
+    }
 };
 
 // Pages of an open PDF document.
@@ -25,6 +38,8 @@ public:
     int pageCount() const override { return m_document->pageCount(); }
     QSizeF pageSize(int page) const override { return m_document->pageSize(page); }
     QList<pdf::PageWord> words(int page) const override { return m_document->pageWords(page); }
+    quint64 drawingHash(int page) const override { return m_document->pageDrawingHash(page); }
+    QImage render(int page, double scale) const override { return m_document->render(page, scale); }
 
 private:
     std::shared_ptr<const pdf::PdfDocument> m_document;

@@ -104,17 +104,19 @@ PageText readPage(const QList<pdf::PageWord> &raw, QSizeF size, Vocabulary &voca
 namespace {
 
 void computeHashes(PageText &page) {
-    quint64 body = 0x84222325cbf29ce4ull, full = body;
+    quint64 body = 0x84222325cbf29ce4ull, full = body, layout = body;
     page.bodyWords = 0;
     for (const Word &w : page.words) {
         full = mix(full, w.key);
         if (!(w.flags & Word::Running)) {
             body = mix(body, w.key);
+            layout = mix(mix(mix(layout, w.key), quint64(qint64(std::lround(w.x0)))), quint64(qint64(std::lround(w.y0))));
             ++page.bodyWords;
         }
     }
     page.bodyHash = body;
     page.fullHash = full;
+    page.layoutHash = layout;
 }
 
 bool markLine(PageText &page, const BandLine &line) {

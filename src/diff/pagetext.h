@@ -47,10 +47,12 @@ struct PageText {
     std::vector<SecondHalf> secondHalves;
     std::vector<BandLine> bandLines;
     bool unreadable = false;
+    quint64 drawingHash = 0;  // 0: not known
 
     // Set once running lines are known (markRunningLines).
     quint64 bodyHash = 0;  // the keys of the words that are not running lines
     quint64 fullHash = 0;  // all keys
+    quint64 layoutHash = 0;  // the body words with where they stand, to the point
     int bodyWords = 0;
 
     bool isRunning(size_t i) const { return words[i].flags & Word::Running; }

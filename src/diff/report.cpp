@@ -70,6 +70,7 @@ QString textReport(const ChangeList &result) {
             break;
         case ChangeKind::PageInserted: what = QStringLiteral("page only in the second document"); break;
         case ChangeKind::PageRemoved: what = QStringLiteral("page only in the first document"); break;
+        case ChangeKind::Visual: what = QStringLiteral("same text, the drawing differs"); break;
         }
         out += QStringLiteral("%1  %2  %3\n").arg(QString::fromLatin1(kindName(c.kind)), -12).arg(pageLabel(c), -16).arg(what);
     }

@@ -80,8 +80,8 @@ void addRectangle(QSGNode *parent, QQuickWindow *window, const QRectF &rect, con
 
 // Difference marks, drawn over the white pages alike in light and dark themes. The colours are
 // told apart with any kind of colour blindness (no red against green), and every kind has its own
-// shape too: deleted text is struck through, inserted text underlined, moved text framed, and
-// each mark has a bar in the page's margin.
+// shape too: deleted text is struck through, inserted text underlined, moved text framed thinly,
+// changed drawings framed boldly, and each mark has a bar in the page's margin.
 QColor differenceColor(DifferenceMark::Kind kind, int alpha = 255) {
     QColor c;
     switch (kind) {
@@ -89,6 +89,7 @@ QColor differenceColor(DifferenceMark::Kind kind, int alpha = 255) {
     case DifferenceMark::Kind::Inserted: c = QColor(0x00, 0x72, 0xB2); break;
     case DifferenceMark::Kind::Replaced: c = QColor(0xE6, 0x9F, 0x00); break;
     case DifferenceMark::Kind::Moved: c = QColor(0xAA, 0x44, 0x99); break;
+    case DifferenceMark::Kind::Visual: c = QColor(0x00, 0x9E, 0x73); break;
     }
     c.setAlpha(alpha);
     return c;
@@ -473,6 +474,8 @@ void DocumentViewer::addDifferenceNodes(QSGNode *root, QQuickWindow *window, int
                 addRectangle(root, window, QRectF(r.left(), r.bottom() - line, r.width(), line), differenceColor(mark.kind));
             else if (mark.kind == DifferenceMark::Kind::Moved)
                 addFrame(root, window, r, 1.5, differenceColor(mark.kind));
+            else if (mark.kind == DifferenceMark::Kind::Visual)
+                addFrame(root, window, r, 2, differenceColor(mark.kind));
             break;
         }
         }

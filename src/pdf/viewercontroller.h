@@ -38,7 +38,7 @@ struct StickyNote {
 // A mark the comparison lays over a page: data drawn by the viewer, never part of the document.
 // Rectangles are in page points as displayed (rotation applied), from the page's top-left corner.
 struct DifferenceMark {
-    enum class Kind { Deleted, Inserted, Replaced, Moved };
+    enum class Kind { Deleted, Inserted, Replaced, Moved, Visual };
     // Text: the changed words. Caret: where text missing here stands in the other document.
     // Page: a page present in this document only (rect is the whole page).
     enum class Shape { Text, Caret, Page };

@@ -15,6 +15,7 @@ struct TextPage {
     QStringList header;  // lines at the top of the page (running headers stand here)
     QStringList body;
     QStringList footer;
+    QByteArray drawing;  // more page content, e.g. a figure: "0 0 1 rg 100 300 50 40 re f"
 };
 using TextDocument = QList<TextPage>;
 
@@ -114,6 +115,7 @@ inline QByteArray pdfOf(const TextDocument &document) {
         addLines(page.header, kHeaderTop);
         addLines(page.body, kBodyTop);
         addLines(page.footer, kFooterTop);
+        content += page.drawing;
         add("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F2 3 0 R >> >> /Contents " +
             QByteArray::number(5 + 2 * p) + " 0 R >>");
         add("<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content + "\nendstream");

@@ -175,8 +175,8 @@ private Q_SLOTS:
         const QString paragraph =
             "comparison of documents rewards patience because typesetting programs reflow paragraphs "
             "whenever anything changes and hyphenation breaks long words at unpredictable positions";
-        TextDocument narrow{TextPage{{}, wrapped(paragraph, 70), {}}};
-        TextDocument wide{TextPage{{}, wrapped(paragraph, 37, true), {}}};
+        TextDocument narrow{TextPage{{}, wrapped(paragraph, 70), {}, {}}};
+        TextDocument wide{TextPage{{}, wrapped(paragraph, 37, true), {}, {}}};
         QVERIFY2(wide[0].body.join(u' ').contains(u'-'), "the fixture must hyphenate");
         QTest::newRow("reflowed with hyphenation") << narrow << wide << QStringList{};
     }

@@ -131,7 +131,7 @@ private Q_SLOTS:
         };
         QCOMPARE(changes, expected);
         QCOMPARE(QString::fromStdString(report["summary"].dump()),
-                 QStringLiteral(R"({"inserted":1,"deleted":1,"replaced":1,"moved":1,"pageInserted":1,"pageRemoved":1})"));
+                 QStringLiteral(R"({"inserted":1,"deleted":1,"replaced":1,"moved":1,"pageInserted":1,"pageRemoved":1,"visual":0})"));
 
         // "grew" stands at column 11 of the body's third line: Courier 10 pt, 6 pt a character.
         const Json rect = report["changes"][0]["first"]["rects"][0];
@@ -146,7 +146,7 @@ private Q_SLOTS:
         const QStringList lines = QString::fromUtf8(text.out).split(u'\n', Qt::SkipEmptyParts);
         QCOMPARE(lines.size(), 7);
         QVERIFY(lines[0].startsWith(QLatin1String("replaced")) && lines[0].contains(QStringLiteral("\"grew\" → \"fell\"")));
-        QCOMPARE(lines[6], QStringLiteral("6 changes: 1 inserted, 1 deleted, 1 replaced, 1 moved, 1 pageInserted, 1 pageRemoved"));
+        QCOMPARE(lines[6], QStringLiteral("6 changes: 1 inserted, 1 deleted, 1 replaced, 1 moved, 1 pageInserted, 1 pageRemoved, 0 visual"));
 
         // Running lines count when asked for: the renumbered headers of the shifted pages.
         const Outcome withHeaders = kelvoraDiff({first, second, QStringLiteral("--json"), QStringLiteral("--include-headers")});
@@ -168,6 +168,35 @@ private Q_SLOTS:
         QCOMPARE(text.exitCode, 0);
         QCOMPARE(text.out, QByteArray("No differences.\n"));
         QVERIFY(text.err.isEmpty());
+    }
+
+    // Same text, another drawing: a figure moved on page 2 is one visual change around both of
+    // its places; a page without any text is compared by its drawing too.
+    void changedDrawingIsAVisualChange() {
+        TextDocument a{page(1), page(2), TextPage{}};
+        a[1].drawing = "0 0.5 0.8 rg 300 200 60 40 re f\n";  // PDF space: x 300-360, y 200-240
+        a[2].drawing = "0 0 0 rg 100 100 200 200 re f\n";
+        TextDocument b = a;
+        b[1].drawing = "0 0.5 0.8 rg 300 260 60 40 re f\n";  // 60 pt higher up
+        const QString first = m_files.write(QStringLiteral("figure1.pdf"), pdfOf(a));
+        const QString second = m_files.write(QStringLiteral("figure2.pdf"), pdfOf(b));
+        const Outcome outcome = kelvoraDiff({first, second, QStringLiteral("--json")});
+        QCOMPARE(outcome.exitCode, 1);
+        const Json report = Json::parse(outcome.out.toStdString());
+        QCOMPARE(report["changes"].size(), size_t(1));
+        const Json change = report["changes"][0];
+        QCOMPARE(QString::fromStdString(change["kind"].get<std::string>()), QStringLiteral("visual"));
+        QCOMPARE(change["first"]["page"].get<int>(), 2);
+        QCOMPARE(change["second"]["page"].get<int>(), 2);
+        // From the top of the page (792 pt): the figure stood at y 552-592 and now at 492-532.
+        QRectF all;
+        for (const Json &r : change["first"]["rects"])
+            all = all.united(QRectF(QPointF(r[0].get<double>(), r[1].get<double>()), QPointF(r[2].get<double>(), r[3].get<double>())));
+        QVERIFY2(all.contains(QRectF(300, 492, 60, 100)) && all.width() < 80 && all.height() < 120,
+                 qPrintable(QStringLiteral("%1 %2 %3 %4").arg(all.x()).arg(all.y()).arg(all.width()).arg(all.height())));
+
+        // Identical drawings (the same file twice) give nothing.
+        QCOMPARE(kelvoraDiff({first, first}).exitCode, 0);
     }
 
     // Trouble exits 2 with one line on stderr that names the file and the reason.
@@ -212,7 +241,7 @@ private Q_SLOTS:
         QCOMPARE(outcome.exitCode, 1);
         const Json report = Json::parse(outcome.out.toStdString());
         QCOMPARE(QString::fromStdString(report["summary"].dump()),
-                 QStringLiteral(R"({"inserted":0,"deleted":0,"replaced":0,"moved":0,"pageInserted":1,"pageRemoved":3})"));
+                 QStringLiteral(R"({"inserted":0,"deleted":0,"replaced":0,"moved":0,"pageInserted":1,"pageRemoved":3,"visual":0})"));
         std::vector<std::pair<int, int>> pairs;
         int firstSeen = 0, secondSeen = 0;
         for (const Json &entry : report["pageMap"]) {

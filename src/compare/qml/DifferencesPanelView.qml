@@ -21,6 +21,7 @@ Rectangle {
         case "inserted": case "pageInserted": c = "#0072B2"; break
         case "deleted": case "pageRemoved": c = "#D55E00"; break
         case "moved": c = "#AA4499"; break
+        case "visual": c = "#009E73"; break
         default: c = "#E69F00"
         }
         return dark ? Qt.lighter(c, 1.7) : c

@@ -110,6 +110,9 @@ public:
     // keeping it, and lets renders waiting for the document go first: meant for reading a whole
     // document page after page in the background.
     QList<PageWord> pageWords(int index) const;
+    // A hash of what the page draws as stored in the file: its content streams and the streams
+    // of its images and forms. Equal hashes mean the same drawing (pdfwords.cpp).
+    quint64 pageDrawingHash(int index) const;
 
     // Annotations (pdfannotations.cpp). Each change drops the page's display list.
     QList<PdfAnnotation> annotations(int index) const;

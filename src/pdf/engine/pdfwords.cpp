@@ -97,7 +97,63 @@ private:
     QList<PageWord> m_words;
 };
 
+quint64 mixBytes(quint64 h, const unsigned char *data, size_t size) {
+    for (size_t i = 0; i < size; ++i)
+        h = (h ^ data[i]) * 0x100000001b3ull;
+    return h;
+}
+
+// Adds the stored (still compressed) bytes of a stream to the hash; nothing for other objects.
+bool hashRawStream(fz_context *ctx, pdf_obj *obj, quint64 *hash) {
+    fz_buffer *buffer = nullptr;
+    bool failed = false;
+    fz_var(buffer);
+    fz_try(ctx) {
+        if (pdf_is_stream(ctx, obj)) {
+            buffer = pdf_load_raw_stream(ctx, obj);
+            unsigned char *data = nullptr;
+            const size_t size = fz_buffer_storage(ctx, buffer, &data);
+            *hash = mixBytes(*hash ^ size, data, size);
+        }
+    }
+    fz_always(ctx) { fz_drop_buffer(ctx, buffer); }
+    fz_catch(ctx) { failed = true; }
+    return !failed;
+}
+
+// The page's content streams and the streams of its XObjects (images, forms), as stored.
+bool hashDrawing(fz_context *ctx, pdf_document *doc, int index, quint64 *hash) {
+    bool failed = false;
+    fz_try(ctx) {
+        pdf_obj *page = pdf_lookup_page_obj(ctx, doc, index);
+        pdf_obj *contents = pdf_dict_get(ctx, page, PDF_NAME(Contents));
+        const int parts = pdf_is_array(ctx, contents) ? pdf_array_len(ctx, contents) : 1;
+        for (int i = 0; i < parts; ++i)
+            if (!hashRawStream(ctx, pdf_is_array(ctx, contents) ? pdf_array_get(ctx, contents, i) : contents, hash))
+                fz_throw(ctx, FZ_ERROR_GENERIC, "cannot read the page's contents");
+        pdf_obj *resources = pdf_dict_get_inheritable(ctx, page, PDF_NAME(Resources));
+        pdf_obj *xobjects = pdf_dict_get(ctx, resources, PDF_NAME(XObject));
+        for (int i = 0, n = pdf_dict_len(ctx, xobjects); i < n; ++i)
+            if (!hashRawStream(ctx, pdf_dict_get_val(ctx, xobjects, i), hash))
+                fz_throw(ctx, FZ_ERROR_GENERIC, "cannot read an image of the page");
+    }
+    fz_catch(ctx) { failed = true; }
+    return !failed;
+}
+
 }  // namespace
+
+quint64 PdfDocument::pageDrawingHash(int index) const {
+    d->checkIndex(index);
+    fz_context *ctx = engine::threadContext();
+    while (d->rendersWaiting.load() > 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::lock_guard lock(d->mutex);
+    quint64 hash = 0xcbf29ce484222325ull;
+    if (!hashDrawing(ctx, d->doc, index, &hash))
+        throw engine::caughtError(ctx, PdfError::Kind::Other);
+    return hash;
+}
 
 QList<PageWord> PdfDocument::pageWords(int index) const {
     d->checkIndex(index);
