@@ -142,11 +142,6 @@ void Comparison::Impl::read(int side) {
         QString warning;
         try {
             *page = readPage(doc.source->words(p), doc.source->pageSize(p), vocabulary);
-            try {
-                page->drawingHash = doc.source->drawingHash(p);
-            } catch (const std::exception &) {
-                page->drawingHash = 0;  // not known: the drawings are compared as images
-            }
         } catch (const std::exception &e) {
             page->size = doc.source->pageSize(p);
             page->unreadable = true;
@@ -269,6 +264,21 @@ void Comparison::Impl::compareDrawings() {
     for (const auto &[i, j] : drawingPairs) {
         if (cancelled.load())
             return;
+        // The same drawing as stored (a page copied unchanged) needs no rendering. Hashed here, not
+        // while reading, so reading and the first changes are not slowed by it.
+        auto hashOf = [](const PageSource &source, int page) -> quint64 {
+            try {
+                return source.drawingHash(page);
+            } catch (const std::exception &) {
+                return 0;  // not known: compared as images
+            }
+        };
+        const quint64 ha = hashOf(*docs[0].source, i);
+        if (ha != 0 && ha == hashOf(*docs[1].source, j)) {
+            ++drawingsDone;
+            publish(false);
+            continue;
+        }
         const QSizeF sa = docs[0].source->pageSize(i), sb = docs[1].source->pageSize(j);
         QList<QRectF> regions;
         if (std::abs(sa.width() - sb.width()) > 1 || std::abs(sa.height() - sb.height()) > 1) {
@@ -325,9 +335,9 @@ bool Comparison::Impl::step() {
             return true;
         }
         pending.pages.push_back(PagePair{i, j});
-        // Equal text where it stood before, drawn otherwise: a figure or image changed. Reflowed
-        // text draws otherwise too, but that is no change.
-        if ((a.drawingHash == 0 || a.drawingHash != b.drawingHash) && a.layoutHash == b.layoutHash)
+        // Equal text where it stood before may still be drawn otherwise: a figure or image
+        // changed. (Reflowed text draws otherwise too, but that is no change.)
+        if (a.layoutHash == b.layoutHash)
             drawingPairs.emplace_back(i, j);
         ++next[0];
         ++next[1];

@@ -47,7 +47,6 @@ struct PageText {
     std::vector<SecondHalf> secondHalves;
     std::vector<BandLine> bandLines;
     bool unreadable = false;
-    quint64 drawingHash = 0;  // 0: not known
 
     // Set once running lines are known (markRunningLines).
     quint64 bodyHash = 0;  // the keys of the words that are not running lines
