@@ -199,19 +199,57 @@ void HomeScreen::clearHistory() {
     m_store->clear().then(uiThread(), reloadLater());
 }
 
-void HomeScreen::dropFiles(int slot, const QList<QUrl> &urls) {
-    if (urls.isEmpty())
-        return;
-    const QUrl &url = urls.first();
+namespace {
+
+// A dropped file as a slot takes it: a local file with the "pdf" extension, like the dialog's filter.
+CheckedFile checkDroppedFile(const QUrl &url) {
     const QString localPath = url.isLocalFile() ? url.toLocalFile() : QString();
     const QFileInfo info(localPath);
     const QString name = localPath.isEmpty() ? url.fileName() : info.fileName();
-    if (localPath.isEmpty() || !info.isFile() || info.suffix().compare(QLatin1String("pdf"), Qt::CaseInsensitive) != 0) {
-        showError(AppStrings::text("notAPdfFile", QVariantMap{{"name", name.isEmpty() ? url.toDisplayString() : name}}));
+    if (localPath.isEmpty() || !info.isFile() || info.suffix().compare(QLatin1String("pdf"), Qt::CaseInsensitive) != 0)
+        return {std::nullopt,
+                AppStrings::text("notAPdfFile", QVariantMap{{"name", name.isEmpty() ? url.toDisplayString() : name}})};
+    return {PickedFile{QDir::toNativeSeparators(info.absoluteFilePath()), info.fileName()}, {}};
+}
+
+}  // namespace
+
+void HomeScreen::dropFiles(int slot, const QList<QUrl> &urls) {
+    if (urls.isEmpty())
+        return;
+    if (urls.size() == 1) {
+        const CheckedFile checked = checkDroppedFile(urls.first());
+        if (!checked.file) {
+            showError(checked.error);
+            return;
+        }
+        // Dropped beside the cards: the first empty slot takes it.
+        if (slot != First && slot != Second)
+            slot = m_firstFile.isEmpty() || !m_secondFile.isEmpty() ? First : Second;
+        choose(Slot(slot), *checked.file);
         return;
     }
-    choose(slot == Second ? Second : First,
-           PickedFile{QDir::toNativeSeparators(info.absoluteFilePath()), info.fileName()});
+    // Several files at once fill both slots in the order they came, wherever they were dropped.
+    QStringList problems;
+    if (urls.size() > 2)
+        problems << AppStrings::text("tooManyFiles", {{"count", int(urls.size())}});
+    QList<PickedFile> usable;
+    for (const QUrl &url : urls) {
+        const CheckedFile checked = checkDroppedFile(url);
+        if (checked.file)
+            usable << *checked.file;
+        else
+            problems << checked.error;
+    }
+    for (int i = 0; i < std::min<int>(2, usable.size()); ++i)
+        setSlot(i == 0 ? First : Second, usable.at(i));
+    if (!usable.isEmpty())
+        Q_EMIT selectionChanged();
+    if (!problems.isEmpty())
+        showError(problems.first());
+    else
+        showMessage(AppStrings::text("twoPdfsSelected", {{"first", usable.at(0).name}, {"second", usable.at(1).name}}),
+                    green, 2000);
 }
 
 void HomeScreen::openCommandLine(const CommandLine &commandLine) {

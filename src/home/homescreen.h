@@ -34,7 +34,7 @@ class HomeScreen : public QObject {
     Q_PROPERTY(kelvora::SnackBarHost *snackBars READ snackBars WRITE setSnackBars NOTIFY dependenciesChanged)
     Q_PROPERTY(kelvora::FilePicker *filePicker READ filePicker WRITE setFilePicker NOTIFY dependenciesChanged)
 public:
-    enum Slot { First = 0, Second = 1 };
+    enum Slot { First = 0, Second = 1, Anywhere = 2 };
     Q_ENUM(Slot)
 
     // Works on the app's shared history (what QML creates).
@@ -69,7 +69,8 @@ public:
     // The view reports that a comparison screen opened from here was closed again.
     Q_INVOKABLE void comparisonClosed() { reloadHistory(); }
 
-    // A file dropped on a selection card fills that slot as the dialog would; others are refused.
+    // A file dropped on a selection card fills that slot as the dialog would (Anywhere: the first
+    // empty one); others are refused. Two files fill both slots in their order. Nothing starts.
     Q_INVOKABLE void dropFiles(int slot, const QList<QUrl> &urls);
 
     // Files named on the command line: one opens the viewer, two the comparison (recorded like

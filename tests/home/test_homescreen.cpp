@@ -360,6 +360,58 @@ private Q_SLOTS:
         QVERIFY(f.screen->firstFile().isEmpty());
     }
 
+    // Files dropped together or beside the cards: which slots they fill, and the message.
+    void droppingFillsSlotsInTheOrderDropped_data() {
+        QTest::addColumn<QStringList>("before");  // first and second slot before the drop
+        QTest::addColumn<QStringList>("dropped");
+        QTest::addColumn<int>("slot");
+        QTest::addColumn<QStringList>("after");
+        QTest::addColumn<QString>("message");
+        const QStringList empty{"", ""};
+        QTest::newRow("two on the first card") << empty << QStringList{"b.pdf", "a.pdf"} << int(HomeScreen::First)
+                                               << QStringList{"b.pdf", "a.pdf"} << "PDFs selected: b.pdf and a.pdf";
+        QTest::newRow("two on the second card") << empty << QStringList{"b.pdf", "a.pdf"} << int(HomeScreen::Second)
+                                                << QStringList{"b.pdf", "a.pdf"} << "PDFs selected: b.pdf and a.pdf";
+        QTest::newRow("two beside the cards") << QStringList{"x.pdf", "y.pdf"} << QStringList{"a.pdf", "b.pdf"}
+                                              << int(HomeScreen::Anywhere) << QStringList{"a.pdf", "b.pdf"}
+                                              << "PDFs selected: a.pdf and b.pdf";
+        QTest::newRow("a pdf and a text file") << empty << QStringList{"notes.txt", "a.pdf"} << int(HomeScreen::First)
+                                               << QStringList{"a.pdf", ""}
+                                               << "Error selecting PDF: \"notes.txt\" is not a PDF file";
+        QTest::newRow("three") << empty << QStringList{"a.pdf", "b.pdf", "c.pdf"} << int(HomeScreen::Anywhere)
+                               << QStringList{"a.pdf", "b.pdf"}
+                               << "Error selecting PDF: At most two PDF files can be opened at once (3 given)";
+        QTest::newRow("one beside empty cards") << empty << QStringList{"a.pdf"} << int(HomeScreen::Anywhere)
+                                                << QStringList{"a.pdf", ""} << "First PDF selected: a.pdf";
+        QTest::newRow("one beside, first chosen") << QStringList{"x.pdf", ""} << QStringList{"a.pdf"}
+                                                  << int(HomeScreen::Anywhere) << QStringList{"x.pdf", "a.pdf"}
+                                                  << "Second PDF selected: a.pdf";
+        QTest::newRow("one beside, both chosen") << QStringList{"x.pdf", "y.pdf"} << QStringList{"a.pdf"}
+                                                 << int(HomeScreen::Anywhere) << QStringList{"a.pdf", "y.pdf"}
+                                                 << "First PDF selected: a.pdf";
+    }
+    void droppingFillsSlotsInTheOrderDropped() {
+        QFETCH(QStringList, before);
+        QFETCH(QStringList, dropped);
+        QFETCH(int, slot);
+        QFETCH(QStringList, after);
+        QFETCH(QString, message);
+        Fixture f;
+        for (int i : {0, 1})
+            if (!before[i].isEmpty())
+                f.choose(i == 0 ? HomeScreen::First : HomeScreen::Second, before[i]);
+        QList<QUrl> urls;
+        for (const QString &name : dropped)
+            urls << QUrl::fromLocalFile(f.makeFile(name));
+        QSignalSpy compared(f.screen.get(), &HomeScreen::comparisonRequested);
+        QSignalSpy viewed(f.screen.get(), &HomeScreen::singleViewerRequested);
+        f.screen->dropFiles(slot, urls);
+        QCOMPARE((QStringList{f.screen->firstName(), f.screen->secondName()}), after);
+        QCOMPARE(f.snacks.lastMessage().text, message);
+        QCOMPARE(f.snacks.lastMessage().background, message.startsWith("Error") ? red : green);
+        QCOMPARE(compared.count() + viewed.count(), 0);  // dropping starts nothing on its own
+    }
+
     // Argument lists as a shell or a file manager passes them → the screen that opens, the red
     // message shown, and what the two cards hold afterwards. "@" stands for the test's folder.
     void commandLineOpensTheRightScreen_data() {

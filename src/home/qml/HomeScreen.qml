@@ -67,6 +67,18 @@ Page {
         ]
     }
 
+    // Files dropped beside the cards; the cards take what is dropped on them.
+    DropArea {
+        id: pageDrop
+        objectName: "homeDropArea"
+        anchors.fill: parent
+        keys: ["text/uri-list"]
+        onDropped: (drop) => {
+            home.dropFiles(HomeScreenState.Anywhere, drop.urls)
+            drop.accept(Qt.CopyAction)
+        }
+    }
+
     Flickable {
         id: scroller
         objectName: "homeScroller"
@@ -113,6 +125,7 @@ Page {
                 pickAction: () => home.pickFirstPdf()
                 iconGlyph: Icons.description
                 accent: "#2196F3"
+                dropTarget: pageDrop.containsDrag
                 onFilesDropped: (urls) => home.dropFiles(HomeScreenState.First, urls)
             }
             PdfSelectionCard {
@@ -123,6 +136,7 @@ Page {
                 pickAction: () => home.pickSecondPdf()
                 iconGlyph: Icons.description
                 accent: "#4CAF50"
+                dropTarget: pageDrop.containsDrag
                 onFilesDropped: (urls) => home.dropFiles(HomeScreenState.Second, urls)
             }
 

@@ -12,6 +12,8 @@ AbstractButton {
     property var pickAction
     property string iconGlyph: Icons.description
     property color accent: "#2196F3"
+    // Files are being dragged over the screen around the card.
+    property bool dropTarget: false
     signal filesDropped(var urls)
 
     readonly property bool chosen: fileName.length > 0
@@ -23,9 +25,10 @@ AbstractButton {
     onClicked: if (card.pickAction) card.pickAction()
 
     background: HomeCard {
-        elevation: card.chosen || dropArea.containsDrag ? 4 : 1
-        border.width: dropArea.containsDrag ? 2 : (App.dark ? 1 : 0)
-        border.color: dropArea.containsDrag ? card.accent : App.colors.outlineVariant
+        readonly property bool dropping: dropArea.containsDrag || card.dropTarget
+        elevation: card.chosen || dropping ? 4 : 1
+        border.width: dropping ? 2 : (App.dark ? 1 : 0)
+        border.color: dropping ? card.accent : App.colors.outlineVariant
         Rectangle {
             anchors.fill: parent
             radius: parent.radius
