@@ -8,6 +8,7 @@
 #ifdef KELVORA_HAVE_VIEWER
 #include "pdf/documentviewercontroller.h"
 #include "pdf/registerqmltypes.h"
+#include "viewer/findbar.h"
 #endif
 
 #include <QQmlEngine>
@@ -17,6 +18,7 @@ namespace kelvora {
 void registerCompareQmlTypes(SnackBarHost *snackBars) {
 #ifdef KELVORA_HAVE_VIEWER
     pdf::registerQmlTypes();  // the panes' `import Kelvora.Pdf`
+    registerFindBarQmlTypes();
     ComparisonScreen::setDefaults(
         snackBars, [] { return new pdf::DocumentViewerController; },
         [](pdf::ViewerController *controller, const QString &path) {

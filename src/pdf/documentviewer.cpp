@@ -95,6 +95,10 @@ QColor differenceColor(DifferenceMark::Kind kind, int alpha = 255) {
     return c;
 }
 const QColor kCurrentFrameColor = QColor(0x21, 0x21, 0x21);
+// Search matches: every one in yellow, the current one in orange with a frame.
+const QColor kSearchMatchColor = QColor(255, 235, 59, 130);
+const QColor kSearchCurrentColor = QColor(255, 145, 0, 160);
+const QColor kSearchCurrentFrameColor = QColor(230, 81, 0);
 
 void addFrame(QSGNode *parent, QQuickWindow *window, const QRectF &r, double w, const QColor &color) {
     addRectangle(parent, window, QRectF(r.left(), r.top(), r.width(), w), color);
@@ -137,7 +141,8 @@ void DocumentViewer::setController(DocumentViewerController *controller) {
                       << connect(controller, &DocumentViewerController::selectionChanged, this,
                                  &DocumentViewer::onSelectionChanged)
                       << connect(controller, &DocumentViewerController::differenceMarksChanged, this,
-                                 [this] { update(); });
+                                 [this] { update(); })
+                      << connect(controller, &DocumentViewerController::searchChanged, this, [this] { update(); });
         if (width() > 0 && height() > 0)
             controller->setViewportSize(size());
         m_lastScrollY = controller->scrollOffset().y();
@@ -421,10 +426,27 @@ QSGNode *DocumentViewer::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *
         for (const auto &[key, image] : sharp)
             addImage(key, image);
         addDifferenceNodes(root, win, plan.index + 1, rect);
+        addSearchNodes(root, win, plan.index + 1, rect);
     }
     addSelectionNodes(root, win);
     root->dropUnusedTextures();
     return root;
+}
+
+void DocumentViewer::addSearchNodes(QSGNode *root, QQuickWindow *window, int page, const QRectF &pageRect) {
+    const TextSearch *search = m_controller->search();
+    const auto [from, to] = search->matchRangeOnPage(page);
+    const double scale = m_controller->layout().scale();
+    for (int i = from; i < to; ++i) {
+        const bool current = i == search->currentIndex();
+        for (const QPolygonF &quad : search->matches().at(i).quads) {
+            const QRectF box = quad.boundingRect();
+            const QRectF r(pageRect.topLeft() + box.topLeft() * scale, box.size() * scale);
+            addRectangle(root, window, r, current ? kSearchCurrentColor : kSearchMatchColor);
+            if (current)
+                addFrame(root, window, r.adjusted(-2, -2, 2, 2), 1.5, kSearchCurrentFrameColor);
+        }
+    }
 }
 
 void DocumentViewer::addDifferenceNodes(QSGNode *root, QQuickWindow *window, int page, const QRectF &pageRect) {

@@ -105,6 +105,7 @@ private:
     void hideSelectionMenu();
     void addSelectionNodes(QSGNode *root, QQuickWindow *window);
     void addDifferenceNodes(QSGNode *root, QQuickWindow *window, int page, const QRectF &pageRect);
+    void addSearchNodes(QSGNode *root, QQuickWindow *window, int page, const QRectF &pageRect);
 
     // The text of a page band, drawn once; every band of a pane says the same.
     class BandLabels {

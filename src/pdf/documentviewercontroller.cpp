@@ -54,6 +54,11 @@ DocumentViewerController::DocumentViewerController(QObject *parent) : ViewerCont
                       {MarkupKind::Underline, QColor::fromRgba(0xFF4CAF50)},
                       {MarkupKind::Strikethrough, QColor::fromRgba(0xFFF44336)},
                       {MarkupKind::Squiggly, QColor::fromRgba(0xFF4CAF50)}};
+    m_search = new TextSearch(this);
+    m_search->setStartPageSource([this] { return std::max(1, m_currentPage); });
+    connect(m_search, &TextSearch::matchesChanged, this, &DocumentViewerController::searchChanged);
+    connect(m_search, &TextSearch::currentChanged, this, &DocumentViewerController::searchChanged);
+    connect(m_search, &TextSearch::moved, this, &DocumentViewerController::revealSearchMatch);
 }
 
 DocumentViewerController::~DocumentViewerController() = default;
@@ -98,6 +103,7 @@ void DocumentViewerController::finishLoad(const LoadResult &result) {
         return;
     }
     m_document = result.document;
+    m_search->setDocument(m_document);
     m_layout.setPageSizes(m_document->pageSizes());
     m_scroll = {};
     m_pinnedPage.reset();
@@ -201,6 +207,7 @@ void DocumentViewerController::resetDocument() {
     detachAll();
     m_annotationsPending = false;
     m_changedPages.clear();
+    m_search->setDocument(nullptr);
     m_document.reset();
     m_layout.setPageSizes({});
     m_scroll = {};
@@ -507,6 +514,25 @@ QPointF DocumentViewerController::toPagePoint(int page, QPointF viewportPoint) c
     const QPointF point = (content - rect.topLeft()) / m_layout.scale();
     const QSizeF size = m_layout.pagePointSize(page - 1);
     return QPointF(std::clamp(point.x(), 0.0, size.width()), std::clamp(point.y(), 0.0, size.height()));
+}
+
+void DocumentViewerController::revealSearchMatch() {
+    const std::optional<SearchMatch> match = m_search->currentMatch();
+    if (!match || !m_search->follows() || match->page < 1 || match->page > pageCount())
+        return;
+    QRectF bounds;
+    for (const QPolygonF &quad : match->quads)
+        bounds = bounds.united(quad.boundingRect());
+    const QRectF inView = toViewport(match->page, bounds);
+    const QRectF view(QPointF(0, 0), m_viewport);
+    if (view.contains(inView))
+        return;
+    // A third of the way down, so the lines before it give context; across only if it is outside.
+    QPointF offset = m_scroll;
+    offset.setY(m_scroll.y() + inView.top() - m_viewport.height() / 3);
+    if (inView.left() < 0 || inView.right() > m_viewport.width())
+        offset.setX(m_scroll.x() + inView.center().x() - m_viewport.width() / 2);
+    applyView(zoom(), offset, std::nullopt);
 }
 
 QRectF DocumentViewerController::toViewport(int page, const QRectF &pageRect) const {

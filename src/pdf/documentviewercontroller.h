@@ -1,6 +1,7 @@
 #pragma once
 
 #include "pdf/pagelayout.h"
+#include "pdf/textsearch.h"
 #include "pdf/viewercontroller.h"
 
 #include <QMap>
@@ -39,6 +40,8 @@ class DocumentViewerController : public ViewerController {
     Q_PROPERTY(int currentPage READ currentPage NOTIFY currentPageChanged)
     Q_PROPERTY(double zoom READ zoom WRITE setZoom NOTIFY zoomChanged)
     Q_PROPERTY(QString path READ path NOTIFY statusChanged)
+    // Finding text in the shown document; its matches are drawn, and the view follows its current one.
+    Q_PROPERTY(kelvora::pdf::TextSearch *search READ search CONSTANT)
 
 public:
     enum class Status { Empty, Loading, Ready, Failed, Released };
@@ -56,6 +59,9 @@ public:
     int pageCount() const { return m_layout.pageCount(); }
     int currentPage() const { return m_currentPage; }
     std::shared_ptr<PdfDocument> document() const { return m_document; }
+    TextSearch *search() const { return m_search; }
+    // Scrolls as little as needed, and at least so far, that the current search match is in view.
+    void revealSearchMatch();
 
     // Layout, in logical pixels.
     void setViewportSize(QSizeF size);
@@ -137,6 +143,8 @@ Q_SIGNALS:
     void pageContentChanged(int page);
     // The text selection's quads or the selected annotation changed.
     void selectionChanged();
+    // The search's matches or its current match changed: the highlights are redrawn.
+    void searchChanged();
     void differenceMarksChanged();
 
 private:
@@ -188,6 +196,7 @@ private:
     QString m_selectionText;
     QList<QPolygonF> m_selectionQuads;
     QList<DifferenceMark> m_marks;
+    TextSearch *m_search = nullptr;
 };
 
 }  // namespace kelvora::pdf

@@ -54,7 +54,10 @@ namespace kelvora {
     X(changeUp, 0xE316)          /* keyboard_arrow_up */     \
     X(changeDown, 0xE313)        /* keyboard_arrow_down */   \
     X(changeList, 0xE241)        /* format_list_bulleted */  \
-    X(markChanges, 0xE22B)       /* border_color */
+    X(markChanges, 0xE22B)       /* border_color */    \
+    X(search, 0xE8B6)                                        \
+    X(previousMatch, 0xE316)     /* keyboard_arrow_up */     \
+    X(nextMatch, 0xE313)         /* keyboard_arrow_down */
 
 class IconTable : public QObject {
     Q_OBJECT

@@ -1,4 +1,5 @@
 #include "documentviewerscreen.h"
+#include "findbar.h"
 
 #include "pdf/documentviewercontroller.h"
 
@@ -8,6 +9,7 @@ namespace kelvora {
 
 void registerViewerQmlTypes() {
     qmlRegisterType<DocumentViewerScreen>("Kelvora", 1, 0, "DocumentViewerScreen");
+    registerFindBarQmlTypes();
     DocumentViewerScreen::setDefaultControllerFactory([](const QString &filePath, QObject *parent) {
         auto *controller = new pdf::DocumentViewerController(parent);
         controller->load(filePath);

@@ -104,6 +104,14 @@ int main(int argc, char **argv) {
                                          .arg(QString::fromLatin1(language), mode == 1 ? "light" : "dark");
                 screen()->firstController()->scrollToOffset(QPointF(0, 300));
                 shoot(base);
+                if (size.width() == 1280) {
+                    // The find bar over both documents, the matches highlighted.
+                    QMetaObject::invokeMethod(find("findBar"), "activate");
+                    find("findBar")->property("finder").value<QObject *>()->setProperty("query", QStringLiteral("terms"));
+                    QTest::qWait(800);
+                    shoot(base + QStringLiteral("-find"));
+                    QMetaObject::invokeMethod(find("findBar"), "closeBar");
+                }
                 if (qstrcmp(language, "en") == 0) {
                     screen()->toggleAnnotationPanel();
                     screen()->primaryClick(false);

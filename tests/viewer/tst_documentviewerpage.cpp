@@ -11,6 +11,7 @@
 #include "app/settingscontrollers.h"
 #include "app/settingsstores.h"
 #include "pdf/registerqmltypes.h"
+#include "pdf/textsearch.h"
 #include "platform/icons.h"
 #include "platform/preferencestore.h"
 #include "platform/snackbarhost.h"
@@ -161,6 +162,48 @@ private Q_SLOTS:
         QTRY_VERIFY(!dialog->property("visible").toBool());
         QTRY_COMPARE(screen->currentPage(), 3);
         QCOMPARE(find("pageChipText")->property("text").toString(), QStringLiteral("Page 3 of 10"));
+        QVERIFY2(warnings.warnings().isEmpty(), qPrintable(warnings.warnings().join('\n')));
+    }
+
+    // Ctrl+F, typing, Enter / Shift+Enter, F3 and Escape, as a reader uses them.
+    void findBarSearchesStepsAndCloses() {
+        testing::WarningTrap warnings;
+        QQuickItem *page = openPage(m_tenPages);
+        QVERIFY(page);
+        auto *screen = page->property("screen").value<DocumentViewerScreen *>();
+        QTRY_COMPARE(screen->pageCount(), 10);
+        QVERIFY(QTest::qWaitForWindowExposed(m_window));
+        auto *search = screen->viewerController()->property("search").value<pdf::TextSearch *>();
+        QVERIFY(search);
+        QVERIFY(!find("findBar")->isVisible());
+
+        QTest::keyClick(m_window, Qt::Key_F, Qt::ControlModifier);
+        QVERIFY(find("findBar")->isVisible());
+        QQuickItem *field = find("findField");
+        QTRY_VERIFY(field->hasActiveFocus());
+        for (const char c : QByteArray("page 1"))  // "Page 1" and "Page 10"
+            QTest::keyClick(m_window, c);
+        QTRY_VERIFY(!search->isSearching() && search->query() == "page 1");
+        QCOMPARE(search->count(), 2);
+        QCOMPARE(find("firstFindSummary")->property("text").toString(), QStringLiteral("1 of 2"));
+        QCOMPARE(testing::capitalisedTexts(m_window).join(QLatin1Char('\n')), QString());
+
+        QTest::keyClick(m_window, Qt::Key_Return);
+        QCOMPARE(search->currentIndex(), 1);
+        QTRY_COMPARE(screen->currentPage(), 10);  // the view follows to the match on the last page
+        QTest::keyClick(m_window, Qt::Key_Return, Qt::ShiftModifier);
+        QCOMPARE(search->currentIndex(), 0);
+        QTRY_COMPARE(screen->currentPage(), 1);
+        QTest::keyClick(m_window, Qt::Key_F3);
+        QCOMPARE(search->currentIndex(), 1);
+        QTest::keyClick(m_window, Qt::Key_F3, Qt::ShiftModifier);
+        QCOMPARE(search->currentIndex(), 0);
+        QCOMPARE(find("firstFindSummary")->property("text").toString(), QStringLiteral("1 of 2"));
+
+        QTest::keyClick(m_window, Qt::Key_Escape);
+        QVERIFY(!find("findBar")->isVisible());
+        QCOMPARE(search->count(), 0);
+        QTRY_VERIFY(find("documentViewer")->hasActiveFocus());
         QVERIFY2(warnings.warnings().isEmpty(), qPrintable(warnings.warnings().join('\n')));
     }
 

@@ -12,6 +12,7 @@
 #include "l10n/appstrings.h"
 #include "pdf/documentviewer.h"
 #include "pdf/registerqmltypes.h"
+#include "pdf/textsearch.h"
 #include "platform/icons.h"
 #include "platform/preferencestore.h"
 #include "platform/snackbarhost.h"
@@ -116,6 +117,29 @@ int main(int argc, char **argv) {
             }
         }
     }
+    // The find bar with its matches highlighted, the second one current.
+    screen->viewerController()->setZoom(1.0);
+    screen->showPageInRange(1);
+    QQuickItem *findBar = window->findChild<QQuickItem *>(QStringLiteral("findBar"));
+    QObject *finder = findBar->property("finder").value<QObject *>();
+    auto *search = screen->viewerController()->property("search").value<pdf::TextSearch *>();
+    for (const QString &theme : {QStringLiteral("light"), QStringLiteral("dark")}) {
+        root.themeController()->chooseThemeMode(theme == QStringLiteral("light") ? 1 : 2);
+        for (const QString &language : {QStringLiteral("en"), QStringLiteral("de"), QStringLiteral("tr")}) {
+            testing::await(root.localeController()->setLocale(language));
+            QMetaObject::invokeMethod(findBar, "activate");
+            finder->setProperty("query", QStringLiteral("page 1"));
+            for (int waited = 0; search->isSearching() && waited < 20000; waited += 50)
+                QTest::qWait(50);
+            search->next();
+            sharp();
+            const QString name = QStringLiteral("viewer-find-%1-%2.png").arg(theme, language);
+            window->grabWindow().save(out.filePath(name));
+            qInfo("%s", qPrintable(out.filePath(name)));
+            QMetaObject::invokeMethod(findBar, "closeBar");
+        }
+    }
+
     // The jump dialog open, and the page for a missing file with its error.
     QMetaObject::invokeMethod(window->findChild<QObject *>(QStringLiteral("pageChip")), "clicked");
     QTest::qWait(400);

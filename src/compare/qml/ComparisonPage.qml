@@ -36,6 +36,13 @@ Page {
     Component.onCompleted: screen.attach()
     Component.onDestruction: screen.detach()
 
+    FindBarState {
+        id: finder
+        firstSearch: screen.firstController ? screen.firstController.search ?? null : null
+        secondSearch: screen.secondController ? screen.secondController.search ?? null : null
+        firstActive: screen.firstPaneActive
+    }
+
     component IconToolButton: ToolButton {
         property string tip
         property color tint: App.colors.onSurface
@@ -110,6 +117,12 @@ Page {
                     text: Icons.fitScreen
                     tip: Strings.s.fitToScreen
                     onClicked: screen.fitToScreen()
+                }
+                IconToolButton {
+                    objectName: "findButton"
+                    text: Icons.search
+                    tip: Strings.s.findText
+                    onClicked: findBar.activate()
                 }
                 Gap { implicitWidth: 16 }
                 IconToolButton {
@@ -290,6 +303,14 @@ Page {
                         total: screen.secondPageCount
                     }
                 }
+            }
+
+            FindBar {
+                id: findBar
+                Layout.fillWidth: true
+                finder: finder
+                firstName: page.firstName
+                secondName: page.secondName
             }
 
             Item {
@@ -547,6 +568,21 @@ Page {
         enabled: page.visible
         sequence: StandardKey.Save
         onActivated: screen.saveAnnotatedDocuments()
+    }
+    Shortcut {
+        enabled: page.visible
+        sequence: StandardKey.Find
+        onActivated: findBar.activate()
+    }
+    Shortcut {
+        enabled: page.visible
+        sequences: [StandardKey.FindNext]
+        onActivated: finder.open ? finder.next() : findBar.activate()
+    }
+    Shortcut {
+        enabled: page.visible
+        sequences: [StandardKey.FindPrevious]
+        onActivated: finder.open ? finder.previous() : findBar.activate()
     }
     Shortcut {
         enabled: page.visible

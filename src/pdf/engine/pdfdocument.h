@@ -47,6 +47,11 @@ struct PageWord {
     bool spaceBefore = false;  // white space separates it from the previous word on its line
 };
 
+// A place where findText found its text: the quads covering it, one per line piece.
+struct TextMatch {
+    QList<QPolygonF> quads;
+};
+
 // Text markup that can be made from quads.
 enum class TextMarkup { Highlight, Underline, StrikeOut, Squiggly };
 
@@ -113,6 +118,10 @@ public:
     // A hash of what the page draws as stored in the file: its content streams and the streams
     // of its images and forms. Equal hashes mean the same drawing (pdfwords.cpp).
     quint64 pageDrawingHash(int index) const;
+    // Where `query` stands on the page, in reading order, without overlaps (pdfsearch.cpp).
+    // Ignores case; white space in the query matches any run of white space or a line break,
+    // and a hyphen that ends a line may be left out. Reads the page like pageWords().
+    QList<TextMatch> findText(int index, const QString &query) const;
 
     // Annotations (pdfannotations.cpp). Each change drops the page's display list.
     QList<PdfAnnotation> annotations(int index) const;

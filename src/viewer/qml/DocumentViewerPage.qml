@@ -26,6 +26,11 @@ Page {
         onJumpDialogRequested: fieldLabel => jumpDialog.ask(fieldLabel)
     }
 
+    FindBarState {
+        id: finder
+        firstSearch: screen.viewerController ? screen.viewerController.search ?? null : null
+    }
+
     component IconToolButton: ToolButton {
         property string tip
         font.family: Icons.fontFamily
@@ -68,8 +73,8 @@ Page {
                 }
             }
         ]
-        readonly property real actionsWidth: counter.width + zoomInButton.width + zoomOutButton.width
-                                             + fitButton.width + 16
+        readonly property real actionsWidth: counter.width + findButton.width + zoomInButton.width
+                                             + zoomOutButton.width + fitButton.width + 16
         actions: [
             Label {
                 id: counter
@@ -78,6 +83,13 @@ Page {
                 text: screen.pageCounterText
                 font.bold: true
                 Layout.rightMargin: 8
+            },
+            IconToolButton {
+                id: findButton
+                objectName: "findButton"
+                text: Icons.search
+                tip: Strings.s.findText
+                onClicked: findBar.activate()
             },
             IconToolButton {
                 id: zoomInButton
@@ -103,10 +115,22 @@ Page {
         ]
     }
 
+    FindBar {
+        id: findBar
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: parent.top
+        finder: finder
+        returnFocusTo: viewer
+    }
+
     DocumentViewer {
         id: viewer
         objectName: "documentViewer"
-        anchors.fill: parent
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        anchors.top: findBar.visible ? findBar.bottom : parent.top
         controller: screen.viewerController
         backgroundColor: App.colors.surfaceContainerHighest
         focus: true
@@ -289,5 +313,21 @@ Page {
                 onClicked: if (screen.jump(pageField.text)) jumpDialog.close()
             }
         }
+    }
+
+    Shortcut {
+        enabled: page.visible
+        sequence: StandardKey.Find
+        onActivated: findBar.activate()
+    }
+    Shortcut {
+        enabled: page.visible
+        sequences: [StandardKey.FindNext]
+        onActivated: finder.open ? finder.next() : findBar.activate()
+    }
+    Shortcut {
+        enabled: page.visible
+        sequences: [StandardKey.FindPrevious]
+        onActivated: finder.open ? finder.previous() : findBar.activate()
     }
 }
