@@ -1,5 +1,6 @@
 // The comparison page in a window: first on fake panes (layout, bindings, input, no QML
 // warnings), then on the real viewer with two generated PDFs (scrolling one pane moves the other).
+#include "accessibility.h"
 #include "capitalisedtexts.h"
 #include "fakeviewercontroller.h"
 #include "qmlenvironment.h"
@@ -148,6 +149,24 @@ private Q_SLOTS:
         QCOMPARE(find("floatingButton")->property("text").toString(), AppStrings::save());
         QCOMPARE(testing::capitalisedTexts(m_window).join(QLatin1Char('\n')), QString());
 
+        // Screen readers: every icon button says what it does, the panes say which document.
+        QCOMPARE(testing::unnamedIconButtons(m_window).join(QLatin1Char('\n')), QString());
+        QCOMPARE(testing::accessibleName(find("firstPane")), s->firstName());
+        QCOMPARE(testing::accessibleName(find("secondPane")), s->secondName());
+        // Tab goes through the toolbar from left to right, then on to the panes and the page bar.
+        find("backButton")->forceActiveFocus(Qt::TabFocusReason);
+        QStringList visited;
+        for (int i = 0; i < 16; ++i) {
+            QTest::keyClick(m_window, Qt::Key_Tab);
+            QQuickItem *focused = m_window->activeFocusItem();
+            visited << (focused ? focused->objectName() : QString("none"));
+        }
+        // (The fake panes hold no viewer to stop at; the change buttons wait for changes.)
+        QCOMPARE(visited, (QStringList{"scrollSyncButton", "zoomSyncButton", "zoomInButton", "zoomOutButton", "fitButton",
+                                       "findButton", "showDifferencesButton", "differencesPanelButton", "themeModeButton",
+                                       "saveAnnotationsButton", "clearAnnotationsButton", "annotationColorsButton",
+                                       "annotationPanelButton", "floatingButton", "nextPageButton", "backButton"}));
+
         // The annotation panel opens with its empty state.
         QVERIFY(!find("annotationPanel")->isVisible());
         click(find("annotationPanelButton"));
@@ -209,6 +228,13 @@ private Q_SLOTS:
         auto *left = qobject_cast<pdf::DocumentViewerController *>(s->firstController());
         auto *right = qobject_cast<pdf::DocumentViewerController *>(s->secondController());
         QVERIFY(left && right);
+        // After the toolbar, Tab stops at the left pane and then at the right one.
+        find("annotationPanelButton")->forceActiveFocus(Qt::TabFocusReason);
+        QTest::keyClick(m_window, Qt::Key_Tab);
+        QCOMPARE(m_window->activeFocusItem(), find("firstViewer"));
+        QTest::keyClick(m_window, Qt::Key_Tab);
+        QCOMPARE(m_window->activeFocusItem(), find("secondViewer"));
+        QCOMPARE(testing::accessibleName(find("firstViewer")), QStringLiteral("left.pdf"));
 
         // Scroll the left pane with the wheel, as a user does.
         QQuickItem *leftViewer = find("firstViewer");

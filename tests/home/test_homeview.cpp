@@ -1,4 +1,5 @@
 #include "await.h"
+#include "accessibility.h"
 #include "capitalisedtexts.h"
 #include "qmlenvironment.h"
 #include "qmlwarnings.h"
@@ -150,6 +151,8 @@ private Q_SLOTS:
         QCOMPARE(app.item("secondPdfCard")->findChild<QObject *>("cardStatus")->property("text").toString(),
                  IconTable::fileChosen());
         QCOMPARE(testing::capitalisedTexts(app.window).join(QLatin1Char('\n')), QString());
+        QCOMPARE(testing::unnamedIconButtons(app.window).join(QLatin1Char('\n')), QString());
+        QCOMPARE(testing::accessibleName(app.item("clearSelectionButton")), "Clear Selection");
 
         // Compare: the placeholder comparison page gets the pair; back home, the pair is listed.
         app.click("compareButton");
@@ -213,6 +216,7 @@ private Q_SLOTS:
         QCOMPARE(theme->themeMode(), ThemeMode::Dark);  // the button itself changes nothing
         QVERIFY(app.item("themeModeToggle2")->property("highlighted").toBool());
         QCOMPARE(testing::capitalisedTexts(app.window).join(QLatin1Char('\n')), QString());
+        QCOMPARE(testing::unnamedIconButtons(app.window).join(QLatin1Char('\n')), QString());
         QVERIFY(!app.item("themeModeToggle0")->property("highlighted").toBool());
 
         app.click("themeModeToggle1");

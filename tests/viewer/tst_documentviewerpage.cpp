@@ -2,6 +2,7 @@
 #include "viewer/documentviewerscreen.h"
 
 #include "await.h"
+#include "accessibility.h"
 #include "capitalisedtexts.h"
 #include "qmlwarnings.h"
 #include "support/testpdf.h"
@@ -134,6 +135,20 @@ private Q_SLOTS:
         QVERIFY(!find("firstPageButton")->isEnabled());
         QVERIFY(!find("previousPageButton")->isEnabled());
 
+        // Screen readers hear what each icon button does; Tab runs along the bar, into the
+        // document, then along the navigation bar (the disabled buttons are passed over).
+        QCOMPARE(testing::unnamedIconButtons(m_window).join(QLatin1Char('\n')), QString());
+        QCOMPARE(testing::accessibleName(find("documentViewer")), QStringLiteral("ten.pdf"));
+        QCOMPARE(testing::accessibleName(find("nextPageButton")), QStringLiteral("Next Page"));
+        find("backButton")->forceActiveFocus(Qt::TabFocusReason);
+        QStringList visited;
+        for (int i = 0; i < 9; ++i) {
+            QTest::keyClick(m_window, Qt::Key_Tab);
+            visited << (m_window->activeFocusItem() ? m_window->activeFocusItem()->objectName() : QString("none"));
+        }
+        QCOMPARE(visited, (QStringList{"findButton", "zoomInButton", "zoomOutButton", "fitButton", "documentViewer",
+                                       "pageChip", "nextPageButton", "lastPageButton", "backButton"}));
+
         click(find("lastPageButton"));
         QTRY_COMPARE(screen->currentPage(), 10);
         QCOMPARE(find("pageCounter")->property("text").toString(), QStringLiteral("10 / 10"));
@@ -154,6 +169,13 @@ private Q_SLOTS:
         // Its buttons read as the message tables write them, like every other dialog's.
         QCOMPARE(find("cancelJumpButton")->property("text").toString(), QStringLiteral("Cancel"));
         QCOMPARE(testing::capitalisedTexts(m_window).join(QLatin1Char('\n')), QString());
+        // In the dialog Tab goes from the field to Cancel and Jump, and round to the field.
+        QStringList inDialog;
+        for (int i = 0; i < 3; ++i) {
+            QTest::keyClick(m_window, Qt::Key_Tab);
+            inDialog << (m_window->activeFocusItem() ? m_window->activeFocusItem()->objectName() : QString("none"));
+        }
+        QCOMPARE(inDialog, (QStringList{"cancelJumpButton", "jumpButton", "pageNumberField"}));
         field->setProperty("text", QStringLiteral("11"));
         click(find("jumpButton"));
         QVERIFY(dialog->property("visible").toBool());

@@ -66,6 +66,8 @@ Rectangle {
                     ToolTip.visible: hovered
                     ToolTip.delay: 500
                     ToolTip.text: Strings.s.refresh
+                    Accessible.name: Strings.s.refresh
+                    Accessible.description: Strings.s.refresh
                     onClicked: root.panel.refresh()
                 }
             }
@@ -109,6 +111,8 @@ Rectangle {
         ListView {
             id: list
             objectName: "annotationList"
+            Accessible.role: Accessible.List
+            Accessible.name: Strings.s.savedAnnotations
             visible: root.count > 0
             Layout.fillWidth: true
             Layout.fillHeight: true
@@ -190,6 +194,8 @@ Rectangle {
                         ToolTip.visible: hovered
                         ToolTip.delay: 500
                         ToolTip.text: Strings.s["delete"]
+                        Accessible.name: Strings.s["delete"]
+                        Accessible.description: Strings.s["delete"]
                         onClicked: root.panel.requestDelete(entry.index)
                     }
                 }

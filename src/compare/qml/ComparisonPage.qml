@@ -52,6 +52,9 @@ Page {
         ToolTip.visible: hovered && tip.length > 0
         ToolTip.delay: 500
         ToolTip.text: tip
+        // Screen readers would read the icon's glyph: they get the tooltip's words instead.
+        Accessible.name: tip
+        Accessible.description: tip
     }
     component Gap: Item { implicitWidth: 8; implicitHeight: 1 }
 
@@ -234,6 +237,8 @@ Page {
         color: "transparent"
         border.width: 2
         border.color: highlighted ? (first ? page.blue : page.green) : page.frameGrey
+        Accessible.role: Accessible.Pane
+        Accessible.name: first ? page.firstName : page.secondName
 
         Loader {
             anchors.fill: parent
@@ -241,6 +246,8 @@ Page {
             active: pane.controller instanceof DocumentViewerController
             sourceComponent: DocumentViewer {
                 objectName: pane.first ? "firstViewer" : "secondViewer"
+                Accessible.role: Accessible.Pane
+                Accessible.name: pane.first ? page.firstName : page.secondName
                 controller: pane.controller
                 backgroundColor: App.colors.surfaceContainerLow
             }
@@ -446,6 +453,8 @@ Page {
         ToolTip.visible: hovered
         ToolTip.delay: 500
         ToolTip.text: tip
+        Accessible.name: tip
+        Accessible.description: tip
         contentItem: Text {
             text: pageButton.text
             font.family: Icons.fontFamily

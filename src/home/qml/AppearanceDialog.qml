@@ -75,6 +75,8 @@ Dialog {
                         ToolTip.visible: hovered
                         ToolTip.delay: 300
                         ToolTip.text: modelData.tip
+                        Accessible.name: modelData.tip
+                        Accessible.description: modelData.tip
                         onClicked: dialog.controller.chooseThemeMode(index)
                     }
                 }

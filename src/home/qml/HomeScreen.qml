@@ -62,6 +62,8 @@ Page {
                 ToolTip.visible: hovered
                 ToolTip.delay: 500
                 ToolTip.text: Strings.s.clearSelection
+                Accessible.name: Strings.s.clearSelection
+                Accessible.description: Strings.s.clearSelection
                 onClicked: home.clearSelectedPdfs()
             }
         ]

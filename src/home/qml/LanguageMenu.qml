@@ -25,6 +25,8 @@ ToolButton {
     }
 
     hoverEnabled: true
+    Accessible.name: selectedEntry.label
+    Accessible.role: Accessible.ButtonMenu
     onClicked: popup.open()
 
     contentItem: RowLayout {

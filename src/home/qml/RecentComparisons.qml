@@ -39,6 +39,8 @@ ColumnLayout {
         Column {
             id: rows
             width: parent.width
+            Accessible.role: Accessible.List
+            Accessible.name: Strings.s.recentComparisons
             Repeater {
                 objectName: "historyRows"
                 model: section.screen ? section.screen.historyRows : []

@@ -17,6 +17,8 @@ ToolButton {
     ToolTip.delay: 500
     ToolTip.text: mode === 0 ? Strings.s.themeModeSystemTooltip
                              : mode === 1 ? Strings.s.themeModeLightTooltip : Strings.s.themeModeDarkTooltip
+    Accessible.name: ToolTip.text
+    Accessible.description: ToolTip.text
     onClicked: dialog.open()
 
     AppearanceDialog {

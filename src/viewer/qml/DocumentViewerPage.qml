@@ -38,6 +38,9 @@ Page {
         ToolTip.visible: hovered && tip.length > 0
         ToolTip.delay: 500
         ToolTip.text: tip
+        // Screen readers would read the icon's glyph: they get the tooltip's words instead.
+        Accessible.name: tip
+        Accessible.description: tip
     }
 
     header: AppBar {
@@ -127,6 +130,8 @@ Page {
     DocumentViewer {
         id: viewer
         objectName: "documentViewer"
+        Accessible.role: Accessible.Pane
+        Accessible.name: page.fileName
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.bottom: parent.bottom
@@ -151,6 +156,8 @@ Page {
         ToolTip.visible: hovered
         ToolTip.delay: 500
         ToolTip.text: tip
+        Accessible.name: tip
+        Accessible.description: tip
         contentItem: Text {
             text: navButton.text
             font.family: Icons.fontFamily
