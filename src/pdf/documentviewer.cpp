@@ -119,6 +119,11 @@ DocumentViewer::DocumentViewer(QQuickItem *parent) : QQuickItem(parent), m_queue
     setAcceptedMouseButtons(Qt::LeftButton);
     connect(m_queue, &RenderQueue::imageReady, this, &DocumentViewer::onImageReady);
     connect(m_queue, &RenderQueue::idle, this, &DocumentViewer::scheduleRenders);
+    m_autoScroll.setInterval(kAutoScrollIntervalMs);
+    connect(&m_autoScroll, &QTimer::timeout, this, [this] {
+        if (!m_selecting || !m_controller || !m_controller->autoScrollSelection(m_dragPoint))
+            m_autoScroll.stop();
+    });
 }
 
 DocumentViewer::~DocumentViewer() = default;
@@ -315,7 +320,10 @@ void DocumentViewer::showSelectionMenu() {
 void DocumentViewer::placeSelectionMenu() {
     if (!m_menu || !m_controller)
         return;
-    const QRectF selection = m_controller->selectionViewportRect();
+    // Over several pages the whole selection may fill the pane: the menu goes by its last part.
+    const bool severalPages = m_controller->selectionQuadsByPage().size() > 1;
+    const QRectF selection =
+        severalPages ? m_controller->selectionEndViewportRect() : m_controller->selectionViewportRect();
     const double menuWidth = m_menu->property("implicitWidth").toDouble();
     const double menuHeight = m_menu->property("implicitHeight").toDouble();
     // Below the selection, or above it when there is no room below; always inside the pane.
@@ -536,9 +544,10 @@ QImage DocumentViewer::BandLabels::image(const QString &text, QSizeF size, doubl
 void DocumentViewer::addSelectionNodes(QSGNode *root, QQuickWindow *window) {
     if (!hasDocument())
         return;
-    const int page = m_controller->selectionPage();
-    for (const QPolygonF &quad : m_controller->selectionQuads())
-        addRectangle(root, window, m_controller->toViewport(page, quad.boundingRect()), kSelectionColor);
+    const QMap<int, QList<QPolygonF>> selection = m_controller->selectionQuadsByPage();
+    for (auto it = selection.cbegin(); it != selection.cend(); ++it)
+        for (const QPolygonF &quad : it.value())
+            addRectangle(root, window, m_controller->toViewport(it.key(), quad.boundingRect()), kSelectionColor);
     if (auto *annotation = qobject_cast<DocumentAnnotation *>(m_controller->selectedAnnotation())) {
         QRectF bounds;
         for (const QPolygonF &quad : annotation->quads())
@@ -647,12 +656,22 @@ void DocumentViewer::mousePressEvent(QMouseEvent *event) {
 
 void DocumentViewer::mouseMoveEvent(QMouseEvent *event) {
     event->accept();
-    if (m_selecting && m_controller)
-        m_controller->extendTextSelection(event->position());
+    if (!m_selecting || !m_controller)
+        return;
+    m_dragPoint = event->position();
+    m_controller->extendTextSelection(m_dragPoint);
+    // Above or below the pane the view keeps scrolling while the button is held, even when the
+    // pointer stands still there.
+    const bool outside = m_dragPoint.y() < 0 || m_dragPoint.y() > height();
+    if (outside && !m_autoScroll.isActive())
+        m_autoScroll.start();
+    else if (!outside)
+        m_autoScroll.stop();
 }
 
 void DocumentViewer::mouseReleaseEvent(QMouseEvent *event) {
     event->accept();
+    m_autoScroll.stop();
     if (!m_selecting || !m_controller)
         return;
     m_selecting = false;

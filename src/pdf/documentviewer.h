@@ -7,6 +7,7 @@
 #include <QColor>
 #include <QPointer>
 #include <QQuickItem>
+#include <QTimer>
 
 #include <optional>
 
@@ -34,6 +35,7 @@ public:
     static constexpr double kMaxWheelZoom = 3.0;
     static constexpr double kWheelZoomStep = 1.1;  // per notch
     static constexpr double kLineStep = 48;  // logical pixels per wheel notch or arrow key
+    static constexpr int kAutoScrollIntervalMs = 30;
 
     explicit DocumentViewer(QQuickItem *parent = nullptr);
     ~DocumentViewer() override;
@@ -127,6 +129,8 @@ private:
     bool m_scrollingUp = false;
     bool m_complete = false;
     bool m_selecting = false;  // a drag over text is in progress
+    QPointF m_dragPoint;  // where the drag is now, in item points
+    QTimer m_autoScroll;  // scrolls while a drag stays above or below the pane
     QObject *m_menu = nullptr;  // a child of this item
     BandLabels m_bandLabels;
 };

@@ -542,11 +542,19 @@ QRectF DocumentViewerController::toViewport(int page, const QRectF &pageRect) co
 }
 
 void DocumentViewerController::setTextSelection(int page, const QString &text, const QList<QPolygonF> &quads) {
+    QMap<int, QList<QPolygonF>> byPage;
+    if (page > 0 && !quads.isEmpty())
+        byPage.insert(page, quads);
+    setTextSelection(byPage, text);
+}
+
+void DocumentViewerController::setTextSelection(const QMap<int, QList<QPolygonF>> &quadsByPage, const QString &text) {
     const bool textChanged = text != m_selectionText;
-    const bool changed = textChanged || page != m_selectionPage || quads != m_selectionQuads;
+    const int page = quadsByPage.isEmpty() ? 0 : quadsByPage.firstKey();
+    const bool changed = textChanged || page != m_selectionPage || quadsByPage != m_selectionQuads;
     m_selectionPage = page;
     m_selectionText = text;
-    m_selectionQuads = quads;
+    m_selectionQuads = quadsByPage;
     if (changed)
         Q_EMIT selectionChanged();
     if (textChanged)
@@ -556,24 +564,82 @@ void DocumentViewerController::setTextSelection(int page, const QString &text, c
 bool DocumentViewerController::beginTextSelection(QPointF viewportPoint) {
     const auto hit = m_document ? pageAt(viewportPoint) : std::nullopt;
     setTextSelection(0, {}, {});
+    m_anchorPage = hit ? hit->page : 0;
     if (!hit)
         return false;
-    m_selectionPage = hit->page;
     m_selectionAnchor = hit->point;
     return true;
 }
 
+std::optional<DocumentViewerController::EdgePoint> DocumentViewerController::nearestPagePoint(QPointF viewportPoint) const {
+    if (pageCount() == 0)
+        return std::nullopt;
+    // Between pages the point belongs to the page above; above the first page, to the first.
+    const double y = m_scroll.y() + viewportPoint.y();
+    const int page = std::clamp(m_layout.pageIndexAtY(std::max(0.0, y)), 0, pageCount() - 1) + 1;
+    const QRectF rect = pageRect(page);
+    const int edge = y < rect.top() ? -1 : y > rect.bottom() ? 1 : 0;
+    return EdgePoint{PagePoint{page, toPagePoint(page, viewportPoint)}, edge};
+}
+
 void DocumentViewerController::extendTextSelection(QPointF viewportPoint) {
-    if (!m_document || m_selectionPage < 1)
+    if (!m_document || m_anchorPage < 1)
         return;
-    const int page = m_selectionPage;
+    const std::optional<EdgePoint> target = nearestPagePoint(viewportPoint);
+    if (!target)
+        return;
+    const PagePoint &to = target->point;
     try {
-        const TextSelection selection =
-            m_document->selectText(page - 1, m_selectionAnchor, toPagePoint(page, viewportPoint));
-        setTextSelection(page, selection.text, selection.quads);
+        if (to.page == m_anchorPage) {
+            // Past the page's bottom (or top) the selection runs to its end (or start).
+            const TextSelection selection =
+                target->edge != 0 ? m_document->selectTextToEdge(m_anchorPage - 1, m_selectionAnchor, target->edge > 0)
+                                  : m_document->selectText(m_anchorPage - 1, m_selectionAnchor, to.point);
+            setTextSelection(m_anchorPage, selection.text, selection.quads);
+            return;
+        }
+        // Over several pages: from one end to the end of its page, the pages between whole, and
+        // from the start of the other end's page; in document order whichever way the drag went.
+        const bool forward = to.page > m_anchorPage;
+        const PagePoint first = forward ? PagePoint{m_anchorPage, m_selectionAnchor} : to;
+        const PagePoint last = forward ? to : PagePoint{m_anchorPage, m_selectionAnchor};
+        // The target end is a whole page when the pointer is beyond that page's far side.
+        const bool wholeFirst = !forward && target->edge < 0;
+        const bool wholeLast = forward && target->edge > 0;
+        QMap<int, QList<QPolygonF>> quads;
+        QStringList texts;
+        for (int page = first.page; page <= last.page; ++page) {
+            const bool whole = (page != first.page && page != last.page) || (page == first.page && wholeFirst) ||
+                               (page == last.page && wholeLast);
+            const TextSelection part = whole               ? m_document->pageText(page - 1)
+                                       : page == first.page ? m_document->selectTextToEdge(page - 1, first.point, true)
+                                                            : m_document->selectTextToEdge(page - 1, last.point, false);
+            if (part.isEmpty())
+                continue;
+            quads.insert(page, part.quads);
+            texts << part.text;
+        }
+        setTextSelection(quads, texts.join(QLatin1Char('\n')));
     } catch (const PdfError &error) {
         qCWarning(lcViewer) << "cannot select text:" << error.what();
     }
+}
+
+bool DocumentViewerController::autoScrollSelection(QPointF viewportPoint) {
+    if (!m_document || m_anchorPage < 1)
+        return false;
+    // Past the top or bottom edge the view runs on, faster the further out the pointer is.
+    double dy = 0;
+    if (viewportPoint.y() < 0)
+        dy = std::max(-kMaxAutoScrollStep, viewportPoint.y() / 2 - 4);
+    else if (viewportPoint.y() > m_viewport.height())
+        dy = std::min(kMaxAutoScrollStep, (viewportPoint.y() - m_viewport.height()) / 2 + 4);
+    if (dy == 0)
+        return false;
+    const QPointF before = m_scroll;
+    scrollToOffset(m_scroll + QPointF(0, dy));
+    extendTextSelection(viewportPoint);
+    return m_scroll != before;
 }
 
 bool DocumentViewerController::selectWordAt(QPointF viewportPoint) {
@@ -585,6 +651,7 @@ bool DocumentViewerController::selectWordAt(QPointF viewportPoint) {
         if (word.isEmpty())
             return false;
         m_selectionAnchor = hit->point;
+        m_anchorPage = hit->page;
         setTextSelection(hit->page, word.text, word.quads);
         return true;
     } catch (const PdfError &error) {
@@ -602,10 +669,24 @@ void DocumentViewerController::clearSelection() {
 }
 
 QRectF DocumentViewerController::selectionViewportRect() const {
+    QRectF result;
+    for (auto it = m_selectionQuads.cbegin(); it != m_selectionQuads.cend(); ++it) {
+        QRectF bounds;
+        for (const QPolygonF &quad : it.value())
+            bounds = bounds.united(quad.boundingRect());
+        if (!bounds.isEmpty())
+            result = result.united(toViewport(it.key(), bounds));
+    }
+    return result;
+}
+
+QRectF DocumentViewerController::selectionEndViewportRect() const {
+    if (m_selectionQuads.isEmpty())
+        return {};
     QRectF bounds;
-    for (const QPolygonF &quad : m_selectionQuads)
+    for (const QPolygonF &quad : m_selectionQuads.last())
         bounds = bounds.united(quad.boundingRect());
-    return m_selectionPage > 0 && !bounds.isEmpty() ? toViewport(m_selectionPage, bounds) : QRectF();
+    return bounds.isEmpty() ? QRectF() : toViewport(m_selectionQuads.lastKey(), bounds);
 }
 
 void DocumentViewerController::copySelection() const {
@@ -616,10 +697,17 @@ void DocumentViewerController::copySelection() const {
 ViewerAnnotation *DocumentViewerController::markupSelection(MarkupKind kind) {
     if (!m_document || m_selectionText.isEmpty() || m_selectionQuads.isEmpty())
         return nullptr;
-    ViewerAnnotation *annotation = addMarkupQuads(m_selectionPage, m_selectionQuads, kind, markupDefaultColor(kind));
-    if (annotation)
+    // One annotation on each page the selection covers.
+    ViewerAnnotation *first = nullptr;
+    const QMap<int, QList<QPolygonF>> selection = m_selectionQuads;  // listeners of each addition may clear it
+    for (auto it = selection.cbegin(); it != selection.cend(); ++it) {
+        ViewerAnnotation *annotation = addMarkupQuads(it.key(), it.value(), kind, markupDefaultColor(kind));
+        if (!first)
+            first = annotation;
+    }
+    if (first)
         setTextSelection(0, {}, {});
-    return annotation;
+    return first;
 }
 
 ViewerAnnotation *DocumentViewerController::addMarkupQuads(int page, const QList<QPolygonF> &quads, MarkupKind kind,

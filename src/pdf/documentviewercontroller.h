@@ -83,17 +83,26 @@ public:
     // Returns the new annotation; null when there is no document or the engine failed.
     ViewerAnnotation *addTextNote(int page, const TextNote &note);
 
-    // Text selection: one page at a time, from the page under the press. Points are viewport
-    // points; textSelectionChanged reports every change of the selected text.
+    // Text selection from the point of the press to the point given, over as many pages as lie
+    // between (a point off the pages counts for the nearest one). Points are viewport points;
+    // textSelectionChanged reports every change of the selected text.
     bool beginTextSelection(QPointF viewportPoint);  // false when not over a page
     void extendTextSelection(QPointF viewportPoint);
+    // While a drag is outside the pane above or below, one step of scrolling that way and of
+    // extending the selection; false when there is nothing to scroll.
+    bool autoScrollSelection(QPointF viewportPoint);
+    static constexpr double kMaxAutoScrollStep = 60;  // logical pixels per step
     bool selectWordAt(QPointF viewportPoint);  // false when there is no word there
     Q_INVOKABLE void clearSelection();  // the text selection and the selected annotation
     QString selectedText() const { return m_selectionText; }
-    int selectionPage() const { return m_selectionPage; }  // 1-based; 0 without a selection
-    QList<QPolygonF> selectionQuads() const { return m_selectionQuads; }  // page points, displayed
+    int selectionPage() const { return m_selectionPage; }  // first page (1-based); 0 without a selection
+    // Page points, displayed: on the first page, and on each page by page number.
+    QList<QPolygonF> selectionQuads() const { return m_selectionQuads.value(m_selectionPage); }
+    QMap<int, QList<QPolygonF>> selectionQuadsByPage() const { return m_selectionQuads; }
     // The selection's bounds in viewport points; empty without a selection.
     QRectF selectionViewportRect() const;
+    // The same for the selection's part on its last page, where a drag downwards ended.
+    QRectF selectionEndViewportRect() const;
     Q_INVOKABLE void copySelection() const;
     // Marks up the selection in the kind's default colour and clears the selection; reports
     // annotationAdded. Null when nothing is selected or the engine failed.
@@ -168,6 +177,14 @@ private:
     void detachAll();
     void resyncPage(int pageIndex);
     void setTextSelection(int page, const QString &text, const QList<QPolygonF> &quads);
+    void setTextSelection(const QMap<int, QList<QPolygonF>> &quadsByPage, const QString &text);
+    // The page nearest to a viewport point, the point on it clamped to the page, and whether the
+    // point lay above the page's top (-1) or below its bottom (1).
+    struct EdgePoint {
+        PagePoint point;
+        int edge = 0;
+    };
+    std::optional<EdgePoint> nearestPagePoint(QPointF viewportPoint) const;
     // Adds text markup over quads (page points, displayed) and reports it; null when it failed.
     ViewerAnnotation *addMarkupQuads(int page, const QList<QPolygonF> &quads, MarkupKind kind, const QColor &color);
     // A viewport point on `page` (1-based) in its page points, clamped to the page.
@@ -194,7 +211,8 @@ private:
     int m_selectionPage = 0;
     QPointF m_selectionAnchor;  // page points
     QString m_selectionText;
-    QList<QPolygonF> m_selectionQuads;
+    QMap<int, QList<QPolygonF>> m_selectionQuads;  // by page, 1-based
+    int m_anchorPage = 0;  // where the drag began
     QList<DifferenceMark> m_marks;
     TextSearch *m_search = nullptr;
 };

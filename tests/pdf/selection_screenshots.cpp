@@ -48,7 +48,7 @@ int main(int argc, char **argv) {
     file.open(QIODevice::WriteOnly);
     const QByteArray more = "BT /F2 20 Tf 72 600 Td (Highlight this line) Tj 0 -30 Td (Underline this line) Tj "
                             "0 -30 Td (Strike this line out) Tj 0 -30 Td (Squiggle this line) Tj ET\n";
-    file.write(makePdf({TestPage{612, 792, 0, twoLineContent() + more}}));
+    file.write(makePdf({TestPage{612, 792, 0, twoLineContent() + more}, TestPage{612, 792, 0, twoLineContent()}}));
     file.close();
 
     registerQmlTypes();
@@ -108,7 +108,27 @@ int main(int argc, char **argv) {
         QTest::mouseClick(window, Qt::LeftButton, {}, offset + QPoint(80, 192 - 5));  // selects the highlight
         settle(viewer);
         window->grabWindow().save(out.filePath(QString("markup-%1.png").arg(theme)));
-        viewer->controller()->release();
+
+        // A selection from the end of the first page into the second, with its menu.
+        auto *controller = viewer->controller();
+        controller->clearSelection();
+        for (ViewerAnnotation *annotation : controller->annotationList())
+            controller->deleteAnnotation(annotation);
+        window->resize(612, 700);
+        controller->scrollToOffset(QPointF(0, 250));
+        settle(viewer);
+        const QPoint fromLine = QPoint(72 + 12 * 7, 282 - 5) - QPoint(0, 250);  // "Squiggle |this line"
+        const QPointF toLine = controller->pageRect(2).topLeft() + QPointF(at(0, 8, 0.8)) - controller->scrollOffset();
+        for (const char *language : {"en", "de", "tr"}) {
+            ViewerTexts::setLanguage(language);
+            QTest::mousePress(window, Qt::LeftButton, {}, fromLine);
+            QTest::mouseMove(window, toLine.toPoint() - QPoint(0, 40));
+            QTest::mouseRelease(window, Qt::LeftButton, {}, toLine.toPoint());
+            settle(viewer);
+            window->grabWindow().save(out.filePath(QString("selection-pages-%1-%2.png").arg(theme, language)));
+            QTest::keyClick(window, Qt::Key_Escape);
+        }
+        controller->release();
     }
     return 0;
 }

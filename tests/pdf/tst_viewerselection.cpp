@@ -195,6 +195,90 @@ private Q_SLOTS:
         QCOMPARE(shown, texts);
     }
 
+    // Selections from a point on one page to a point on another, either way round.
+    void selectionsRunAcrossPages_data() {
+        QTest::addColumn<int>("fromPage");
+        QTest::addColumn<QPoint>("from");
+        QTest::addColumn<int>("toPage");
+        QTest::addColumn<QPoint>("to");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QList<int>>("quadsPerPage");  // pages 1 and 2
+        QTest::newRow("down to the next page") << 1 << at(1, 6, 0.2) << 2 << at(0, 8, 0.8)
+                                               << "over the lazy dog\nThe quick" << QList<int>{1, 1};
+        QTest::newRow("up to the page before") << 2 << at(0, 8, 0.8) << 1 << at(1, 6, 0.2)
+                                               << "over the lazy dog\nThe quick" << QList<int>{1, 1};
+        QTest::newRow("whole lines on both") << 1 << at(0, 0, 0.2) << 2 << at(1, 22, 0.8)
+                                             << "The quick brown fox\njumps over the lazy dog\nThe quick brown fox\n"
+                                                "jumps over the lazy dog" << QList<int>{2, 2};
+        // (A negative y: that far below the page's bottom edge.)
+        QTest::newRow("into the gap below the page") << 1 << at(1, 6, 0.2) << 1 << QPoint(100, -2)
+                                                     << "over the lazy dog" << QList<int>{1, 0};
+        // (Page 0: a point of the pane itself, here above the first page.)
+        QTest::newRow("above the first page, up to its start") << 1 << at(1, 6, 0.2) << 0 << QPoint(100, -20)
+                                                               << "The quick brown fox\njumps " << QList<int>{2, 0};
+    }
+    void selectionsRunAcrossPages() {
+        QFETCH(int, fromPage);
+        QFETCH(QPoint, from);
+        QFETCH(int, toPage);
+        QFETCH(QPoint, to);
+        QFETCH(QString, text);
+        QFETCH(QList<int>, quadsPerPage);
+        // Page points (at zoom 1 on a 612 wide pane) to viewport points of the unscrolled view.
+        auto onPage = [&](int page, QPoint point) {
+            if (page == 0)
+                return QPointF(point);
+            const QRectF rect = m_controller->pageRect(page);
+            return point.y() < 0 ? QPointF(rect.left() + point.x(), rect.bottom() - point.y()) : rect.topLeft() + QPointF(point);
+        };
+        m_controller->scrollToOffset({0, 0});
+        QVERIFY(m_controller->beginTextSelection(onPage(fromPage, from)));
+        m_controller->extendTextSelection(onPage(toPage, to));
+        QCOMPARE(m_controller->selectedText(), text);
+        const auto quads = m_controller->selectionQuadsByPage();
+        QCOMPARE((QList<int>{int(quads.value(1).size()), int(quads.value(2).size())}), quadsPerPage);
+        QCOMPARE(m_controller->selectionPage(), quadsPerPage[0] > 0 ? 1 : 2);
+        m_controller->copySelection();
+        QCOMPARE(QGuiApplication::clipboard()->text(), text);
+    }
+
+    void markupCoversEachPageOfTheSelection() {
+        m_controller->scrollToOffset({0, 0});
+        QSignalSpy added(m_controller, &ViewerController::annotationAdded);
+        QVERIFY(m_controller->beginTextSelection(QPointF(at(1, 6, 0.2))));
+        m_controller->extendTextSelection(m_controller->pageRect(2).topLeft() + QPointF(at(0, 9, 0.8)));
+        QVERIFY(m_controller->markupSelection(MarkupKind::Underline));
+        QCOMPARE(added.count(), 2);
+        QList<int> pages;
+        for (ViewerAnnotation *annotation : m_controller->annotationList())
+            pages << annotation->pageNumber();
+        QCOMPARE(pages, (QList<int>{1, 2}));
+        QVERIFY(m_controller->selectedText().isEmpty());
+    }
+
+    // A drag that leaves the pane at the bottom scrolls it on and takes the next page along.
+    void aDragPastTheBottomScrollsAndSelectsOn() {
+        m_controller->scrollToOffset({0, 0});
+        const QPoint start = at(1, 0, 0.2);
+        const QPoint below(300, m_window->height() + 40);
+        QTest::mousePress(m_window.get(), Qt::LeftButton, {}, start);
+        QTest::mouseMove(m_window.get(), start + QPoint(0, 100));
+        // Below the window, where QTest does not send: the event a window gets while the mouse is grabbed.
+        QMouseEvent move(QEvent::MouseMove, below, below, m_window->mapToGlobal(below), Qt::NoButton, Qt::LeftButton,
+                         Qt::NoModifier);
+        QCoreApplication::sendEvent(m_window.get(), &move);  // then the pointer stays there
+        QTRY_COMPARE_WITH_TIMEOUT(m_controller->scrollOffset().y(), m_controller->maxScrollOffset().y(), 20000);
+        QMouseEvent release(QEvent::MouseButtonRelease, below, below, m_window->mapToGlobal(below), Qt::LeftButton,
+                            Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(m_window.get(), &release);
+        QCOMPARE(m_controller->selectedText(),
+                 QString("jumps over the lazy dog\nThe quick brown fox\njumps over the lazy dog"));
+        QCOMPARE(m_controller->selectionQuadsByPage().keys(), (QList<int>{1, 2}));
+        QTRY_VERIFY(m_viewer->isSelectionMenuVisible());
+        m_controller->clearSelection();
+        m_controller->scrollToOffset({0, 0});
+    }
+
     void markupIsDrawnAtOnce() {
         // Wait for sharp pages, mark "quick" in pure blue and look for it on screen.
         QTRY_VERIFY_WITH_TIMEOUT(m_viewer->isRenderComplete(), 20000);

@@ -109,6 +109,10 @@ public:
     int characterAt(int index, QPointF point) const;
     // The characters from the one nearest `from` to the one nearest `to`, in reading order.
     TextSelection selectText(int index, QPointF from, QPointF to) const;
+    // For a selection running over several pages: the characters from the one nearest the
+    // point to the page's end (toEnd) or from the page's start to it; and all of a page's text.
+    TextSelection selectTextToEdge(int index, QPointF point, bool toEnd) const;
+    TextSelection pageText(int index) const;
     // The word under the point; empty when the point is on no word.
     TextSelection wordAt(int index, QPointF point) const;
     // The page's words in reading order (pdfwords.cpp). Reads the page's text afresh without

@@ -190,6 +190,26 @@ TextSelection PdfDocument::selectText(int index, QPointF from, QPointF to) const
     return selectionOf(*d, index, glyphs, std::min(ca, cb), std::max(ca, cb));
 }
 
+TextSelection PdfDocument::selectTextToEdge(int index, QPointF point, bool toEnd) const {
+    d->checkIndex(index);
+    fz_context *ctx = engine::threadContext();
+    const fz_point p = d->toFz(index, point);
+    std::lock_guard lock(d->mutex);
+    const std::vector<Glyph> glyphs = glyphsOf(d->textPage(ctx, index));
+    if (glyphs.empty())
+        return {};
+    const size_t caret = caretAt(glyphs, p);
+    return toEnd ? selectionOf(*d, index, glyphs, caret, glyphs.size()) : selectionOf(*d, index, glyphs, 0, caret);
+}
+
+TextSelection PdfDocument::pageText(int index) const {
+    d->checkIndex(index);
+    fz_context *ctx = engine::threadContext();
+    std::lock_guard lock(d->mutex);
+    const std::vector<Glyph> glyphs = glyphsOf(d->textPage(ctx, index));
+    return selectionOf(*d, index, glyphs, 0, glyphs.size());
+}
+
 TextSelection PdfDocument::wordAt(int index, QPointF point) const {
     d->checkIndex(index);
     fz_context *ctx = engine::threadContext();
