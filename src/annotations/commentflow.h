@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <QFuture>
 #include <QPointF>
+#include <QRectF>
 #include <QString>
 
 #include <functional>
@@ -14,34 +15,42 @@
 
 namespace kelvora {
 
-// Replaces a file's content (serialised per path); fails with the system's error text.
-using FileWriter = std::function<QFuture<void>(const QString &path, const QByteArray &bytes)>;
+// Reads a file, changes its bytes and replaces it, as one step of the file's write queue, so that
+// no other write lands between the read and the write; fails with the error's text.
+using FileUpdater =
+    std::function<QFuture<void>(const QString &path, std::function<QByteArray(const QByteArray &)> change)>;
 
 // One comment to write, gathered on the UI thread (texts in the language active then).
 struct CommentWrite {
     QString filePath;
     int page = 1;
     std::optional<QPointF> point;  // the clicked point on that page; none: the corner (50, 50)
+    // Where the note goes when the pane placed it already (on its own copy of the page); none:
+    // placed on the file's page as `point` says.
+    std::optional<QRectF> rect;
     QString text;
     QColor color;
     QString author;
     QString subject;
     QString invalidPageError;  // the error text for a page the file does not have
     QDateTime when;
+    // The note's unique name: a file that holds it already (a save wrote the pane's copy) is
+    // left as it is.
+    QString name;
 };
 
 // The file's bytes with the note added, and the note as it was placed. Runs off the UI thread:
-// reads the file, checks the page, places and adds the note. Throws with a readable text.
+// checks the page, places and adds the note. Throws with a readable text.
 struct NotedDocument {
     QByteArray bytes;
     pdf::StickyNote note;
 };
-NotedDocument addNoteToFile(const CommentWrite &request);
+NotedDocument addNoteToBytes(const QByteArray &original, const CommentWrite &request);
 
-// The whole comment flow after the dialog: off the UI thread the note is added to the file's
-// bytes, then `writer` replaces the file. Continuations run on `owner`'s thread and are dropped
+// The whole comment flow after the dialog: `updater` reads the file, the note is added to its
+// bytes and the file replaced, as one step. Continuations run on `owner`'s thread and are dropped
 // with it. `done` gets the placed note, `failed` the error text.
-void writeComment(QObject *owner, const CommentWrite &request, const FileWriter &writer,
+void writeComment(QObject *owner, const CommentWrite &request, const FileUpdater &updater,
                   std::function<void(const pdf::StickyNote &)> done, std::function<void(const QString &)> failed);
 
 }  // namespace kelvora

@@ -1,6 +1,7 @@
 // The comparison screen's side of the annotation dialogs and of comments.
 #include "comparisonscreen.h"
 #include "filereplace.h"
+#include "questiondialog.h"
 
 #include "annotations/annotationdialogs.h"
 #include "annotations/commentdialog.h"
@@ -9,6 +10,7 @@
 #include "platform/snackbarhost.h"
 
 #include <QTimer>
+#include <QUuid>
 
 namespace kelvora {
 
@@ -40,8 +42,12 @@ void ComparisonScreen::openAnnotationColorDialog() {
 }
 
 void ComparisonScreen::dismissDialog(QObject *state) {
-    if (state && state->parent() == this)
-        state->deleteLater();
+    if (!state || state->parent() != this)
+        return;
+    // A question closed without an answer was cancelled.
+    if (auto *question = qobject_cast<QuestionDialogState *>(state))
+        question->cancel();
+    state->deleteLater();
 }
 
 void ComparisonScreen::chooseAddComment(pdf::ViewerController *controller, int page, const QString &name) {
@@ -83,25 +89,56 @@ void ComparisonScreen::addCommentToDocument(const QColor &colour, pdf::ViewerCon
     request.invalidPageError =
         QStringLiteral("Exception: ") + AppStrings::text("invalidPageNumber", {{QStringLiteral("page"), request.page}});
     request.when = QDateTime::currentDateTime();
+    request.name = QUuid::createUuid().toString(QUuid::WithoutBraces);
 
     const bool firstPane = m_contextMenuInFirstPane;
-    const FileWriter writer = m_commentWriter ? m_commentWriter : FileWriter(writeFileReplacing);
-    writeComment(
-        this, request, writer,
-        [this, firstPane](const pdf::StickyNote &note) {
-            if (m_detached)
-                return;
-            pdf::ViewerController *pane = firstPane ? m_first : m_second;
-            // The pane shows the note at once, and a later save keeps it.
-            pane->addStickyNote(note);
-            pane->goToPage(note.page);
-            rebuild();
-        },
-        [this](const QString &error) {
-            if (!m_detached && m_snackBars)
-                m_snackBars->show({AppStrings::text("errorAddingComment", {{QStringLiteral("error"), error}}),
-                                   kCommentFailure, 5000, IconTable::errorOutline(), false, true});
-        });
+    pdf::ViewerController *pane = firstPane ? m_first : m_second;
+    // The pane's document gets the note first, placed on its own copy of the page: a save asked
+    // for while the file is being written then holds the note too, whichever write comes last.
+    QPointer<pdf::ViewerAnnotation> early;
+    if (const auto box = pane->pageBoxSize(request.page)) {
+        if ((request.rect = noteRectangle(*box, request.point))) {
+            const NoteRgb rgb = noteRgb(colour);
+            early = pane->addStickyNote({request.page, *request.rect, request.text, request.author, request.subject,
+                                         request.when, QColor(rgb.r, rgb.g, rgb.b), request.name});
+            if (early)
+                rebuild();
+        }
+    }
+    // Read, change and write are one step of the file's queue: a save cannot land in between. A
+    // save asked for earlier may have exported without the note, so its write has to go first.
+    const FileUpdater writer =
+        m_commentWriter ? m_commentWriter
+                        : FileUpdater([known = firstPane ? m_firstKnown : m_secondKnown](
+                                          const QString &path, std::function<QByteArray(const QByteArray &)> change) {
+                              return updateFileReplacing(path, std::move(change), known);
+                          });
+    whenSaveWritesQueued(request.filePath, [=, this] {
+        writeComment(
+            this, request, writer,
+            [this, firstPane, early](const pdf::StickyNote &note) {
+                if (m_detached)
+                    return;
+                pdf::ViewerController *pane = firstPane ? m_first : m_second;
+                // The pane shows the note, and a later save keeps it.
+                if (!early)
+                    pane->addStickyNote(note);
+                pane->goToPage(note.page);
+                rebuild();
+            },
+            [this, firstPane, early](const QString &error) {
+                if (m_detached)
+                    return;
+                // The file did not take the note: neither does the pane.
+                if (early) {
+                    (firstPane ? m_first : m_second)->deleteAnnotation(early);
+                    rebuild();
+                }
+                if (m_snackBars)
+                    m_snackBars->show({AppStrings::text("errorAddingComment", {{QStringLiteral("error"), error}}),
+                                       kCommentFailure, 5000, IconTable::errorOutline(), false, true});
+            });
+    });
 }
 
 }  // namespace kelvora

@@ -2,6 +2,8 @@
 
 #include "annotationlistpanel.h"
 #include "differences.h"
+#include "filereplace.h"
+#include "questiondialog.h"
 
 #include "l10n/appstrings.h"
 #include "platform/preferencestore.h"
@@ -67,6 +69,8 @@ void ComparisonScreen::setFirstFile(const QString &path) {
     if (path == m_firstFile)
         return;
     m_firstFile = path;
+    if (isShown())
+        noteOpenedFiles();
     Q_EMIT inputsChanged();
 }
 
@@ -74,7 +78,59 @@ void ComparisonScreen::setSecondFile(const QString &path) {
     if (path == m_secondFile)
         return;
     m_secondFile = path;
+    if (isShown())
+        noteOpenedFiles();
     Q_EMIT inputsChanged();
+}
+
+void ComparisonScreen::noteOpenedFiles() {
+    // Taken before the viewers read the files: a change that slips in between is noticed once
+    // too often, never once too few.
+    auto known = [](const QString &path) {
+        auto version = std::make_shared<KnownVersion>();
+        if (!path.isEmpty()) {
+            version->set(FileVersion::of(path));
+            removeStaleTemporary(path);
+        }
+        return version;
+    };
+    m_firstKnown = known(m_firstFile);
+    m_secondKnown = showsOneFile() ? m_firstKnown : known(m_secondFile);
+}
+
+bool ComparisonScreen::showsOneFile() const {
+    return !m_firstFile.isEmpty() && replacementTarget(m_firstFile) == replacementTarget(m_secondFile);
+}
+
+void ComparisonScreen::noteSaveWriteOwed(const QString &path, int delta) {
+    const QString target = replacementTarget(path);
+    const int owed = (m_owedSaveWrites[target] += delta);
+    if (owed > 0)
+        return;
+    m_owedSaveWrites.remove(target);
+    const auto waiting = std::exchange(m_waitingForSaves, {});
+    for (const auto &[file, then] : waiting) {
+        if (file == target)
+            then();
+        else
+            m_waitingForSaves.append({file, then});
+    }
+}
+
+void ComparisonScreen::whenSaveWritesQueued(const QString &path, std::function<void()> then) {
+    const QString target = replacementTarget(path);
+    if (m_owedSaveWrites.value(target) > 0)
+        m_waitingForSaves.append({target, std::move(then)});
+    else
+        then();
+}
+
+void ComparisonScreen::askQuestion(const QString &title, const QString &text, const QList<Answer> &answers,
+                                   const QString &cancelKey, std::function<void(const QString &)> answered) {
+    QList<QuestionDialogState::Answer> list;
+    for (const Answer &a : answers)
+        list.append({a.key, a.label, a.emphasis});
+    Q_EMIT questionDialogRequested(new QuestionDialogState(title, text, list, cancelKey, std::move(answered), this));
 }
 
 void ComparisonScreen::setFirstName(const QString &name) {
@@ -110,6 +166,7 @@ void ComparisonScreen::attach() {
     m_attached = true;
     m_firstListenerId = m_first->addChangeListener([this] { firstPaneListener(); });
     m_secondListenerId = m_second->addChangeListener([this] { secondPaneListener(); });
+    noteOpenedFiles();
     if (m_opener) {
         m_opener(m_first, m_firstFile);
         m_opener(m_second, m_secondFile);

@@ -6,6 +6,7 @@
 #include "pdf/viewercontroller.h"
 #include "platform/windowmemory.h"
 
+#include <QHash>
 #include <QObject>
 #include <QPointF>
 #include <QPointer>
@@ -13,10 +14,12 @@
 #include <QVariant>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace kelvora {
 
+class KnownVersion;
 class SnackBarHost;
 class AnnotationListPanel;
 
@@ -185,8 +188,25 @@ public:
     Q_INVOKABLE void clearPendingSelection() override;
     Q_INVOKABLE void clearSelectedAnnotation() override;
 
-    // Writes both documents with their annotations back over their files.
+    // Writes both documents with their annotations back over their files; `finished` hears
+    // whether every file was written, while the screen is still there.
     Q_INVOKABLE void saveAnnotatedDocuments();
+    void saveAnnotatedDocuments(std::function<void(bool ok)> finished);
+    // Both panes show one file (also when reached through different names or a symlink).
+    bool showsOneFile() const;
+    // Shown: inserted into the interface and not yet removed.
+    bool isShown() const { return m_attached && !m_detached; }
+    // Asks the user through a QuestionDialogState; `answered` gets the chosen answer's key.
+    struct Answer {
+        QString key;
+        QString label;
+        QString emphasis;
+    };
+    void askQuestion(const QString &title, const QString &text, const QList<Answer> &answers,
+                     const QString &cancelKey, std::function<void(const QString &)> answered);
+    // A save that will still queue a write of `path` (+1), or has queued it or never will (-1).
+    // A comment's write of that file waits for those, so that it lands after theirs.
+    void noteSaveWriteOwed(const QString &path, int delta);
 
     // Comments: the menu entry starts the comment dialog 100 ms later; on Save the note is
     // written into the pane's file and added to the pane's document.
@@ -195,8 +215,8 @@ public:
                          std::optional<QPointF> position);
     void addCommentToDocument(const QColor &colour, pdf::ViewerController *controller, int page,
                               std::optional<QPointF> position, const QString &text);
-    // Replaces files for comments (tests hand in their own).
-    void setCommentWriter(FileWriter writer) { m_commentWriter = std::move(writer); }
+    // Reads and replaces files for comments (tests hand in their own).
+    void setCommentWriter(FileUpdater updater) { m_commentWriter = std::move(updater); }
     Q_INVOKABLE void dismissDialog(QObject *state);
 
     SnackBarHost *snackBars() const { return m_snackBars; }
@@ -235,10 +255,16 @@ Q_SIGNALS:
     void clearAnnotationsDialogRequested(QObject *state);
     void annotationColorDialogRequested(QObject *state);
     void commentDialogRequested(QObject *state);
+    void questionDialogRequested(QObject *state);
 
 private:
     void connectPane(pdf::ViewerController *controller, bool first);
     void rememberLayout();
+    // Notes the versions of the files as they are opened, and clears away what an unfinished
+    // write of an earlier run left behind.
+    void noteOpenedFiles();
+    // Runs `then` once no save owes a write of the file `path` (at once when none does).
+    void whenSaveWritesQueued(const QString &path, std::function<void()> then);
     void onDocumentLoaded(bool first, int pageCount);
     void onPageChanged(bool first, int page);
     void onTextSelectionChanged(bool first, const QString &text);
@@ -293,7 +319,12 @@ private:
     AnnotationListPanel *m_panel = nullptr;
     ComparisonDifferences *m_differences = nullptr;
     QPointer<WindowMemory> m_windowMemory;
-    FileWriter m_commentWriter;
+    FileUpdater m_commentWriter;
+    // The files' versions as last read or written by this screen; one object for one file.
+    std::shared_ptr<KnownVersion> m_firstKnown;
+    std::shared_ptr<KnownVersion> m_secondKnown;
+    QHash<QString, int> m_owedSaveWrites;  // by replacementTarget()
+    QList<std::pair<QString, std::function<void()>>> m_waitingForSaves;
     bool m_attached = false;
     bool m_detached = false;
     int m_firstListenerId = 0;

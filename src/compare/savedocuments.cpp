@@ -1,10 +1,13 @@
 // Writing both documents with their annotations back over their files.
 #include "comparisonscreen.h"
 #include "filereplace.h"
+#include "questiondialog.h"
 
 #include "l10n/appstrings.h"
 #include "platform/futures.h"
 #include "platform/icons.h"
+
+#include <QPointer>
 
 #include <exception>
 #include <functional>
@@ -16,37 +19,157 @@ namespace {
 const QColor kGreen = QColor::fromRgba(0xFF4CAF50);
 const QColor kRed = QColor::fromRgba(0xFFF44336);
 
+// The error of a finished write: empty when it succeeded; `changed` when the file was changed by
+// another program and nothing was written.
+QString writeFailure(QFuture<void> future, bool *changed) {
+    *changed = false;
+    try {
+        future.waitForFinished();
+    } catch (const FileChangedError &) {
+        *changed = true;
+        return QStringLiteral("changed");
+    } catch (...) {
+        return errorText(std::current_exception());
+    }
+    return {};
+}
+
 }  // namespace
 
-void ComparisonScreen::saveAnnotatedDocuments() {
-    showMessage(AppStrings::savingAnnotations(), QColor(), 2000, {}, true);
-    const QString firstPath = m_firstFile;
-    const QString secondPath = m_secondFile;
+// One run of "Save Annotations". It is not the screen's child: a run whose screen closes still
+// finishes its writes; it only stops talking to the user.
+class SaveRun : public QObject {
+public:
+    struct Target {
+        QString path;
+        QString name;
+        QPointer<pdf::ViewerController> controller;
+        quint64 changeCount = 0;
+        QFuture<QByteArray> exported;
+        std::shared_ptr<KnownVersion> known;
+    };
 
-    auto fail = [this](const QString &error) {
-        showMessage(AppStrings::text("errorPrefix", {{QStringLiteral("error"), error}}), kRed, 3000);
-    };
-    auto written = [this, fail](QFuture<void> writes) {
-        if (auto error = failureOf(writes))
-            return fail(*error);
-        showMessage(AppStrings::annotationsSavedToPdf(), kGreen, 3000, IconTable::checkCircle());
-    };
-    // The second export is asked for, on the UI thread, only after the first has arrived.
-    whenFinished<QByteArray>(this, m_first->exportDocument(), [=, this](QFuture<QByteArray> first) {
-        if (auto error = failureOf(first))
-            return fail(*error);
-        const QByteArray bytes1 = first.result();
-        // From here on nothing needs the screen: the writes run to their end even if it closes.
-        // The second file is begun only once the first is in place.
-        QFuture<void> writes = m_second->exportDocument()
-                                   .then([=](const QByteArray &bytes2) {
-                                       return writeFileReplacing(firstPath, bytes1).then([=] {
-                                           return writeFileReplacing(secondPath, bytes2);
-                                       });
-                                   })
-                                   .unwrap();  // all levels at once
-        whenFinished<void>(this, writes, written);
-    });
+    SaveRun(ComparisonScreen *screen, QList<Target> targets, std::function<void(bool)> finished)
+        : m_screen(screen), m_targets(std::move(targets)), m_finished(std::move(finished)) {
+        // A comment on one of the files waits until this run's write of that file is queued.
+        for (const Target &target : std::as_const(m_targets))
+            m_screen->noteSaveWriteOwed(target.path, +1);
+    }
+
+    void start() { exportNext(0); }
+
+private:
+    // Every export must have arrived before the first file is touched.
+    void exportNext(int i) {
+        if (i == m_targets.size())
+            return writeNext(0, false);
+        whenFinished<QByteArray>(this, m_targets[i].exported, [this, i](QFuture<QByteArray> f) {
+            if (auto error = failureOf(f))
+                return fail(*error);
+            m_bytes.append(f.result());
+            exportNext(i + 1);
+        });
+    }
+
+    void writeNext(int i, bool overwrite) {
+        if (i == m_targets.size())
+            return succeed();
+        const Target &target = m_targets[i];
+        QFuture<void> written = writeFileReplacing(target.path, m_bytes[i], {target.known, overwrite});
+        settleOwed(i + 1);
+        whenFinished<void>(this, written, [this, i](QFuture<void> f) {
+                               bool changed = false;
+                               const QString error = writeFailure(f, &changed);
+                               if (changed)
+                                   return askOverwrite(i);
+                               if (!error.isEmpty())
+                                   return fail(error);
+                               if (m_targets[i].controller)
+                                   m_targets[i].controller->markSaved(m_targets[i].changeCount);
+                               writeNext(i + 1, false);
+                           });
+    }
+
+    // The first `count` targets have their writes queued; the comments waiting for them may go.
+    void settleOwed(int count) {
+        for (; m_settled < count; ++m_settled)
+            if (m_screen)
+                m_screen->noteSaveWriteOwed(m_targets[m_settled].path, -1);
+    }
+
+    // The document as it is now, notes added meanwhile included, over the other program's change.
+    void overwrite(int i) {
+        Target &target = m_targets[i];
+        if (!target.controller)
+            return end(false);
+        target.changeCount = target.controller->changeCount();
+        whenFinished<QByteArray>(this, target.controller->exportDocument(), [this, i](QFuture<QByteArray> f) {
+            if (auto error = failureOf(f))
+                return fail(*error);
+            m_bytes[i] = f.result();
+            writeNext(i, true);
+        });
+    }
+
+    // Another program changed the file since it was read: only the user may throw that away.
+    void askOverwrite(int i) {
+        if (!m_screen || !m_screen->isShown())
+            return end(false);
+        m_screen->askQuestion(
+            AppStrings::fileChangedTitle(),
+            AppStrings::text("fileChangedOnDisk", {{QStringLiteral("name"), m_targets[i].name}}),
+            {{QStringLiteral("cancel"), AppStrings::cancel(), QStringLiteral("plain")},
+             {QStringLiteral("overwrite"), AppStrings::overwrite(), QStringLiteral("main")}},
+            QStringLiteral("cancel"), [run = QPointer<SaveRun>(this), i](const QString &answer) {
+                if (!run)
+                    return;
+                if (answer == QLatin1String("overwrite"))
+                    run->overwrite(i);
+                else
+                    run->end(false);
+            });
+    }
+
+    void succeed() {
+        if (m_screen && m_screen->isShown())
+            m_screen->showMessage(AppStrings::annotationsSavedToPdf(), kGreen, 3000, IconTable::checkCircle());
+        end(true);
+    }
+
+    void fail(const QString &error) {
+        if (m_screen && m_screen->isShown())
+            m_screen->showMessage(AppStrings::text("errorPrefix", {{QStringLiteral("error"), error}}), kRed, 3000);
+        end(false);
+    }
+
+    void end(bool ok) {
+        settleOwed(int(m_targets.size()));
+        if (m_finished && m_screen)
+            m_finished(ok);
+        deleteLater();
+    }
+
+    QPointer<ComparisonScreen> m_screen;
+    QList<Target> m_targets;
+    QList<QByteArray> m_bytes;
+    int m_settled = 0;  // targets whose write is queued or will never be
+    std::function<void(bool)> m_finished;
+    PendingWrite m_pending;  // quitting waits for this run
+};
+
+void ComparisonScreen::saveAnnotatedDocuments() { saveAnnotatedDocuments({}); }
+
+void ComparisonScreen::saveAnnotatedDocuments(std::function<void(bool)> finished) {
+    showMessage(AppStrings::savingAnnotations(), QColor(), 2000, {}, true);
+    // Both exports are asked for at once, so that a screen closed meanwhile still has its save
+    // finished. One file shown in both panes is one document: it is exported and written once.
+    QList<SaveRun::Target> targets;
+    targets.append({m_firstFile, m_firstName, m_first, m_first->changeCount(), m_first->exportDocument(), m_firstKnown});
+    if (!showsOneFile())
+        targets.append(
+            {m_secondFile, m_secondName, m_second, m_second->changeCount(), m_second->exportDocument(), m_secondKnown});
+    auto *run = new SaveRun(this, std::move(targets), std::move(finished));
+    run->start();
 }
 
 }  // namespace kelvora

@@ -205,6 +205,7 @@ void DocumentViewerController::resetDocument() {
         Q_EMIT selectionChanged();
     }
     detachAll();
+    m_changeCount = m_savedChangeCount = 0;
     m_annotationsPending = false;
     m_changedPages.clear();
     m_search->setDocument(nullptr);
@@ -405,6 +406,7 @@ void DocumentViewerController::deleteAnnotation(ViewerAnnotation *annotation) {
     m_annotations.erase(it);
     held->detach();
     m_retired.append(held);
+    countChange();
     noteChangedPage(held->m_data.pageIndex);
     resyncPage(held->m_data.pageIndex);
     if (m_selectedAnnotation == held) {
@@ -462,6 +464,7 @@ bool DocumentViewerController::recolorAnnotation(DocumentAnnotation *annotation,
         qCWarning(lcViewer) << "cannot recolour annotation:" << error.what();
         return false;
     }
+    countChange();
     Q_EMIT pageContentChanged(annotation->pageNumber());
     return true;
 }
@@ -471,6 +474,7 @@ ViewerAnnotation *DocumentViewerController::addTextNote(int page, const TextNote
         return nullptr;
     try {
         DocumentAnnotation *annotation = adopt(m_document->addTextNote(page - 1, note));
+        countChange();
         noteChangedPage(page - 1);
         Q_EMIT pageContentChanged(page);
         return annotation;
@@ -485,18 +489,35 @@ std::optional<PanePagePoint> DocumentViewerController::panePagePoint(QPointF pan
     return hit ? std::optional(PanePagePoint{hit->page, hit->point}) : std::nullopt;
 }
 
-void DocumentViewerController::addStickyNote(const StickyNote &note) {
+std::optional<QSizeF> DocumentViewerController::pageBoxSize(int page) const {
+    if (!m_document || page < 1 || page > pageCount())
+        return std::nullopt;
+    // The displayed page mapped into the unrotated box's space covers the whole box.
+    return m_document->userSpaceTransform(page - 1).mapRect(QRectF(QPointF(), m_document->pageSize(page - 1))).size();
+}
+
+void DocumentViewerController::markSaved(quint64 changeCount) {
+    m_savedChangeCount = std::max(m_savedChangeCount, std::min(changeCount, m_changeCount));
+}
+
+ViewerAnnotation *DocumentViewerController::addStickyNote(const StickyNote &note) {
     TextNote textNote;
     textNote.rect = note.rect;
     textNote.contents = note.contents;
     textNote.author = note.author;
     textNote.subject = note.subject;
     textNote.modified = note.modified;
+    textNote.name = note.name;
     if (note.color.isValid()) {
         const QColor rgb = note.color.toRgb();
         textNote.red = rgb.red(), textNote.green = rgb.green(), textNote.blue = rgb.blue();
     }
-    addTextNote(note.page, textNote);
+    // The file gets the same note: a document that was saved stays saved.
+    const bool saved = !hasUnsavedChanges();
+    ViewerAnnotation *added = addTextNote(note.page, textNote);
+    if (added && saved)
+        m_savedChangeCount = m_changeCount;
+    return added;
 }
 
 std::optional<PagePoint> DocumentViewerController::pagePointAt(QPointF panePoint) const {
@@ -719,6 +740,7 @@ ViewerAnnotation *DocumentViewerController::addMarkupQuads(int page, const QList
     DocumentAnnotation *annotation = nullptr;
     try {
         annotation = adopt(m_document->addMarkup(page - 1, kinds.value(kind), quads, color));
+        countChange();
         noteChangedPage(page - 1);
     } catch (const PdfError &error) {
         qCWarning(lcViewer) << "cannot add markup:" << error.what();

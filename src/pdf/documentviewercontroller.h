@@ -132,7 +132,11 @@ public:
     void setMarkupDefaultColor(MarkupKind kind, const QColor &color) override;
     QFuture<QByteArray> exportDocument() override;
     std::optional<PanePagePoint> panePagePoint(QPointF panePoint) const override;  // pagePointAt()
-    void addStickyNote(const StickyNote &note) override;  // addTextNote()
+    std::optional<QSizeF> pageBoxSize(int page) const override;
+    ViewerAnnotation *addStickyNote(const StickyNote &note) override;  // addTextNote()
+    quint64 changeCount() const override { return m_changeCount; }
+    quint64 savedChangeCount() const override { return m_savedChangeCount; }
+    void markSaved(quint64 changeCount) override;
     void setDifferenceMarks(const QList<DifferenceMark> &marks) override;
     const QList<DifferenceMark> &differenceMarks() const { return m_marks; }
     void showPageRect(int page, const QRectF &rect) override;
@@ -202,6 +206,11 @@ private:
     std::map<int, ChangeListener> m_listeners;
     int m_nextListenerId = 0;
     QMap<MarkupKind, QColor> m_markupColors;
+
+    // Annotation changes since the document was opened, and how many of them its file holds.
+    quint64 m_changeCount = 0;
+    quint64 m_savedChangeCount = 0;
+    void countChange() { ++m_changeCount; }
 
     QList<DocumentAnnotation *> m_annotations;  // held, in page order
     bool m_annotationsPending = false;  // the file's own annotations are being read

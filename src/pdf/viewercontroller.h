@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QPointF>
 #include <QRectF>
+#include <QSizeF>
 #include <QString>
 
 #include <functional>
@@ -33,6 +34,7 @@ struct StickyNote {
     QString subject;
     QDateTime modified;
     QColor color;
+    QString name;  // a unique name, so the same note is never added to a file twice
 };
 
 // A mark the comparison lays over a page: data drawn by the viewer, never part of the document.
@@ -131,8 +133,24 @@ public:
         Q_UNUSED(panePoint);
         return std::nullopt;
     }
-    // Adds a sticky note to the document the viewer shows (it was written to the file already).
-    virtual void addStickyNote(const StickyNote &note) { Q_UNUSED(note); }
+    // The size of a page's box, unrotated, in PDF points: the space of StickyNote::rect.
+    virtual std::optional<QSizeF> pageBoxSize(int page) const {
+        Q_UNUSED(page);
+        return std::nullopt;
+    }
+    // Adds a sticky note to the document the viewer shows, one that is (being) written to the
+    // file as well: it is not an unsaved change. Null when the viewer could not add it.
+    virtual ViewerAnnotation *addStickyNote(const StickyNote &note) {
+        Q_UNUSED(note);
+        return nullptr;
+    }
+
+    // Annotation changes made to the document since it was opened, and how many of them its file
+    // holds: after writing an export taken at changeCount() n, the saver calls markSaved(n).
+    virtual quint64 changeCount() const { return 0; }
+    virtual quint64 savedChangeCount() const { return 0; }
+    virtual void markSaved(quint64 changeCount) { Q_UNUSED(changeCount); }
+    bool hasUnsavedChanges() const { return changeCount() != savedChangeCount(); }
 
     // Comparison side. The marks replace those set before; an empty list removes them.
     virtual void setDifferenceMarks(const QList<DifferenceMark> &marks) { Q_UNUSED(marks); }

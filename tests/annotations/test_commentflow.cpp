@@ -3,6 +3,7 @@
 #include "testpdf.h"
 
 #include "annotations/commentflow.h"
+#include "pdf/engine/notedocument.h"
 #include "compare/filereplace.h"
 
 #include <QDeadlineTimer>
@@ -52,7 +53,12 @@ CommentWrite request(const QString &path, int pageNumber, std::optional<QPointF>
 }
 
 // Runs the flow to its end; yields the note or the error text.
-std::variant<pdf::StickyNote, QString> run(QObject *owner, const CommentWrite &r, const FileWriter &writer) {
+// The real queued read-change-write step.
+const FileUpdater kReplacing = [](const QString &path, std::function<QByteArray(const QByteArray &)> change) {
+    return updateFileReplacing(path, std::move(change));
+};
+
+std::variant<pdf::StickyNote, QString> run(QObject *owner, const CommentWrite &r, const FileUpdater &writer) {
     std::optional<std::variant<pdf::StickyNote, QString>> outcome;
     writeComment(owner, r, writer, [&](const pdf::StickyNote &note) { outcome = note; },
                  [&](const QString &error) { outcome = error; });
@@ -74,7 +80,7 @@ private Q_SLOTS:
         QTemporaryDir dir;
         const QString path = writeFile(dir, "a.pdf", pdf::test::makePdf({page(612, 792), page(612, 792)}));
         QObject owner;
-        const auto outcome = run(&owner, request(path, 2, QPointF(200, 700)), writeFileReplacing);
+        const auto outcome = run(&owner, request(path, 2, QPointF(200, 700)), kReplacing);
         QVERIFY(std::holds_alternative<pdf::StickyNote>(outcome));
         const auto note = std::get<pdf::StickyNote>(outcome);
         QCOMPARE(note.page, 2);
@@ -97,20 +103,20 @@ private Q_SLOTS:
         const QString path = writeFile(dir, "a.pdf", original);
         const QString tiny = writeFile(dir, "tiny.pdf", pdf::test::makePdf({page(39, 200)}));
         QObject owner;
-        const FileWriter failingWriter = [](const QString &, const QByteArray &) {
+        const FileUpdater failingWriter = [](const QString &, std::function<QByteArray(const QByteArray &)>) {
             return QtConcurrent::run([] { throw FileWriteError("Permission denied"); });
         };
 
         struct Case {
             CommentWrite request;
-            FileWriter writer;
+            FileUpdater writer;
             QString expected;  // the start of the error text
         };
         const QList<Case> cases = {
-            {request(path, 5, std::nullopt), writeFileReplacing, "Exception: Ungültige Seitennummer: 5"},
+            {request(path, 5, std::nullopt), kReplacing, "Exception: Ungültige Seitennummer: 5"},
             {request(path, 1, std::nullopt), failingWriter, "Permission denied"},
-            {request(dir.filePath("gone.pdf"), 1, std::nullopt), writeFileReplacing, ""},
-            {request(tiny, 1, std::nullopt), writeFileReplacing, "page 1 is too small"},
+            {request(dir.filePath("gone.pdf"), 1, std::nullopt), kReplacing, ""},
+            {request(tiny, 1, std::nullopt), kReplacing, "page 1 is too small"},
         };
         for (const Case &c : cases) {
             const auto outcome = run(&owner, c.request, c.writer);
@@ -122,13 +128,34 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(path + ".tmp"));
     }
 
+    // A named note that the file holds already (a save wrote the pane's copy first) is not added
+    // a second time; the file is left as it was.
+    void aNamedNoteGoesInOnce() {
+        QTemporaryDir dir;
+        const QString path = writeFile(dir, "a.pdf", pdf::test::makePdf({page(612, 792)}));
+        CommentWrite r = request(path, 1, QPointF(100, 100));
+        r.name = "note-1";
+        QObject owner;
+        QVERIFY(std::holds_alternative<pdf::StickyNote>(run(&owner, r, kReplacing)));
+        const QByteArray once = readFile(path);
+        const auto again = run(&owner, r, kReplacing);
+        QVERIFY(std::holds_alternative<pdf::StickyNote>(again));
+        QCOMPARE(std::get<pdf::StickyNote>(again).name, QString("note-1"));
+        QCOMPARE(readFile(path), once);
+        r.name = "note-2";
+        QVERIFY(std::holds_alternative<pdf::StickyNote>(run(&owner, r, kReplacing)));
+        QCOMPARE(pdf::NoteDocument::openDocument(readFile(path))->hasAnnotationNamed(1, "note-1"), true);
+        QCOMPARE(pdf::NoteDocument::openDocument(readFile(path))->hasAnnotationNamed(1, "note-2"), true);
+        QCOMPARE(pdf::NoteDocument::openDocument(readFile(path))->hasAnnotationNamed(1, "note-3"), false);
+    }
+
     void aClosedScreenDropsTheRest() {
         QTemporaryDir dir;
         const QString path = writeFile(dir, "a.pdf", pdf::test::makePdf({page(612, 792)}));
         bool called = false;
         {
             QObject owner;
-            writeComment(&owner, request(path, 1, std::nullopt), writeFileReplacing,
+            writeComment(&owner, request(path, 1, std::nullopt), kReplacing,
                          [&](const pdf::StickyNote &) { called = true; }, [&](const QString &) { called = true; });
         }
         QTest::qWait(300);

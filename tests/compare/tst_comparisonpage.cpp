@@ -63,6 +63,15 @@ class TestComparisonPage : public QObject {
         const QPoint centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
         QTest::mouseClick(item->window(), button, Qt::NoModifier, centre);
     }
+    // Items a Repeater made have no QObject parent; they are found through the item tree.
+    static QQuickItem *findItem(QQuickItem *root, const QString &name) {
+        if (!root || root->objectName() == name)
+            return root;
+        for (QQuickItem *child : root->childItems())
+            if (QQuickItem *found = findItem(child, name))
+                return found;
+        return nullptr;
+    }
     QString text(const char *name) const {
         auto *item = find(name);
         return item ? item->property("text").toString() : QStringLiteral("<missing %1>").arg(name);
@@ -199,6 +208,35 @@ private Q_SLOTS:
         QTRY_VERIFY(!s->syncInProgress());
         QTest::keyClick(m_window, Qt::Key_PageDown);
         QCOMPARE(left->calls.filter("goToPage"), QStringList({"goToPage(2)"}));
+
+        // A question shows its text and answers; a button answers it and closes the dialog.
+        QString answered;
+        s->askQuestion(QStringLiteral("Title"), QStringLiteral("Overwrite \"b.pdf\"?"),
+                       {{QStringLiteral("cancel"), AppStrings::cancel(), QStringLiteral("plain")},
+                        {QStringLiteral("overwrite"), AppStrings::overwrite(), QStringLiteral("main")}},
+                       QStringLiteral("cancel"), [&](const QString &key) { answered = key; });
+        QObject *question = m_window->findChild<QObject *>(QStringLiteral("questionDialog"));
+        QVERIFY(question);
+        QTRY_VERIFY(question->property("opened").toBool());
+        QCOMPARE(text("questionText"), QStringLiteral("Overwrite \"b.pdf\"?"));
+        auto *footer = question->property("footer").value<QQuickItem *>();
+        QQuickItem *overwriteButton = findItem(footer, QStringLiteral("overwriteButton"));
+        QQuickItem *cancelButton = findItem(footer, QStringLiteral("cancelButton"));
+        QVERIFY(overwriteButton && cancelButton);
+        QCOMPARE(overwriteButton->property("text").toString(), AppStrings::overwrite());
+        QVERIFY(cancelButton->mapToScene({}).x() < overwriteButton->mapToScene({}).x());
+        click(overwriteButton);
+        QCOMPARE(answered, QStringLiteral("overwrite"));
+        QTRY_VERIFY(!m_window->findChild<QObject *>(QStringLiteral("questionDialog")));
+        // Escape cancels.
+        s->askQuestion(QStringLiteral("Title"), QStringLiteral("Text"),
+                       {{QStringLiteral("cancel"), AppStrings::cancel(), QStringLiteral("plain")}},
+                       QStringLiteral("cancel"), [&](const QString &key) { answered = key; });
+        QTRY_VERIFY(m_window->findChild<QObject *>(QStringLiteral("questionDialog")) &&
+                    m_window->findChild<QObject *>(QStringLiteral("questionDialog"))->property("opened").toBool());
+        QTest::keyClick(m_window, Qt::Key_Escape);
+        QTRY_COMPARE(answered, QStringLiteral("cancel"));
+        QTRY_VERIFY(!m_window->findChild<QObject *>(QStringLiteral("questionDialog")));
 
         QCOMPARE(trap.warnings(), QStringList());
 

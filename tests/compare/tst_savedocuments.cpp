@@ -2,6 +2,7 @@
 #include "screenfixture.h"
 
 #include "compare/filereplace.h"
+#include "compare/questiondialog.h"
 #include "l10n/appstrings.h"
 #include "platform/icons.h"
 #include "support/testpdf.h"
@@ -14,6 +15,10 @@
 #include <QTest>
 
 #include <cerrno>
+
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
 
 using namespace kelvora;
 using namespace kelvora::testing;
@@ -51,6 +56,28 @@ QString failureOf(QFuture<void> future) {
 QString systemText(int code) {
     return qt_error_string(code);
 }
+
+// Answers every question the screen asks with `key`, and counts the questions.
+struct QuestionAnswerer {
+    int asked = 0;
+    QString text;
+    QuestionAnswerer(ComparisonScreen &screen, QString key) {
+        QObject::connect(&screen, &ComparisonScreen::questionDialogRequested, &screen, [this, key](QObject *state) {
+            auto *question = qobject_cast<QuestionDialogState *>(state);
+            QVERIFY(question);
+            ++asked;
+            text = question->text();
+            question->answer(key);
+        });
+    }
+};
+
+#ifdef Q_OS_UNIX
+mode_t modeOf(const QString &path) {
+    struct stat st {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode : 0;
+}
+#endif
 
 }  // namespace
 
@@ -95,6 +122,156 @@ private Q_SLOTS:
         // The temporary file of a failed move is gone; the folder is still a folder.
         QCOMPARE(tempFiles(dir.path()), QStringList());
         QVERIFY(QFileInfo(dir.filePath(QStringLiteral("folder.pdf"))).isDir());
+    }
+
+#ifdef Q_OS_UNIX
+    // The replaced file keeps its permission bits, also the unusual ones.
+    void permissionsAreKept_data() {
+        QTest::addColumn<int>("mode");
+        QTest::newRow("private") << 0600;
+        QTest::newRow("group readable") << 0640;
+        QTest::newRow("executable") << 0755;
+        QTest::newRow("read-only") << 0444;
+    }
+    void permissionsAreKept() {
+        QFETCH(int, mode);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("doc.pdf"));
+        writeAll(path, "old");
+        QCOMPARE(::chmod(QFile::encodeName(path).constData(), mode_t(mode)), 0);
+        QCOMPARE(failureOf(writeFileReplacing(path, "new")), QString());
+        QCOMPARE(readAll(path), QByteArray("new"));
+        QCOMPARE(int(modeOf(path) & 07777), mode);
+        QVERIFY(S_ISREG(modeOf(path)));
+    }
+
+    // Through a symlink (also a chain of two, also from another folder) the file it points to is
+    // replaced and the link stays as it was.
+    void symlinksStayLinks() {
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("real")));
+        const QString target = dir.filePath(QStringLiteral("real/doc.pdf"));
+        writeAll(target, "old");
+        const QString link = dir.filePath(QStringLiteral("link.pdf"));
+        const QString chain = dir.filePath(QStringLiteral("chain.pdf"));
+        QVERIFY(QFile::link(QStringLiteral("real/doc.pdf"), link));  // relative, as users make them
+        QVERIFY(QFile::link(link, chain));
+        const QString linkTarget = QFileInfo(link).symLinkTarget();
+
+        for (const QString &via : {link, chain}) {
+            const QByteArray bytes = "new through " + QFileInfo(via).fileName().toUtf8();
+            QCOMPARE(failureOf(writeFileReplacing(via, bytes)), QString());
+            QVERIFY(QFileInfo(link).isSymLink());
+            QVERIFY(QFileInfo(chain).isSymLink());
+            QCOMPARE(QFileInfo(link).symLinkTarget(), linkTarget);
+            QCOMPARE(readAll(target), bytes);
+        }
+        QCOMPARE(replacementTarget(chain), QFileInfo(target).canonicalFilePath());
+        QCOMPARE(tempFiles(dir.path()), QStringList());
+        QCOMPARE(tempFiles(dir.filePath(QStringLiteral("real"))), QStringList());
+    }
+
+    // A symlink where the temporary file goes never leads the write into another file.
+    void temporaryNameCannotBeRedirected() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("doc.pdf"));
+        const QString victim = dir.filePath(QStringLiteral("victim.txt"));
+        writeAll(path, "old");
+        writeAll(victim, "precious");
+        QVERIFY(QFile::link(victim, path + QStringLiteral(".tmp")));
+        QCOMPARE(failureOf(writeFileReplacing(path, "new")), QString());
+        QCOMPARE(readAll(path), QByteArray("new"));
+        QCOMPARE(readAll(victim), QByteArray("precious"));
+        QCOMPARE(tempFiles(dir.path()), QStringList());
+    }
+#endif
+
+    // A checked write refuses a file that changed since it was known, unless told to overwrite;
+    // each write it makes becomes the new known version.
+    void checkedWritesNoticeChanges() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("doc.pdf"));
+        writeAll(path, "as opened");
+        auto known = std::make_shared<KnownVersion>();
+        known->set(FileVersion::of(path));
+
+        QCOMPARE(failureOf(writeFileReplacing(path, "ours 1", {known})), QString());
+        QCOMPARE(failureOf(writeFileReplacing(path, "ours 2", {known})), QString());  // our own write is known
+        writeAll(path, "theirs, longer");
+        bool refused = false;
+        try {
+            writeFileReplacing(path, "ours 3", {known}).waitForFinished();
+        } catch (const FileChangedError &) {
+            refused = true;
+        }
+        QVERIFY(refused);
+        QCOMPARE(readAll(path), QByteArray("theirs, longer"));
+        QCOMPARE(failureOf(writeFileReplacing(path, "ours 4", {known, true})), QString());
+        QCOMPARE(readAll(path), QByteArray("ours 4"));
+        QCOMPARE(failureOf(writeFileReplacing(path, "ours 5", {known})), QString());
+        QCOMPARE(tempFiles(dir.path()), QStringList());
+
+        // Same size, other time: noticed too.
+        const QFileInfo before(path);
+        QFile touched(path);
+        QVERIFY(touched.open(QIODevice::ReadWrite));
+        QVERIFY(touched.setFileTime(before.lastModified().addSecs(-60), QFileDevice::FileModificationTime));
+        touched.close();
+        QVERIFY(FileVersion::of(path) != *known->get());
+    }
+
+    // Saving over a file another program changed asks first; only Overwrite replaces it.
+    void saveAsksBeforeOverwritingAChange_data() {
+        QTest::addColumn<QString>("answer");
+        QTest::newRow("cancel") << "cancel";
+        QTest::newRow("overwrite") << "overwrite";
+    }
+    void saveAsksBeforeOverwritingAChange() {
+        QFETCH(QString, answer);
+        QTemporaryDir dir;
+        ScreenFixture f;
+        const QString a = dir.filePath(QStringLiteral("a.pdf"));
+        const QString b = dir.filePath(QStringLiteral("b.pdf"));
+        writeAll(a, "old a");
+        writeAll(b, "old b");
+        f.screen->setFirstFile(a);
+        f.screen->setSecondFile(b);
+        f.first->exportBytes = QByteArray("new a");
+        f.second->exportBytes = QByteArray("new b");
+        writeAll(b, "changed by another program");
+        QuestionAnswerer answerer(*f.screen, answer);
+        bool finished = false, ok = false;
+        f.screen->saveAnnotatedDocuments([&](bool result) { finished = true, ok = result; });
+        QTRY_VERIFY(finished);
+        QCOMPARE(answerer.asked, 1);
+        QVERIFY(answerer.text.contains(QStringLiteral("b.pdf")));
+        QCOMPARE(readAll(a), QByteArray("new a"));
+        const bool overwritten = answer == QLatin1String("overwrite");
+        QCOMPARE(ok, overwritten);
+        QCOMPARE(readAll(b), overwritten ? QByteArray("new b") : QByteArray("changed by another program"));
+        QCOMPARE(f.snackBars.text(), overwritten ? AppStrings::annotationsSavedToPdf() : AppStrings::savingAnnotations());
+        QCOMPARE(tempFiles(dir.path()), QStringList());
+
+        // Once written, the file is ours again: the next save does not ask.
+        if (overwritten) {
+            finished = false;
+            f.screen->saveAnnotatedDocuments([&](bool result) { finished = true, ok = result; });
+            QTRY_VERIFY(finished);
+            QVERIFY(ok);
+            QCOMPARE(answerer.asked, 1);
+        }
+    }
+
+    // What an unfinished write of an earlier run left behind is gone once the file is opened.
+    void openingClearsAStaleTemporary() {
+        QTemporaryDir dir;
+        const QString a = dir.filePath(QStringLiteral("a.pdf"));
+        writeAll(a, "a");
+        writeAll(a + QStringLiteral(".tmp"), "half a wri");
+        ScreenFixture f;
+        f.screen->setFirstFile(a);
+        QTRY_COMPARE(tempFiles(dir.path()), QStringList());
+        QCOMPARE(readAll(a), QByteArray("a"));
     }
 
     void writesToOnePathRunInCallOrder() {
@@ -154,7 +331,9 @@ private Q_SLOTS:
         QTest::addColumn<QString>("message");
         QTest::addColumn<bool>("firstReplaced");
         QTest::addColumn<int>("secondExports");
-        QTest::newRow("first export") << "export1" << "❌ Error: export failed" << false << 0;
+        // Both exports are asked for at once, so that a save outlives its screen; still nothing
+        // is written unless both arrived.
+        QTest::newRow("first export") << "export1" << "❌ Error: export failed" << false << 1;
         QTest::newRow("second export") << "export2" << "❌ Error: export failed" << false << 1;
         QTest::newRow("first write") << "write1" << "❌ Error: " + systemText(ENOTDIR) << false << 1;
         QTest::newRow("second write") << "write2" << "❌ Error: " + systemText(EISDIR) << true << 1;
@@ -218,15 +397,19 @@ private Q_SLOTS:
         QCoreApplication::processEvents();
         QCOMPARE(f.snackBars.text(), AppStrings::savingAnnotations());
 
-        // Closed before the documents were exported: nothing is written and nothing shown.
+        // Closed at once: the save is still finished, silently.
         ScreenFixture early;
         const QString c = dir.filePath(QStringLiteral("c.pdf"));
+        const QString d = dir.filePath(QStringLiteral("d.pdf"));
         early.screen->setFirstFile(c);
-        early.screen->setSecondFile(c);
+        early.screen->setSecondFile(d);
+        early.first->exportBytes = QByteArray("new c");
+        early.second->exportBytes = QByteArray("new d");
         early.screen->saveAnnotatedDocuments();
         early.screen.reset();
-        QTest::qWait(100);
-        QVERIFY(!QFile::exists(c));
+        QTRY_COMPARE(readAll(d), QByteArray("new d"));
+        QCOMPARE(readAll(c), QByteArray("new c"));
+        QTRY_COMPARE(pendingFileWrites(), 0);
         QCOMPARE(early.snackBars.text(), AppStrings::savingAnnotations());
     }
 };

@@ -472,7 +472,7 @@ private Q_SLOTS:
         ViewerController &base = *controller;
         QSignalSpy redraw(controller.get(), &DocumentViewerController::pageContentChanged);
         base.addStickyNote(StickyNote{1, QRectF(50, 60, 20, 20), "Seen", "Ana", "Comment",
-                                      QDateTime(QDate(2026, 3, 4), QTime(5, 6, 7), Qt::UTC), QColor(0, 128, 255)});
+                                      QDateTime(QDate(2026, 3, 4), QTime(5, 6, 7), Qt::UTC), QColor(0, 128, 255), {}});
         QCOMPARE(redraw.size(), 1);
         QCOMPARE(controller->annotationList().size(), 1);
         QCOMPARE(controller->annotationList()[0]->kindTypeName(), QString("StickyNoteAnnotation"));

@@ -124,13 +124,28 @@ public:
         return future;
     }
 
-    // What panePagePoint answers, and the sticky notes added to the document.
+    // What panePagePoint and pageBoxSize answer, and the sticky notes added to the document.
     std::optional<pdf::PanePagePoint> pagePoint;
+    std::optional<QSizeF> pageBox;
     QList<pdf::StickyNote> notes;
     std::optional<pdf::PanePagePoint> panePagePoint(QPointF) const override { return pagePoint; }
-    void addStickyNote(const pdf::StickyNote &note) override {
+    std::optional<QSizeF> pageBoxSize(int) const override { return pageBox; }
+    pdf::ViewerAnnotation *addStickyNote(const pdf::StickyNote &note) override {
         calls << QStringLiteral("addStickyNote(%1)").arg(note.page);
         notes << note;
+        auto *added = new FakeAnnotation(note.page, note.color, QStringLiteral("StickyNoteAnnotation"), this);
+        annotations << added;
+        return added;
+    }
+
+    // Unsaved changes as a test sets them; markSaved records what the saver reported.
+    quint64 changes = 0;
+    quint64 savedChanges = 0;
+    quint64 changeCount() const override { return changes; }
+    quint64 savedChangeCount() const override { return savedChanges; }
+    void markSaved(quint64 count) override {
+        calls << QStringLiteral("markSaved(%1)").arg(count);
+        savedChanges = count;
     }
 
     // The comparison's side: marks shown, where the view stands, markup made from changes.

@@ -615,6 +615,7 @@ Page {
     Component { id: clearDialog; ClearAnnotationsDialog {} }
     Component { id: colorDialog; AnnotationColorDialog {} }
     Component { id: commentDialog; CommentDialog {} }
+    Component { id: questionDialog; QuestionDialog {} }
     PaneContextMenu {
         id: paneMenu
         property var controller
@@ -629,6 +630,7 @@ Page {
         function onClearAnnotationsDialogRequested(state) { page.showDialog(clearDialog, state) }
         function onAnnotationColorDialogRequested(state) { page.showDialog(colorDialog, state) }
         function onCommentDialogRequested(state) { page.showDialog(commentDialog, state) }
+        function onQuestionDialogRequested(state) { page.showDialog(questionDialog, state) }
         function onOpenPaneContextMenu(controller, pageNumber, name, windowPosition) {
             paneMenu.controller = controller
             paneMenu.menuPage = pageNumber

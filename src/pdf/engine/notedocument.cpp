@@ -5,6 +5,7 @@
 
 #include <mupdf/pdf.h>
 
+#include <cstring>
 #include <string>
 
 // Same rules as in pdfdocument.cpp: fz_try blocks live in small functions without C++ objects
@@ -61,6 +62,21 @@ bool pageBox(fz_context *ctx, pdf_document *doc, int index, fz_rect *box) {
         pdf_page_transform(ctx, page, box, &ctm);  // the unrotated box in PDF space
     }
     fz_always(ctx) { fz_drop_page(ctx, &page->super); }
+    fz_catch(ctx) { failed = true; }
+    return !failed;
+}
+
+bool findNamed(fz_context *ctx, pdf_document *doc, int index, const char *name, bool *found) {
+    bool failed = false;
+    fz_try(ctx) {
+        pdf_obj *annots = pdf_dict_get(ctx, pdf_lookup_page_obj(ctx, doc, index), PDF_NAME(Annots));
+        *found = false;
+        const int count = pdf_array_len(ctx, annots);
+        for (int i = 0; i < count && !*found; ++i) {
+            pdf_obj *nm = pdf_dict_gets(ctx, pdf_array_get(ctx, annots, i), "NM");
+            *found = pdf_is_string(ctx, nm) && strcmp(pdf_to_text_string(ctx, nm), name) == 0;
+        }
+    }
     fz_catch(ctx) { failed = true; }
     return !failed;
 }
@@ -157,6 +173,16 @@ void NoteDocument::addPageAnnotation(int page, const TextNote &note) {
     int objectNumber = 0;
     if (!engine::addTextNote(d->ctx, doc, index, &fields, &objectNumber))
         throw PdfError(Kind::Other, fz_caught_message(d->ctx));
+}
+
+bool NoteDocument::hasAnnotationNamed(int page, const QString &name) const {
+    pdf_document *doc = d->open();
+    const int index = d->checkedIndex(page);
+    const std::string text = name.toStdString();
+    bool found = false;
+    if (!findNamed(d->ctx, doc, index, text.c_str(), &found))
+        throw PdfError(Kind::Damaged, fz_caught_message(d->ctx));
+    return found;
 }
 
 QByteArray NoteDocument::documentBytes() const {

@@ -23,6 +23,7 @@ struct TextNote {
     QDateTime modified;
     int red = 255, green = 235, blue = 59;  // 0…255
     QString iconName = QStringLiteral("Comment");
+    QString name;  // the annotation's unique name (/NM); empty: none
 };
 
 // A PDF opened from bytes to add sticky notes to and write out again. Not for display; one
@@ -38,6 +39,8 @@ public:
     // The page's box in points, unrotated: the space TextNote::rect lives in.
     QSizeF documentPageSize(int page) const;
     void addPageAnnotation(int page, const TextNote &note);
+    // Whether the page holds an annotation with that unique name (/NM).
+    bool hasAnnotationNamed(int page, const QString &name) const;
     // The whole document written out.
     QByteArray documentBytes() const;
     void closeDocument();

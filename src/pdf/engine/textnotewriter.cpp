@@ -12,6 +12,7 @@ NoteFields noteFields(const TextNote &note) {
     fields.author = note.author.toStdString();
     fields.subject = note.subject.toStdString();
     fields.icon = note.iconName.toStdString();
+    fields.name = note.name.toStdString();
     fields.rect = {float(note.rect.left()), float(note.rect.top()), float(note.rect.right()), float(note.rect.bottom())};
     fields.time = note.modified.isValid() ? note.modified.toSecsSinceEpoch() : QDateTime::currentSecsSinceEpoch();
     fields.rgb[0] = note.red / 255.0f;
@@ -41,6 +42,8 @@ bool addTextNote(fz_context *ctx, pdf_document *doc, int index, const NoteFields
         pdf_set_annot_modification_date(ctx, annot, fields->time);
         pdf_set_annot_color(ctx, annot, 3, fields->rgb);
         pdf_set_annot_icon_name(ctx, annot, fields->icon.c_str());
+        if (!fields->name.empty())
+            pdf_dict_puts_drop(ctx, obj, "NM", pdf_new_text_string(ctx, fields->name.c_str()));
         pdf_update_annot(ctx, annot);
         // Building the appearance may change the rectangle; the note keeps the one it was given.
         pdf_dict_put_rect(ctx, obj, PDF_NAME(Rect), pdfRect);

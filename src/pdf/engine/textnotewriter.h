@@ -14,7 +14,7 @@ struct TextNote;
 namespace kelvora::pdf::engine {
 
 struct NoteFields {
-    std::string contents, author, subject, icon;
+    std::string contents, author, subject, icon, name;
     fz_rect rect;  // relative to the lower-left corner of the unrotated page box
     int64_t time = 0;
     float rgb[3] = {};

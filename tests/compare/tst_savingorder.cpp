@@ -1,0 +1,165 @@
+// The comparison screen on the real viewer and real files: what the user made reaches the files,
+// whatever order comments and saves come in.
+#include "compare/comparisonscreen.h"
+#include "compare/filereplace.h"
+#include "l10n/appstrings.h"
+#include "pdf/documentviewercontroller.h"
+#include "pdf/engine/pdfdocument.h"
+#include "platform/snackbarhost.h"
+#include "support/testpdf.h"
+
+#include <QProcess>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTest>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <memory>
+
+using namespace kelvora;
+using namespace kelvora::pdf;
+using namespace kelvora::pdf::test;
+
+namespace {
+
+// A point inside column `column` of line `line` of twoLineContent(), in page points.
+QPointF at(int line, int column) { return QPointF(72 + 12 * (column + 0.5), (line == 0 ? 92 : 122) - 5); }
+
+QByteArray twoLinePdf(int pages) {
+    QList<TestPage> list;
+    for (int i = 0; i < pages; ++i)
+        list.append(TestPage{612, 792, 0, twoLineContent()});
+    return makePdf(list);
+}
+
+// The annotations of a file, by subtype, as the engine reads the file afresh.
+QStringList subtypesIn(const QString &path) {
+    QStringList subtypes;
+    for (const PdfAnnotation &a : PdfDocument::open(path)->allAnnotations())
+        subtypes << a.subtype;
+    subtypes.sort();
+    return subtypes;
+}
+
+bool qpdfAccepts(const QString &path) {
+    if (QStandardPaths::findExecutable(QStringLiteral("qpdf")).isEmpty())
+        return true;
+    return QProcess::execute(QStringLiteral("qpdf"), {QStringLiteral("--check"), path}) == 0;
+}
+
+// A comparison screen on two real viewer panes, shown, with both documents and their own
+// annotations read.
+struct RealScreen {
+    SnackBarHost snackBars;
+    std::unique_ptr<ComparisonScreen> screen;
+    DocumentViewerController *first = nullptr;
+    DocumentViewerController *second = nullptr;
+
+    RealScreen(const QString &a, const QString &b) {
+        screen = std::make_unique<ComparisonScreen>(&snackBars, [] { return new DocumentViewerController; });
+        first = static_cast<DocumentViewerController *>(screen->firstController());
+        second = static_cast<DocumentViewerController *>(screen->secondController());
+        for (auto *pane : {first, second})
+            pane->setViewportSize({612, 500});  // zoom 1: viewport points are page points on page 1
+        screen->setDocumentOpener(
+            [](ViewerController *c, const QString &path) { static_cast<DocumentViewerController *>(c)->load(path); });
+        screen->setFirstFile(a);
+        screen->setSecondFile(b);
+        screen->setFirstName(QFileInfo(a).fileName());
+        screen->setSecondName(QFileInfo(b).fileName());
+        QSignalSpy firstListed(first, &ViewerController::annotationsChanged);
+        QSignalSpy secondListed(second, &ViewerController::annotationsChanged);
+        screen->attach();
+        if (!firstListed.wait(10000) || (secondListed.isEmpty() && !secondListed.wait(10000)))
+            qFatal("the documents did not load");
+    }
+
+    // Highlights a word of the pane's first page.
+    static void highlight(DocumentViewerController *pane, int line, int column) {
+        QVERIFY(pane->selectWordAt(at(line, column)));
+        QVERIFY(pane->markupSelection(MarkupKind::Highlight));
+    }
+
+    void comment(bool firstPane, const QString &text) {
+        screen->secondaryClick(firstPane, QPointF(300, 200), QPointF(300, 200));
+        screen->addCommentToDocument(Qt::yellow, firstPane ? first : second, 1, QPointF(300, 200), text);
+    }
+
+    // Saves and waits for the save and every other write to end; true when the save succeeded.
+    bool save() {
+        std::optional<bool> result;
+        screen->saveAnnotatedDocuments([&](bool ok) { result = ok; });
+        if (!QTest::qWaitFor([&] { return result.has_value(); }, 10000))
+            qFatal("the save did not end");
+        settle();
+        return *result;
+    }
+
+    static void settle() {
+        if (!QTest::qWaitFor([] { return pendingFileWrites() == 0; }, 10000))
+            qFatal("writes did not end");
+        QCoreApplication::processEvents();
+    }
+};
+
+}  // namespace
+
+class TestSavingOrder : public QObject {
+    Q_OBJECT
+    TestFiles m_files;
+
+private Q_SLOTS:
+    void initTestCase() { AppStrings::init(&AppLocalizations::Delegate::load(QStringLiteral("en"))); }
+
+    // A comment writes its file at once; a save asked for just before or just after it lands
+    // before or after its write. Either way the file ends with the markup and the note, once each.
+    void commentAndSaveInBothOrders_data() {
+        QTest::addColumn<bool>("commentFirst");
+        QTest::newRow("comment, then save") << true;
+        QTest::newRow("save, then comment") << false;
+    }
+    void commentAndSaveInBothOrders() {
+        QFETCH(bool, commentFirst);
+        const QString a = m_files.write(twoLinePdf(2));
+        const QString b = m_files.write(twoLinePdf(1));
+        RealScreen s(a, b);
+        RealScreen::highlight(s.first, 0, 5);
+        std::optional<bool> saved;
+        if (commentFirst)
+            s.comment(true, QStringLiteral("checked"));
+        s.screen->saveAnnotatedDocuments([&](bool ok) { saved = ok; });
+        if (!commentFirst)
+            s.comment(true, QStringLiteral("checked"));
+        QVERIFY(QTest::qWaitFor([&] { return saved.has_value(); }, 10000));
+        RealScreen::settle();
+        QVERIFY(*saved);
+        QCOMPARE(subtypesIn(a), (QStringList{QStringLiteral("Highlight"), QStringLiteral("Text")}));
+        QVERIFY(qpdfAccepts(a));
+        QVERIFY(!QFile::exists(a + QStringLiteral(".tmp")));
+        QVERIFY(!s.snackBars.text().contains(QStringLiteral("Error")));
+
+        // The pane holds what the file holds: another save changes nothing in the count.
+        QVERIFY(s.save());
+        QCOMPARE(subtypesIn(a), (QStringList{QStringLiteral("Highlight"), QStringLiteral("Text")}));
+        QCOMPARE(s.first->annotationList().size(), 2);
+    }
+
+    // A comment whose file write fails leaves neither the file nor the pane with the note.
+    void aFailedCommentLeavesNoNoteInThePane() {
+        const QString a = m_files.write(twoLinePdf(1));
+        const QString b = m_files.write(twoLinePdf(1));
+        RealScreen s(a, b);
+        s.screen->setCommentWriter([](const QString &, std::function<QByteArray(const QByteArray &)>) {
+            return QtConcurrent::run([] { throw FileWriteError(QStringLiteral("disk full")); });
+        });
+        s.comment(true, QStringLiteral("lost"));
+        QCOMPARE(s.first->annotationList().size(), 1);  // shown while the file is written
+        QTRY_COMPARE(s.snackBars.text(), QStringLiteral("Error adding comment: disk full"));
+        QCOMPARE(s.first->annotationList().size(), 0);
+        QVERIFY(s.save());
+        QCOMPARE(subtypesIn(a), QStringList());
+    }
+};
+
+QTEST_MAIN(TestSavingOrder)
+#include "tst_savingorder.moc"
