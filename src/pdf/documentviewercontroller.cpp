@@ -1,6 +1,7 @@
 #include "pdf/documentviewercontroller.h"
 
 #include "pdf/documentannotation.h"
+#include "pdf/documentsession.h"
 #include "pdf/engine/notedocument.h"
 #include "pdf/engine/pdfdocument.h"
 
@@ -33,6 +34,18 @@ bool sameOffset(QPointF a, QPointF b) {
     return std::abs(a.x() - b.x()) < kOffsetEpsilon && std::abs(a.y() - b.y()) < kOffsetEpsilon;
 }
 
+LoadFailure loadFailure(PdfError::Kind kind) {
+    switch (kind) {
+    case PdfError::Kind::FileNotFound: return LoadFailure::FileNotFound;
+    case PdfError::Kind::FileUnreadable: return LoadFailure::FileUnreadable;
+    case PdfError::Kind::NotPdf: return LoadFailure::NotPdf;
+    case PdfError::Kind::Damaged: return LoadFailure::Damaged;
+    case PdfError::Kind::PasswordProtected: return LoadFailure::PasswordProtected;
+    case PdfError::Kind::Other: break;
+    }
+    return LoadFailure::Other;
+}
+
 QFuture<QByteArray> failedExport(const char *reason) {
     QPromise<QByteArray> promise;
     QFuture<QByteArray> future = promise.future();
@@ -43,11 +56,6 @@ QFuture<QByteArray> failedExport(const char *reason) {
 }
 
 }  // namespace
-
-struct DocumentViewerController::LoadResult {
-    std::shared_ptr<PdfDocument> document;
-    QString error;
-};
 
 DocumentViewerController::DocumentViewerController(QObject *parent) : ViewerController(parent) {
     m_markupColors = {{MarkupKind::Highlight, QColor::fromRgba(0xFFFFEB3B)},
@@ -72,48 +80,109 @@ void DocumentViewerController::load(const QString &path) {
     m_path = path;
     const quint64 generation = ++m_loadGeneration;
     setStatus(Status::Loading);
-    // The worker leaves its result in a ticket rather than in the future, so that the document
-    // has one owner once the result is taken. A watcher that is a child of the controller reports
-    // on the UI thread, always after load() has returned, and never after the controller is
-    // gone; the generation check drops loads that a later load() or release() superseded.
-    auto ticket = std::make_shared<LoadResult>();
-    QFuture<void> future = QtConcurrent::run([path, ticket] {
-        try {
-            ticket->document = PdfDocument::open(path);
-        } catch (const PdfError &error) {
-            ticket->error = error.shortText();
-        } catch (const std::exception &) {
-            ticket->error = PdfError::shortText(PdfError::Kind::Other);
-        }
-    });
-    auto *watcher = new QFutureWatcher<void>(this);
-    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, ticket, generation] {
-        watcher->deleteLater();
-        const LoadResult result = std::exchange(*ticket, {});
+    // The session reads the file off the UI thread, or is the one another viewer of the same file
+    // holds already. Its report comes on the UI thread, always after load() has returned; the
+    // generation check drops loads that a later load() or release() superseded.
+    m_session = DocumentSession::open(path);
+    auto finish = [this, generation] {
         if (generation == m_loadGeneration)
-            finishLoad(result);
-    });
-    watcher->setFuture(future);
+            finishLoad();
+    };
+    if (m_session->isFinished())
+        QMetaObject::invokeMethod(this, finish, Qt::QueuedConnection);
+    else
+        connect(m_session.get(), &DocumentSession::finished, this, finish);
 }
 
-void DocumentViewerController::finishLoad(const LoadResult &result) {
-    if (!result.document) {
+void DocumentViewerController::finishLoad() {
+    if (!m_session->document()) {
+        const QString error = m_session->errorText();
+        const LoadFailure reason = loadFailure(m_session->errorKind());
+        m_session.reset();
         setStatus(Status::Failed);
-        Q_EMIT loadFailed(result.error);
+        Q_EMIT loadFailed(error, reason);
         return;
     }
-    m_document = result.document;
+    // Changes made through another viewer of the same document show here too.
+    connect(m_session.get(), &DocumentSession::pageAnnotationsChanged, this,
+            [this](int pageIndex, QObject *origin) {
+                if (origin != this)
+                    onSharedPageChanged(pageIndex);
+            });
+    m_document = m_session->document();
     m_search->setDocument(m_document);
     m_layout.setPageSizes(m_document->pageSizes());
     m_scroll = {};
     m_pinnedPage.reset();
     m_currentPage = 1;
+    // The list is incomplete from the first moment anyone hears of the document.
+    readAnnotations();
     setStatus(Status::Ready);
     Q_EMIT currentPageChanged();
     Q_EMIT documentChanged();
     Q_EMIT documentLoaded(m_layout.pageCount());
     Q_EMIT viewChanged();
-    readAnnotations();
+}
+
+void DocumentViewerController::onSharedPageChanged(int pageIndex) {
+    if (!m_document)
+        return;
+    noteChangedPage(pageIndex);
+    // While the file's own annotations are being read, the merge reads this page again.
+    if (!m_annotationsPending)
+        syncPage(pageIndex);
+    Q_EMIT pageContentChanged(pageIndex + 1);
+}
+
+void DocumentViewerController::syncPage(int pageIndex) {
+    QList<PdfAnnotation> fresh;
+    try {
+        fresh = m_document->annotations(pageIndex);
+    } catch (const PdfError &error) {
+        qCWarning(lcViewer) << "cannot reread annotations:" << error.what();
+        return;
+    }
+    QList<DocumentAnnotation *> held;
+    for (DocumentAnnotation *annotation : std::as_const(m_annotations))
+        if (annotation->m_data.pageIndex == pageIndex)
+            held.append(annotation);
+    // The page's annotations in the engine's order, keeping the objects already held.
+    QList<DocumentAnnotation *> page;
+    for (const PdfAnnotation &data : std::as_const(fresh)) {
+        const auto it = std::find_if(held.begin(), held.end(), [&](DocumentAnnotation *a) { return a->id() == data.id; });
+        if (it == held.end()) {
+            page.append(new DocumentAnnotation(this, data));
+            continue;
+        }
+        DocumentAnnotation *kept = *it;
+        held.erase(it);
+        const bool recoloured = kept->m_data.color != data.color;
+        kept->m_data = data;
+        if (recoloured)
+            Q_EMIT kept->colorChanged();
+        page.append(kept);
+    }
+    // What is left was deleted through the other viewer.
+    for (DocumentAnnotation *gone : std::as_const(held)) {
+        gone->detach();
+        m_retired.append(gone);
+        if (m_selectedAnnotation == gone) {
+            m_selectedAnnotation = nullptr;
+            Q_EMIT selectionChanged();
+        }
+    }
+    const auto firstAfter = [&](int index) {
+        return std::find_if(m_annotations.begin(), m_annotations.end(),
+                            [&](DocumentAnnotation *a) { return a->m_data.pageIndex > index; });
+    };
+    m_annotations.erase(std::remove_if(m_annotations.begin(), m_annotations.end(),
+                                       [&](DocumentAnnotation *a) { return a->m_data.pageIndex == pageIndex; }),
+                        m_annotations.end());
+    const auto at = firstAfter(pageIndex);
+    const qsizetype position = at - m_annotations.begin();
+    for (qsizetype i = 0; i < page.size(); ++i)
+        m_annotations.insert(position + i, page[i]);
+    Q_EMIT annotationsChanged();
 }
 
 void DocumentViewerController::readAnnotations() {
@@ -205,7 +274,9 @@ void DocumentViewerController::resetDocument() {
         Q_EMIT selectionChanged();
     }
     detachAll();
-    m_changeCount = m_savedChangeCount = 0;
+    if (m_session)
+        disconnect(m_session.get(), nullptr, this, nullptr);
+    m_session.reset();
     m_annotationsPending = false;
     m_changedPages.clear();
     m_search->setDocument(nullptr);
@@ -391,29 +462,31 @@ QList<ViewerAnnotation *> DocumentViewerController::annotationList() const {
     return QList<ViewerAnnotation *>(m_annotations.begin(), m_annotations.end());
 }
 
-void DocumentViewerController::deleteAnnotation(ViewerAnnotation *annotation) {
+bool DocumentViewerController::deleteAnnotation(ViewerAnnotation *annotation) {
     // Only pointers this controller holds are looked at: anything else is left alone.
     const auto it = std::find(m_annotations.begin(), m_annotations.end(), annotation);
     if (it == m_annotations.end() || !m_document)
-        return;
+        return false;
     DocumentAnnotation *held = *it;
     try {
-        m_document->deleteAnnotation(held->m_data.pageIndex, held->id());
+        if (!m_document->deleteAnnotation(held->m_data.pageIndex, held->id()))
+            return false;
     } catch (const PdfError &error) {
         qCWarning(lcViewer) << "cannot delete annotation:" << error.what();
-        return;
+        return false;
     }
     m_annotations.erase(it);
     held->detach();
     m_retired.append(held);
-    countChange();
     noteChangedPage(held->m_data.pageIndex);
     resyncPage(held->m_data.pageIndex);
+    countChange(held->m_data.pageIndex);
     if (m_selectedAnnotation == held) {
         m_selectedAnnotation = nullptr;
         Q_EMIT selectionChanged();
     }
     Q_EMIT pageContentChanged(held->pageNumber());
+    return true;
 }
 
 DocumentAnnotation *DocumentViewerController::adopt(const PdfAnnotation &data) {
@@ -464,24 +537,33 @@ bool DocumentViewerController::recolorAnnotation(DocumentAnnotation *annotation,
         qCWarning(lcViewer) << "cannot recolour annotation:" << error.what();
         return false;
     }
-    countChange();
+    countChange(annotation->m_data.pageIndex);
     Q_EMIT pageContentChanged(annotation->pageNumber());
     return true;
 }
 
 ViewerAnnotation *DocumentViewerController::addTextNote(int page, const TextNote &note) {
+    return addNote(page, note, false);
+}
+
+DocumentAnnotation *DocumentViewerController::addNote(int page, const TextNote &note, bool alsoInFile) {
     if (!m_document || page < 1 || page > pageCount())
         return nullptr;
     try {
         DocumentAnnotation *annotation = adopt(m_document->addTextNote(page - 1, note));
-        countChange();
         noteChangedPage(page - 1);
+        countChange(page - 1, alsoInFile);
         Q_EMIT pageContentChanged(page);
         return annotation;
     } catch (const PdfError &error) {
         qCWarning(lcViewer) << "cannot add note:" << error.what();
         return nullptr;
     }
+}
+
+void DocumentViewerController::countChange(int pageIndex, bool alsoInFile) {
+    if (m_session)
+        m_session->notePageChanged(pageIndex, this, alsoInFile);
 }
 
 std::optional<PanePagePoint> DocumentViewerController::panePagePoint(QPointF panePoint) const {
@@ -496,8 +578,13 @@ std::optional<QSizeF> DocumentViewerController::pageBoxSize(int page) const {
     return m_document->userSpaceTransform(page - 1).mapRect(QRectF(QPointF(), m_document->pageSize(page - 1))).size();
 }
 
+quint64 DocumentViewerController::changeCount() const { return m_session ? m_session->changeCount() : 0; }
+
+quint64 DocumentViewerController::savedChangeCount() const { return m_session ? m_session->savedChangeCount() : 0; }
+
 void DocumentViewerController::markSaved(quint64 changeCount) {
-    m_savedChangeCount = std::max(m_savedChangeCount, std::min(changeCount, m_changeCount));
+    if (m_session)
+        m_session->markSaved(changeCount);
 }
 
 ViewerAnnotation *DocumentViewerController::addStickyNote(const StickyNote &note) {
@@ -513,11 +600,7 @@ ViewerAnnotation *DocumentViewerController::addStickyNote(const StickyNote &note
         textNote.red = rgb.red(), textNote.green = rgb.green(), textNote.blue = rgb.blue();
     }
     // The file gets the same note: a document that was saved stays saved.
-    const bool saved = !hasUnsavedChanges();
-    ViewerAnnotation *added = addTextNote(note.page, textNote);
-    if (added && saved)
-        m_savedChangeCount = m_changeCount;
-    return added;
+    return addNote(note.page, textNote, true);
 }
 
 std::optional<PagePoint> DocumentViewerController::pagePointAt(QPointF panePoint) const {
@@ -740,12 +823,12 @@ ViewerAnnotation *DocumentViewerController::addMarkupQuads(int page, const QList
     DocumentAnnotation *annotation = nullptr;
     try {
         annotation = adopt(m_document->addMarkup(page - 1, kinds.value(kind), quads, color));
-        countChange();
         noteChangedPage(page - 1);
     } catch (const PdfError &error) {
         qCWarning(lcViewer) << "cannot add markup:" << error.what();
         return nullptr;
     }
+    countChange(page - 1);
     Q_EMIT pageContentChanged(page);
     Q_EMIT annotationAdded(annotation);
     return annotation;

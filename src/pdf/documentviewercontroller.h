@@ -18,6 +18,7 @@
 namespace kelvora::pdf {
 
 class DocumentAnnotation;
+class DocumentSession;
 class PdfDocument;
 struct PdfAnnotation;
 struct TextNote;
@@ -127,15 +128,17 @@ public:
     void scrollToOffset(QPointF offset) override;
     void release() override;
     QList<ViewerAnnotation *> annotationList() const override;
-    void deleteAnnotation(ViewerAnnotation *annotation) override;
+    bool deleteAnnotation(ViewerAnnotation *annotation) override;
+    bool annotationsPending() const override { return m_annotationsPending; }
     QColor markupDefaultColor(MarkupKind kind) const override;
     void setMarkupDefaultColor(MarkupKind kind, const QColor &color) override;
     QFuture<QByteArray> exportDocument() override;
     std::optional<PanePagePoint> panePagePoint(QPointF panePoint) const override;  // pagePointAt()
     std::optional<QSizeF> pageBoxSize(int page) const override;
     ViewerAnnotation *addStickyNote(const StickyNote &note) override;  // addTextNote()
-    quint64 changeCount() const override { return m_changeCount; }
-    quint64 savedChangeCount() const override { return m_savedChangeCount; }
+    // Counted for the document, which another viewer of the same file shares.
+    quint64 changeCount() const override;
+    quint64 savedChangeCount() const override;
     void markSaved(quint64 changeCount) override;
     void setDifferenceMarks(const QList<DifferenceMark> &marks) override;
     const QList<DifferenceMark> &differenceMarks() const { return m_marks; }
@@ -161,8 +164,13 @@ Q_SIGNALS:
     void differenceMarksChanged();
 
 private:
-    struct LoadResult;
-    void finishLoad(const LoadResult &result);
+    void finishLoad();
+    // Another viewer of the same document changed a page's annotations: list and draw them anew.
+    void onSharedPageChanged(int pageIndex);
+    void syncPage(int pageIndex);
+    // Records a change of a page's annotations made here; `alsoInFile`: the file gets it too.
+    void countChange(int pageIndex, bool alsoInFile = false);
+    DocumentAnnotation *addNote(int page, const TextNote &note, bool alsoInFile);
     // The file's own annotations are read after documentLoaded, so that a long document shows
     // its first page without waiting for every page's annotation list.
     void readAnnotations();
@@ -197,6 +205,7 @@ private:
     Status m_status = Status::Empty;
     QString m_path;
     quint64 m_loadGeneration = 0;
+    std::shared_ptr<DocumentSession> m_session;  // the open file, maybe shared with another viewer
     std::shared_ptr<PdfDocument> m_document;
     PageLayout m_layout;
     QSizeF m_viewport;
@@ -206,11 +215,6 @@ private:
     std::map<int, ChangeListener> m_listeners;
     int m_nextListenerId = 0;
     QMap<MarkupKind, QColor> m_markupColors;
-
-    // Annotation changes since the document was opened, and how many of them its file holds.
-    quint64 m_changeCount = 0;
-    quint64 m_savedChangeCount = 0;
-    void countChange() { ++m_changeCount; }
 
     QList<DocumentAnnotation *> m_annotations;  // held, in page order
     bool m_annotationsPending = false;  // the file's own annotations are being read

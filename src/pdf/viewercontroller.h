@@ -15,6 +15,9 @@
 
 namespace kelvora::pdf {
 
+// Why a file could not be opened.
+enum class LoadFailure { FileNotFound, FileUnreadable, NotPdf, Damaged, PasswordProtected, Other };
+
 // Kinds of text markup the viewer can make from a selection.
 enum class MarkupKind { Highlight, Underline, Strikethrough, Squiggly };
 
@@ -121,7 +124,11 @@ public:
 
     // Annotation side.
     virtual QList<ViewerAnnotation *> annotationList() const = 0;  // page order, read afresh
-    virtual void deleteAnnotation(ViewerAnnotation *annotation) = 0;  // not held: nothing happens
+    // True once removed; false when the viewer does not hold it or could not remove it.
+    virtual bool deleteAnnotation(ViewerAnnotation *annotation) = 0;
+    // The annotations already in the file are still being read (the list is not complete yet);
+    // annotationsChanged follows when they are listed.
+    virtual bool annotationsPending() const { return false; }
     virtual QColor markupDefaultColor(MarkupKind kind) const = 0;
     virtual void setMarkupDefaultColor(MarkupKind kind, const QColor &color) = 0;
     // The whole document with all annotations as PDF bytes; fails when it cannot be produced.
@@ -174,7 +181,8 @@ public:
 Q_SIGNALS:
     void documentLoaded(int pageCount);
     void pageChanged(int page);
-    void loadFailed(const QString &error);
+    // `error` is a short English text for logs; `reason` tells the user why.
+    void loadFailed(const QString &error, kelvora::pdf::LoadFailure reason = kelvora::pdf::LoadFailure::Other);
     void textSelectionChanged(const QString &text);  // empty when the selection is cleared
     void annotationSelected(kelvora::pdf::ViewerAnnotation *annotation);
     void annotationAdded(kelvora::pdf::ViewerAnnotation *annotation);
@@ -184,3 +192,5 @@ Q_SIGNALS:
 };
 
 }  // namespace kelvora::pdf
+
+Q_DECLARE_METATYPE(kelvora::pdf::LoadFailure)

@@ -88,16 +88,22 @@ private Q_SLOTS:
     void loadFailures_data() {
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("text");
-        QTest::addRow("missing") << m_dir.filePath("nope.pdf") << PdfError::shortText(PdfError::Kind::FileNotFound);
-        QTest::addRow("not a PDF") << writeFile("words.pdf", "plain words") << PdfError::shortText(PdfError::Kind::NotPdf);
+        QTest::addColumn<LoadFailure>("reason");
+        QTest::addRow("missing") << m_dir.filePath("nope.pdf") << PdfError::shortText(PdfError::Kind::FileNotFound)
+                                 << LoadFailure::FileNotFound;
+        QTest::addRow("a folder") << QFileInfo(m_dir.filePath("x")).absolutePath() << PdfError::shortText(PdfError::Kind::FileUnreadable)
+                                  << LoadFailure::FileUnreadable;
+        QTest::addRow("not a PDF") << writeFile("words.pdf", "plain words") << PdfError::shortText(PdfError::Kind::NotPdf)
+                                   << LoadFailure::NotPdf;
         QTest::addRow("damaged") << writeFile("garbage.pdf", "%PDF-1.5\n" + QByteArray(3000, 'x'))
-                                 << PdfError::shortText(PdfError::Kind::Damaged);
+                                 << PdfError::shortText(PdfError::Kind::Damaged) << LoadFailure::Damaged;
         const QString qpdf = QStandardPaths::findExecutable("qpdf");
         if (!qpdf.isEmpty()) {
             const QString plain = writeFile("plain.pdf", makePdf(uniformPages(1)));
             const QString locked = m_dir.filePath("locked.pdf");
             if (QProcess::execute(qpdf, {"--encrypt", "user", "owner", "256", "--", plain, locked}) == 0)
-                QTest::addRow("password") << locked << PdfError::shortText(PdfError::Kind::PasswordProtected);
+                QTest::addRow("password") << locked << PdfError::shortText(PdfError::Kind::PasswordProtected)
+                                          << LoadFailure::PasswordProtected;
         } else {
             qInfo("qpdf is not installed: no password-protected row");
         }
@@ -106,12 +112,14 @@ private Q_SLOTS:
     void loadFailures() {
         QFETCH(QString, path);
         QFETCH(QString, text);
+        QFETCH(LoadFailure, reason);
         DocumentViewerController controller;
         QSignalSpy loadedSpy(&controller, &ViewerController::documentLoaded);
         QSignalSpy failedSpy(&controller, &ViewerController::loadFailed);
         controller.load(path);
         QVERIFY(failedSpy.wait(10000));
         QCOMPARE(failedSpy.at(0).at(0).toString(), text);
+        QCOMPARE(failedSpy.at(0).at(1).value<LoadFailure>(), reason);
         QCOMPARE(loadedSpy.size(), 0);
         QCOMPARE(controller.status(), DocumentViewerController::Status::Failed);
         QCOMPARE(controller.pageCount(), 0);

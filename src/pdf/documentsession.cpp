@@ -1,0 +1,113 @@
+#include "pdf/documentsession.h"
+
+#include "pdf/engine/pdfdocument.h"
+
+#include <QDateTime>
+#include <QFileInfo>
+#include <QFutureWatcher>
+#include <QHash>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <algorithm>
+#include <utility>
+
+namespace kelvora::pdf {
+namespace {
+
+// The open sessions by file; an entry whose session is gone is dropped on the next look.
+QHash<QString, std::weak_ptr<DocumentSession>> &sessions() {
+    static QHash<QString, std::weak_ptr<DocumentSession>> map;
+    return map;
+}
+
+// One name for one file: symlinks and relative parts resolved.
+QString fileKey(const QString &path) {
+    const QFileInfo info(path);
+    const QString canonical = info.canonicalFilePath();
+    return canonical.isEmpty() ? info.absoluteFilePath() : canonical;
+}
+
+// Size and modification time, to tell whether the file is still the one that was read.
+std::pair<qint64, qint64> fileStamp(const QString &path) {
+    const QFileInfo info(path);
+    if (!info.exists())
+        return {-1, 0};
+    return {info.size(), info.lastModified().toMSecsSinceEpoch()};
+}
+
+struct ReadResult {
+    std::shared_ptr<PdfDocument> document;
+    QString errorText;
+    PdfError::Kind errorKind = PdfError::Kind::Other;
+    std::pair<qint64, qint64> stamp{-1, 0};
+};
+
+}  // namespace
+
+std::shared_ptr<DocumentSession> DocumentSession::open(const QString &path) {
+    auto &map = sessions();
+    for (auto it = map.begin(); it != map.end();)
+        it = it->expired() ? map.erase(it) : std::next(it);
+    const QString key = fileKey(path);
+    if (auto existing = map.value(key).lock()) {
+        // A file changed on disk since it was read is another document.
+        const bool sameFile = !existing->m_finished ||
+                              (existing->m_document && fileStamp(key) == std::pair(existing->m_readSize,
+                                                                                   existing->m_readModified));
+        if (sameFile)
+            return existing;
+    }
+    std::shared_ptr<DocumentSession> session(new DocumentSession);
+    session->m_key = key;
+    map.insert(key, session);
+    session->start(path);
+    return session;
+}
+
+DocumentSession::~DocumentSession() = default;
+
+void DocumentSession::start(const QString &path) {
+    // The result is left in a ticket so that the document has one owner once it is taken.
+    auto ticket = std::make_shared<ReadResult>();
+    QFuture<void> future = QtConcurrent::run([path, ticket] {
+        // Taken before reading: a change that slips in between makes the next opening read anew.
+        ticket->stamp = fileStamp(path);
+        try {
+            ticket->document = PdfDocument::open(path);
+        } catch (const PdfError &error) {
+            ticket->errorText = error.shortText();
+            ticket->errorKind = error.kind();
+        } catch (const std::exception &) {
+            ticket->errorText = PdfError::shortText(PdfError::Kind::Other);
+        }
+    });
+    auto *watcher = new QFutureWatcher<void>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, ticket] {
+        watcher->deleteLater();
+        ReadResult result = std::exchange(*ticket, {});
+        m_document = std::move(result.document);
+        m_errorText = result.errorText;
+        m_errorKind = result.errorKind;
+        std::tie(m_readSize, m_readModified) = result.stamp;
+        m_finished = true;
+        // A failed reading is not shared: the next opening tries again.
+        if (!m_document && sessions().value(m_key).lock().get() == this)
+            sessions().remove(m_key);
+        Q_EMIT finished();
+    });
+    watcher->setFuture(future);
+}
+
+void DocumentSession::markSaved(quint64 changeCount) {
+    m_savedChangeCount = std::max(m_savedChangeCount, std::min(changeCount, m_changeCount));
+}
+
+void DocumentSession::notePageChanged(int pageIndex, QObject *origin, bool alsoInFile) {
+    const bool saved = m_savedChangeCount == m_changeCount;
+    ++m_changeCount;
+    if (alsoInFile && saved)
+        m_savedChangeCount = m_changeCount;
+    Q_EMIT pageAnnotationsChanged(pageIndex, origin);
+}
+
+}  // namespace kelvora::pdf
