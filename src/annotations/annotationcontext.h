@@ -32,6 +32,9 @@ public:
     virtual QPointer<pdf::ViewerAnnotation> selectedViewerAnnotation() const = 0;
     virtual bool hasSelectedAnnotation() const = 0;
     virtual void clearSelectedAnnotation() = 0;
+
+    // The lists changed through a clearing that ended after its dialog had closed.
+    virtual void annotationsCleared() {}
 };
 
 }  // namespace kelvora

@@ -148,14 +148,32 @@ ClearAnnotationsDialogState::ClearAnnotationsDialogState(AnnotationContext &cont
     : QObject(parent), m_context(context) {}
 
 int ClearAnnotationsDialogState::clearViewerAnnotations(pdf::ViewerController &controller) {
-    const int count = int(controller.annotationList().size());
-    for (int i = count - 1; i >= 0; --i) {
-        const auto list = controller.annotationList();  // read afresh: deleting changes it
-        if (list.isEmpty())
+    // From the end of the list as it is now; what the viewer refuses to remove is not counted.
+    const auto list = controller.annotationList();
+    int removed = 0;
+    for (qsizetype i = list.size() - 1; i >= 0; --i)
+        if (controller.deleteAnnotation(list.at(i)))
+            ++removed;
+    return removed;
+}
+
+void ClearAnnotationsDialogState::whenListed(const QList<pdf::ViewerController *> &viewers, std::function<void()> then) {
+    for (pdf::ViewerController *viewer : viewers) {
+        if (!viewer->annotationsPending())
             continue;
-        controller.deleteAnnotation(list.at(std::min<qsizetype>(i, list.size() - 1)));
+        // Once this viewer has listed the file's annotations, look at all of them again. The
+        // viewer is the connection's context: a closed screen drops the rest.
+        auto connection = std::make_shared<QMetaObject::Connection>();
+        *connection = QObject::connect(viewer, &pdf::ViewerController::annotationsChanged, viewer,
+                                       [viewers, then, connection, viewer] {
+                                           if (viewer->annotationsPending())
+                                               return;
+                                           QObject::disconnect(*connection);
+                                           whenListed(viewers, then);
+                                       });
+        return;
     }
-    return count;
+    then();
 }
 
 QString ClearAnnotationsDialogState::firstLabel() const {
@@ -166,27 +184,41 @@ QString ClearAnnotationsDialogState::secondLabel() const {
     return AppStrings::text("clearSecondPdf", {{"name", m_context.secondDocumentName()}});
 }
 
+// Each clearing waits for annotations the viewers are still reading from the file, so that they
+// are removed too and counted; the count is of what was actually removed. The dialog closes at
+// once; the context (the screen) outlives it.
 void ClearAnnotationsDialogState::clearFirst() {
-    const int n = clearViewerAnnotations(m_context.firstViewer());
-    finish(AppStrings::text("clearedFromFirst", {{"count", n}}));
+    Q_EMIT closeRequested();
+    AnnotationContext *context = &m_context;
+    whenListed({&context->firstViewer()}, [context] {
+        const int n = clearViewerAnnotations(context->firstViewer());
+        finish(*context, AppStrings::text("clearedFromFirst", {{"count", n}}));
+    });
 }
 
 void ClearAnnotationsDialogState::clearSecond() {
-    const int n = clearViewerAnnotations(m_context.secondViewer());
-    finish(AppStrings::text("clearedFromSecond", {{"count", n}}));
+    Q_EMIT closeRequested();
+    AnnotationContext *context = &m_context;
+    whenListed({&context->secondViewer()}, [context] {
+        const int n = clearViewerAnnotations(context->secondViewer());
+        finish(*context, AppStrings::text("clearedFromSecond", {{"count", n}}));
+    });
 }
 
 void ClearAnnotationsDialogState::clearBoth() {
-    const int a = int(m_context.firstViewer().annotationList().size());
-    const int b = int(m_context.secondViewer().annotationList().size());
-    clearViewerAnnotations(m_context.firstViewer());
-    clearViewerAnnotations(m_context.secondViewer());
-    finish(AppStrings::text("clearedFromBoth", {{"count", a + b}}));
+    Q_EMIT closeRequested();
+    AnnotationContext *context = &m_context;
+    whenListed({&context->firstViewer(), &context->secondViewer()}, [context] {
+        // One file in both panes: what the first clearing removed is gone from the second list.
+        const int a = clearViewerAnnotations(context->firstViewer());
+        const int b = clearViewerAnnotations(context->secondViewer());
+        finish(*context, AppStrings::text("clearedFromBoth", {{"count", a + b}}));
+    });
 }
 
-void ClearAnnotationsDialogState::finish(const QString &message) {
-    Q_EMIT closeRequested();
-    m_context.snackBarHost().show({message, kGreen, 4000});
+void ClearAnnotationsDialogState::finish(AnnotationContext &context, const QString &message) {
+    context.annotationsCleared();
+    context.snackBarHost().show({message, kGreen, 4000});
 }
 
 }  // namespace kelvora

@@ -8,6 +8,8 @@
 #include <QPointer>
 #include <QVariantList>
 
+#include <functional>
+
 namespace kelvora {
 
 // The colour a new markup of a type gets, per document. Each opening starts at "Both" and
@@ -116,8 +118,10 @@ class ClearAnnotationsDialogState : public QObject {
 public:
     explicit ClearAnnotationsDialogState(AnnotationContext &context, QObject *parent = nullptr);
 
-    // Empties the viewer's list from its end; yields how many there were before.
+    // Empties the viewer's list from its end; yields how many were removed.
     static int clearViewerAnnotations(pdf::ViewerController &controller);
+    // Runs `then` once none of the viewers is still reading the file's annotations.
+    static void whenListed(const QList<pdf::ViewerController *> &viewers, std::function<void()> then);
 
     QString firstLabel() const;
     QString secondLabel() const;
@@ -131,7 +135,7 @@ Q_SIGNALS:
     void closeRequested();
 
 private:
-    void finish(const QString &message);
+    static void finish(AnnotationContext &context, const QString &message);
     AnnotationContext &m_context;
 };
 

@@ -159,7 +159,7 @@ private Q_SLOTS:
         QCOMPARE(context.snacks.text(), QString("✅ Annotation edited!"));
     }
 
-    void clearingCountsBeforeRemovingAndEmptiesTheLists() {
+    void clearingCountsWhatItRemovesAndEmptiesTheLists() {
         FakeContext context;
         for (int i = 0; i < 3; ++i)
             context.first.annotations << new FakeAnnotation(i + 1, kGreen, "HighlightAnnotation", &context.first);
@@ -168,6 +168,7 @@ private Q_SLOTS:
         const auto firstList = context.first.annotations;
 
         ClearAnnotationsDialogState dialog(context);
+        QSignalSpy closed(&dialog, &ClearAnnotationsDialogState::closeRequested);
         QCOMPARE(dialog.firstLabel(), QString("First PDF (a.pdf)"));
         QCOMPARE(ClearAnnotationsDialogState::clearViewerAnnotations(context.second), 2);
         QCOMPARE(context.second.calls.count("deleteAnnotation"), 2);
@@ -177,12 +178,61 @@ private Q_SLOTS:
         context.second.annotations << new FakeAnnotation(1, kGreen, "UnderlineAnnotation", &context.second)
                                    << new FakeAnnotation(1, kGreen, "UnderlineAnnotation", &context.second);
         dialog.clearBoth();
+        QCOMPARE(closed.count(), 1);
         QVERIFY(context.first.annotations.isEmpty() && context.second.annotations.isEmpty());
         QCOMPARE(context.snacks.text(), QString("✅ Total 5 annotations cleared from both PDFs!"));
         QCOMPARE(context.snacks.durationMs(), 4000);
 
         dialog.clearFirst();
         QCOMPARE(context.snacks.text(), QString("✅ 0 annotations cleared from first PDF!"));
+    }
+
+    // An annotation the viewer refuses to delete stays listed and is not counted.
+    void refusedDeletionsAreNotCounted() {
+        FakeContext context;
+        for (int i = 0; i < 4; ++i)
+            context.first.annotations << new FakeAnnotation(1, kGreen, "HighlightAnnotation", &context.first);
+        pdf::ViewerAnnotation *stuck = context.first.annotations[1];
+        context.first.undeletable << stuck;
+        ClearAnnotationsDialogState dialog(context);
+        dialog.clearFirst();
+        QCOMPARE(context.first.annotations, QList<pdf::ViewerAnnotation *>{stuck});
+        QCOMPARE(context.snacks.text(), QString("✅ 3 annotations cleared from first PDF!"));
+    }
+
+    // Annotations still being read from the file are waited for, removed and counted; until then
+    // nothing is removed or reported.
+    void clearingWaitsForTheFilesAnnotations_data() {
+        QTest::addColumn<QString>("which");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("first") << "first" << "✅ 4 annotations cleared from first PDF!";
+        QTest::newRow("both") << "both" << "✅ Total 6 annotations cleared from both PDFs!";
+    }
+    void clearingWaitsForTheFilesAnnotations() {
+        QFETCH(QString, which);
+        QFETCH(QString, message);
+        FakeContext context;
+        context.first.annotations << new FakeAnnotation(1, kGreen, "HighlightAnnotation", &context.first);
+        context.first.pending = true;
+        for (int i = 0; i < 3; ++i)
+            context.first.stillReading << new FakeAnnotation(i + 2, kGreen, "SquigglyAnnotation", &context.first);
+        context.second.pending = true;
+        context.second.stillReading << new FakeAnnotation(1, kGreen, "InkAnnotation", &context.second)
+                                    << new FakeAnnotation(1, kGreen, "InkAnnotation", &context.second);
+        ClearAnnotationsDialogState dialog(context);
+        QSignalSpy closed(&dialog, &ClearAnnotationsDialogState::closeRequested);
+        which == "first" ? dialog.clearFirst() : dialog.clearBoth();
+        QCOMPARE(closed.count(), 1);
+        QCOMPARE(context.first.calls.count("deleteAnnotation"), 0);
+        QVERIFY(!context.snacks.isVisible());
+        context.first.finishReading();
+        if (which == "both") {
+            QVERIFY(!context.snacks.isVisible());  // the second is still reading
+            context.second.finishReading();
+            QVERIFY(context.second.annotations.isEmpty());
+        }
+        QVERIFY(context.first.annotations.isEmpty());
+        QCOMPARE(context.snacks.text(), message);
     }
 
     void commentNeedsNonBlankTextAndSavesItTrimmed() {

@@ -103,9 +103,20 @@ public:
         released = true;
     }
     QList<pdf::ViewerAnnotation *> annotationList() const override { return annotations; }
-    void deleteAnnotation(pdf::ViewerAnnotation *annotation) override {
+    // Annotations the viewer refuses to delete stay in the list.
+    QList<pdf::ViewerAnnotation *> undeletable;
+    bool deleteAnnotation(pdf::ViewerAnnotation *annotation) override {
         calls << QStringLiteral("deleteAnnotation");
-        annotations.removeOne(annotation);
+        return !undeletable.contains(annotation) && annotations.removeOne(annotation);
+    }
+    // While set, the file's own annotations are "still being read"; finishReading() lists them.
+    bool pending = false;
+    QList<pdf::ViewerAnnotation *> stillReading;
+    bool annotationsPending() const override { return pending; }
+    void finishReading() {
+        pending = false;
+        annotations += std::exchange(stillReading, {});
+        Q_EMIT annotationsChanged();
     }
     QColor markupDefaultColor(pdf::MarkupKind kind) const override { return markupColors.at(kind); }
     void setMarkupDefaultColor(pdf::MarkupKind kind, const QColor &color) override { markupColors[kind] = color; }
