@@ -4,6 +4,7 @@
 
 #include "l10n/appstrings.h"
 #include "platform/icons.h"
+#include "platform/pendingwrites.h"
 #include "platform/snackbarhost.h"
 #include "platform/windowmemory.h"
 
@@ -15,6 +16,8 @@ void registerAppQmlTypes(AppRootState *root, SnackBarHost *snackBars) {
     qmlRegisterSingletonInstance("Kelvora", 1, 0, "Strings", &StringsModel::instance());
     qmlRegisterSingletonInstance("Kelvora", 1, 0, "Icons", &IconTable::instance());
     qmlRegisterSingletonInstance("Kelvora", 1, 0, "WindowMemory", &WindowMemory::instance());
+    qmlRegisterSingletonType<PendingWrites>("Kelvora", 1, 0, "PendingWrites",
+                                            [](QQmlEngine *, QJSEngine *) { return new PendingWrites; });
     qmlRegisterUncreatableType<ThemeController>("Kelvora", 1, 0, "ThemeController", "owned by the app");
     qmlRegisterUncreatableType<LocaleController>("Kelvora", 1, 0, "LocaleController", "owned by the app");
     if (root)

@@ -31,10 +31,7 @@ void ComparisonScreen::openEditAnnotationDialog() {
 }
 
 void ComparisonScreen::openClearAnnotationsDialog() {
-    auto *state = new ClearAnnotationsDialogState(*this, this);
-    // The lists changed: the annotation panel reads them again.
-    connect(state, &ClearAnnotationsDialogState::closeRequested, this, &ComparisonScreen::rebuild);
-    Q_EMIT clearAnnotationsDialogRequested(state);
+    Q_EMIT clearAnnotationsDialogRequested(new ClearAnnotationsDialogState(*this, this));
 }
 
 void ComparisonScreen::openAnnotationColorDialog() {

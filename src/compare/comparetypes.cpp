@@ -29,6 +29,7 @@ void registerCompareQmlTypes(SnackBarHost *snackBars) {
 #endif
     registerAnnotationQmlTypes();
     qmlRegisterType<ComparisonScreen>("Kelvora", 1, 0, "ComparisonScreen");
+
     qmlRegisterUncreatableType<AnnotationListPanel>("Kelvora", 1, 0, "AnnotationListPanel", "owned by the screen");
     qmlRegisterUncreatableType<ComparisonDifferences>("Kelvora", 1, 0, "ComparisonDifferences", "owned by the screen");
 }

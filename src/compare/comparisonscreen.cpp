@@ -157,7 +157,8 @@ void ComparisonScreen::connectPane(pdf::ViewerController *controller, bool first
             [this, first](pdf::ViewerAnnotation *a) { onAnnotationSelected(first, a); });
     connect(controller, &C::annotationAdded, this, [this](pdf::ViewerAnnotation *a) { onAnnotationAdded(a); });
     connect(controller, &C::annotationsChanged, this, &ComparisonScreen::changed);
-    connect(controller, &C::loadFailed, this, &ComparisonScreen::onLoadFailed);
+    connect(controller, &C::loadFailed, this,
+            [this, first](const QString &, pdf::LoadFailure reason) { onLoadFailed(first, reason); });
 }
 
 void ComparisonScreen::attach() {
@@ -224,9 +225,26 @@ void ComparisonScreen::onAnnotationAdded(pdf::ViewerAnnotation *annotation) {
     Q_EMIT changed();
 }
 
-void ComparisonScreen::onLoadFailed(const QString &error) {
-    // Without a word the user would only see an empty pane; the other pane keeps working.
-    showMessage(AppStrings::text("errorLoadingPdf", {{QStringLiteral("error"), error}}), kRed, 4000);
+QString ComparisonScreen::loadFailureKey(pdf::LoadFailure reason) {
+    using R = pdf::LoadFailure;
+    switch (reason) {
+    case R::FileNotFound: return QStringLiteral("loadFailedMissing");
+    case R::FileUnreadable: return QStringLiteral("loadFailedUnreadable");
+    case R::NotPdf: return QStringLiteral("loadFailedNotPdf");
+    case R::Damaged: return QStringLiteral("loadFailedDamaged");
+    case R::PasswordProtected: return QStringLiteral("loadFailedPassword");
+    case R::Other: break;
+    }
+    return QStringLiteral("loadFailedOther");
+}
+
+void ComparisonScreen::onLoadFailed(bool first, pdf::LoadFailure reason) {
+    // The pane itself says which file failed and why; the other pane keeps working.
+    const QString key = loadFailureKey(reason);
+    (first ? m_firstLoadFailure : m_secondLoadFailure) = key;
+    Q_EMIT changed();
+    showMessage(AppStrings::text("errorLoadingPdf", {{QStringLiteral("error"), AppStrings::text(key.toLatin1().constData())}}),
+                kRed, 4000);
 }
 
 void ComparisonScreen::showMessage(const QString &text, const QColor &background, int durationMs,

@@ -76,6 +76,9 @@ class ComparisonScreen : public QObject, public AnnotationContext {
     Q_PROPERTY(kelvora::ComparisonDifferences *differences READ differences CONSTANT)
     // Where the divider and the open panels are kept for the next comparison (layoutmemory.cpp).
     Q_PROPERTY(kelvora::WindowMemory *windowMemory READ windowMemory WRITE setWindowMemory NOTIFY inputsChanged)
+    // Why a pane's file could not be opened: the message key of the reason; empty while none.
+    Q_PROPERTY(QString firstLoadFailure READ firstLoadFailure NOTIFY changed)
+    Q_PROPERTY(QString secondLoadFailure READ secondLoadFailure NOTIFY changed)
 
 public:
     static constexpr int guardWindowMs = 50;
@@ -141,6 +144,9 @@ public:
     WindowMemory *windowMemory() const { return m_windowMemory; }
     // Takes the remembered divider and panels at once; later changes are remembered there.
     void setWindowMemory(WindowMemory *memory);
+    QString firstLoadFailure() const { return m_firstLoadFailure; }
+    QString secondLoadFailure() const { return m_secondLoadFailure; }
+    static QString loadFailureKey(pdf::LoadFailure reason);
 
     // Inserted into / removed from the interface: subscribe the pane listeners and open the files,
     // and on removal unsubscribe both and release both controllers. Each runs once.
@@ -188,6 +194,13 @@ public:
     Q_INVOKABLE void clearPendingSelection() override;
     Q_INVOKABLE void clearSelectedAnnotation() override;
 
+    // Either document holds annotation changes its file does not.
+    bool hasUnsavedChanges() const;
+    // Leaving the screen (back, closing the window): at once when nothing is unsaved, otherwise
+    // after asking Save / Discard / Cancel. leaveApproved() says the screen may go; Save leaves
+    // only once every file is written.
+    Q_INVOKABLE void requestLeave();
+
     // Writes both documents with their annotations back over their files; `finished` hears
     // whether every file was written, while the screen is still there.
     Q_INVOKABLE void saveAnnotatedDocuments();
@@ -232,6 +245,8 @@ public:
     std::optional<int> pendingPage() const override { return m_pendingSelectionPage; }
     QPointer<pdf::ViewerAnnotation> selectedViewerAnnotation() const override { return m_selectedAnnotation; }
     bool hasSelectedAnnotation() const override { return !m_selectedAnnotation.isNull(); }
+    // The lists changed: the annotation panel reads them again.
+    void annotationsCleared() override { rebuild(); }
     // Shows a message through the host, if the screen has one.
     void showMessage(const QString &text, const QColor &background, int durationMs, const QString &icon = {},
                      bool progress = false) const;
@@ -256,6 +271,7 @@ Q_SIGNALS:
     void annotationColorDialogRequested(QObject *state);
     void commentDialogRequested(QObject *state);
     void questionDialogRequested(QObject *state);
+    void leaveApproved();
 
 private:
     void connectPane(pdf::ViewerController *controller, bool first);
@@ -270,7 +286,7 @@ private:
     void onTextSelectionChanged(bool first, const QString &text);
     void onAnnotationSelected(bool first, pdf::ViewerAnnotation *annotation);
     void onAnnotationAdded(pdf::ViewerAnnotation *annotation);
-    void onLoadFailed(const QString &error);
+    void onLoadFailed(bool first, pdf::LoadFailure reason);
     void paneListener(bool first);
     bool takeGuard();
     // Runs a step that moves panes itself: the guard keeps their echoes from moving them back.
@@ -319,6 +335,8 @@ private:
     AnnotationListPanel *m_panel = nullptr;
     ComparisonDifferences *m_differences = nullptr;
     QPointer<WindowMemory> m_windowMemory;
+    QString m_firstLoadFailure;
+    QString m_secondLoadFailure;
     FileUpdater m_commentWriter;
     // The files' versions as last read or written by this screen; one object for one file.
     std::shared_ptr<KnownVersion> m_firstKnown;
@@ -327,6 +345,7 @@ private:
     QList<std::pair<QString, std::function<void()>>> m_waitingForSaves;
     bool m_attached = false;
     bool m_detached = false;
+    bool m_leaving = false;  // a leave is being asked about or saved for
     int m_firstListenerId = 0;
     int m_secondListenerId = 0;
 };

@@ -178,7 +178,6 @@ struct PathQueue {
 };
 std::mutex g_queueMutex;
 std::map<QString, PathQueue> g_queues;
-std::atomic<int> g_pending{0};
 
 // Runs `step` after every step queued before for the same file.
 QFuture<void> enqueue(const QString &path, std::function<void(const QString &target)> step) {
@@ -187,7 +186,7 @@ QFuture<void> enqueue(const QString &path, std::function<void(const QString &tar
     PathQueue &queue = g_queues[target];
     const QFuture<void> previous = queue.tail;
     ++queue.pending;
-    ++g_pending;
+    beginFileWrite();
     queue.tail = QtConcurrent::run([previous, target, step = std::move(step)] {
         struct Done {
             QString key;
@@ -196,7 +195,7 @@ QFuture<void> enqueue(const QString &path, std::function<void(const QString &tar
                 auto it = g_queues.find(key);
                 if (it != g_queues.end() && --it->second.pending == 0)
                     g_queues.erase(it);
-                --g_pending;
+                endFileWrite();
             }
         } done{target};
         // The earlier step was queued first, so it has started already; its failure is its
@@ -269,9 +268,7 @@ QFuture<void> removeStaleTemporary(const QString &path) {
     return enqueue(path, [](const QString &target) { QFile::remove(target + QStringLiteral(".tmp")); });
 }
 
-int pendingFileWrites() { return g_pending.load(); }
-
-PendingWrite::PendingWrite() { ++g_pending; }
-PendingWrite::~PendingWrite() { --g_pending; }
+PendingWrite::PendingWrite() { beginFileWrite(); }
+PendingWrite::~PendingWrite() { endFileWrite(); }
 
 }  // namespace kelvora

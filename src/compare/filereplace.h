@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/pendingwrites.h"
+
 #include <QByteArray>
 #include <QException>
 #include <QFuture>
@@ -93,9 +95,6 @@ QFuture<void> updateFileReplacing(const QString &path, std::function<QByteArray(
 // Removes a temporary file left behind by a write that never finished (a crash, a kill), in the
 // file's queue so that it never touches a write of this run.
 QFuture<void> removeStaleTemporary(const QString &path);
-
-// How many queued steps and PendingWrites have not finished yet, over all files.
-int pendingFileWrites();
 
 // Work that is going to write files (a save still exporting its documents) counts as pending
 // for as long as this object lives.

@@ -159,6 +159,44 @@ private:
 
 void ComparisonScreen::saveAnnotatedDocuments() { saveAnnotatedDocuments({}); }
 
+bool ComparisonScreen::hasUnsavedChanges() const {
+    return m_first->hasUnsavedChanges() || m_second->hasUnsavedChanges();
+}
+
+void ComparisonScreen::requestLeave() {
+    if (m_leaving)
+        return;
+    if (!hasUnsavedChanges())
+        return Q_EMIT leaveApproved();
+    QStringList names;
+    if (m_first->hasUnsavedChanges())
+        names << QStringLiteral("• ") + m_firstName;
+    if (m_second->hasUnsavedChanges() && !showsOneFile())
+        names << QStringLiteral("• ") + m_secondName;
+    m_leaving = true;
+    askQuestion(AppStrings::unsavedChangesTitle(),
+                AppStrings::text("unsavedChangesText", {{QStringLiteral("names"), names.join(QLatin1Char('\n'))}}),
+                {{QStringLiteral("cancel"), AppStrings::cancel(), QStringLiteral("plain")},
+                 {QStringLiteral("discard"), AppStrings::discardChanges(), QStringLiteral("plain")},
+                 {QStringLiteral("save"), AppStrings::save(), QStringLiteral("main")}},
+                QStringLiteral("cancel"), [this](const QString &answer) {
+                    if (answer == QLatin1String("discard")) {
+                        m_leaving = false;
+                        return Q_EMIT leaveApproved();
+                    }
+                    if (answer != QLatin1String("save")) {
+                        m_leaving = false;
+                        return;
+                    }
+                    // A failed save stays here, its error shown.
+                    saveAnnotatedDocuments([this](bool ok) {
+                        m_leaving = false;
+                        if (ok)
+                            Q_EMIT leaveApproved();
+                    });
+                });
+}
+
 void ComparisonScreen::saveAnnotatedDocuments(std::function<void(bool)> finished) {
     showMessage(AppStrings::savingAnnotations(), QColor(), 2000, {}, true);
     // Both exports are asked for at once, so that a screen closed meanwhile still has its save

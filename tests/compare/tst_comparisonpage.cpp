@@ -209,6 +209,16 @@ private Q_SLOTS:
         QTest::keyClick(m_window, Qt::Key_PageDown);
         QCOMPARE(left->calls.filter("goToPage"), QStringList({"goToPage(2)"}));
 
+        // A file that cannot be opened: its pane says which and why; the other pane is unaffected.
+        QVERIFY(!find("secondLoadError")->isVisible());
+        Q_EMIT right->loadFailed(QStringLiteral("Not a PDF file"), pdf::LoadFailure::NotPdf);
+        QVERIFY(find("secondLoadError")->isVisible());
+        QVERIFY(!find("firstLoadError")->isVisible());
+        QCOMPARE(find("secondLoadError")->findChild<QQuickItem *>("loadErrorTitle")->property("text").toString(),
+                 QStringLiteral("Cannot open \"right.pdf\""));
+        QCOMPARE(find("secondLoadError")->findChild<QQuickItem *>("loadErrorReason")->property("text").toString(),
+                 AppStrings::loadFailedNotPdf());
+
         // A question shows its text and answers; a button answers it and closes the dialog.
         QString answered;
         s->askQuestion(QStringLiteral("Title"), QStringLiteral("Overwrite \"b.pdf\"?"),
@@ -240,8 +250,25 @@ private Q_SLOTS:
 
         QCOMPARE(trap.warnings(), QStringList());
 
-        // Back: the listeners go and both panes are released.
-        QMetaObject::invokeMethod(m_window, "back");
+        // Back with unsaved annotations asks first: Cancel stays, Discard leaves.
+        left->changes = 1;
+        auto answerLeave = [&](const QString &key) {
+            QObject *dialog = nullptr;
+            QTRY_VERIFY((dialog = m_window->findChild<QObject *>(QStringLiteral("questionDialog"))) &&
+                        dialog->property("opened").toBool());
+            QQuickItem *button = findItem(dialog->property("footer").value<QQuickItem *>(), key + "Button");
+            QVERIFY(button);
+            click(button);
+            QTRY_VERIFY(!m_window->findChild<QObject *>(QStringLiteral("questionDialog")));
+        };
+        click(find("backButton"));
+        answerLeave(QStringLiteral("cancel"));
+        QVERIFY(find("comparisonPage"));
+        QVERIFY(!left->released);
+        click(find("backButton"));
+        answerLeave(QStringLiteral("discard"));
+
+        // Gone: the listeners go and both panes are released.
         QTRY_VERIFY(left->released && right->released);
         QCOMPARE(trap.warnings(), QStringList());
         m_fakes.clear();

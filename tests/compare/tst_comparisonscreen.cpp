@@ -208,16 +208,42 @@ private Q_SLOTS:
         QVERIFY(f.snackBars.isVisible());
     }
 
-    void loadFailureShowsRedMessage() {
+    // The pane that failed keeps the reason, in the active language; the red message says it too.
+    void loadFailureTellsWhy_data() {
+        QTest::addColumn<pdf::LoadFailure>("reason");
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("text");
+        using R = pdf::LoadFailure;
+        QTest::newRow("missing") << R::FileNotFound << "en" << "loadFailedMissing" << "The file does not exist.";
+        QTest::newRow("unreadable") << R::FileUnreadable << "en" << "loadFailedUnreadable" << "The file cannot be read.";
+        QTest::newRow("not a PDF") << R::NotPdf << "de" << "loadFailedNotPdf" << "Die Datei ist kein PDF-Dokument.";
+        QTest::newRow("damaged") << R::Damaged << "tr" << "loadFailedDamaged" << "Dosya onarılamayacak kadar hasarlı.";
+        QTest::newRow("password") << R::PasswordProtected << "en" << "loadFailedPassword"
+                                  << "The file is protected with a password.";
+        QTest::newRow("other") << R::Other << "de" << "loadFailedOther" << "Die Datei kann nicht angezeigt werden.";
+    }
+    void loadFailureTellsWhy() {
+        QFETCH(pdf::LoadFailure, reason);
+        QFETCH(QString, language);
+        QFETCH(QString, key);
+        QFETCH(QString, text);
+        AppStrings::init(&AppLocalizations::Delegate::load(language));
         ScreenFixture f(0, 0, false);
-        Q_EMIT f.second->loadFailed(QStringLiteral("not a PDF"));
-        QCOMPARE(f.snackBars.text(), QStringLiteral("Error loading PDF: not a PDF"));
+        Q_EMIT f.second->loadFailed(QStringLiteral("short English text"), reason);
+        AppStrings::init(&AppLocalizations::Delegate::load(QStringLiteral("en")));
+        QCOMPARE(f.screen->secondLoadFailure(), key);
+        QCOMPARE(f.screen->firstLoadFailure(), QString());
+        QVERIFY2(f.snackBars.text().endsWith(text), qPrintable(f.snackBars.text()));
         QCOMPARE(f.snackBars.background(), kRed);
         QCOMPARE(f.snackBars.durationMs(), 4000);
-        // The other pane keeps working.
+        // The other pane keeps working; when it fails as well, both panes say so.
         Q_EMIT f.first->documentLoaded(3);
         QCOMPARE(f.screen->firstPageCount(), 3);
         QCOMPARE(f.screen->secondPageCount(), 0);
+        Q_EMIT f.first->loadFailed(QString(), pdf::LoadFailure::FileNotFound);
+        QCOMPARE(f.screen->firstLoadFailure(), QStringLiteral("loadFailedMissing"));
+        QCOMPARE(f.screen->secondLoadFailure(), key);
     }
 
     // ---- coupling ----

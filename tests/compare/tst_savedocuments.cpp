@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -259,6 +260,65 @@ private Q_SLOTS:
             QTRY_VERIFY(finished);
             QVERIFY(ok);
             QCOMPARE(answerer.asked, 1);
+        }
+    }
+
+    // Leaving with unsaved annotations asks Save / Discard / Cancel; Save leaves only once both
+    // files are written, and a failed write keeps the screen with its error.
+    void leavePromptAnswers_data() {
+        QTest::addColumn<bool>("unsaved");
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<bool>("secondWritable");
+        QTest::addColumn<bool>("leaves");
+        QTest::addColumn<bool>("written");
+        QTest::newRow("nothing unsaved") << false << "" << true << true << false;
+        QTest::newRow("cancel") << true << "cancel" << true << false << false;
+        QTest::newRow("discard") << true << "discard" << true << true << false;
+        QTest::newRow("save") << true << "save" << true << true << true;
+        QTest::newRow("save fails") << true << "save" << false << false << true;
+    }
+    void leavePromptAnswers() {
+        QFETCH(bool, unsaved);
+        QFETCH(QString, answer);
+        QFETCH(bool, secondWritable);
+        QFETCH(bool, leaves);
+        QFETCH(bool, written);
+        QTemporaryDir dir;
+        ScreenFixture f;
+        const QString a = dir.filePath(QStringLiteral("a.pdf"));
+        QString b = dir.filePath(QStringLiteral("b.pdf"));
+        writeAll(a, "old a");
+        if (secondWritable)
+            writeAll(b, "old b");
+        else
+            QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("b.pdf")));  // a folder cannot be replaced
+        f.screen->setFirstFile(a);
+        f.screen->setSecondFile(b);
+        f.first->exportBytes = QByteArray("new a");
+        f.second->exportBytes = QByteArray("new b");
+        f.second->changes = unsaved ? 3 : 0;
+        QuestionAnswerer answerer(*f.screen, answer);
+        QSignalSpy left(f.screen.get(), &ComparisonScreen::leaveApproved);
+
+        f.screen->requestLeave();
+        QTRY_COMPARE(pendingFileWrites(), 0);
+        QCoreApplication::processEvents();
+        QCOMPARE(answerer.asked, unsaved ? 1 : 0);
+        if (unsaved)
+            QCOMPARE(answerer.text, QStringLiteral("Annotation changes in these documents are not saved yet:\n• b.pdf"));
+        QCOMPARE(left.count(), leaves ? 1 : 0);
+        QCOMPARE(readAll(a), written ? QByteArray("new a") : QByteArray("old a"));
+        if (written && secondWritable) {
+            QCOMPARE(readAll(b), QByteArray("new b"));
+            QCOMPARE(f.second->calls.filter(QStringLiteral("markSaved")), QStringList{QStringLiteral("markSaved(3)")});
+        }
+        if (written && !secondWritable) {
+            QCOMPARE(f.snackBars.text(), "❌ Error: " + systemText(EISDIR));
+            QCOMPARE(f.snackBars.background(), kRed);
+            // Asked again, it asks again.
+            f.screen->requestLeave();
+            QTRY_COMPARE(answerer.asked, 2);
+            QTRY_COMPARE(pendingFileWrites(), 0);
         }
     }
 

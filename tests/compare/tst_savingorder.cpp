@@ -1,9 +1,11 @@
 // The comparison screen on the real viewer and real files: what the user made reaches the files,
 // whatever order comments and saves come in.
+#include "annotations/annotationdialogs.h"
 #include "compare/comparisonscreen.h"
 #include "compare/filereplace.h"
 #include "l10n/appstrings.h"
 #include "pdf/documentviewercontroller.h"
+#include "pdf/engine/notedocument.h"
 #include "pdf/engine/pdfdocument.h"
 #include "platform/snackbarhost.h"
 #include "support/testpdf.h"
@@ -55,7 +57,7 @@ struct RealScreen {
     DocumentViewerController *first = nullptr;
     DocumentViewerController *second = nullptr;
 
-    RealScreen(const QString &a, const QString &b) {
+    RealScreen(const QString &a, const QString &b, bool waitForAnnotations = true) {
         screen = std::make_unique<ComparisonScreen>(&snackBars, [] { return new DocumentViewerController; });
         first = static_cast<DocumentViewerController *>(screen->firstController());
         second = static_cast<DocumentViewerController *>(screen->secondController());
@@ -69,9 +71,14 @@ struct RealScreen {
         screen->setSecondName(QFileInfo(b).fileName());
         QSignalSpy firstListed(first, &ViewerController::annotationsChanged);
         QSignalSpy secondListed(second, &ViewerController::annotationsChanged);
+        QSignalSpy firstLoaded(first, &ViewerController::documentLoaded);
+        QSignalSpy secondLoaded(second, &ViewerController::documentLoaded);
         screen->attach();
-        if (!firstListed.wait(10000) || (secondListed.isEmpty() && !secondListed.wait(10000)))
+        auto waitFor = [](QSignalSpy &spy) { return !spy.isEmpty() || spy.wait(10000); };
+        if (!waitFor(firstLoaded) || !waitFor(secondLoaded))
             qFatal("the documents did not load");
+        if (waitForAnnotations && (!waitFor(firstListed) || !waitFor(secondListed)))
+            qFatal("the annotations were not read");
     }
 
     // Highlights a word of the pane's first page.
@@ -142,6 +149,94 @@ private Q_SLOTS:
         QVERIFY(s.save());
         QCOMPARE(subtypesIn(a), (QStringList{QStringLiteral("Highlight"), QStringLiteral("Text")}));
         QCOMPARE(s.first->annotationList().size(), 2);
+    }
+
+    // One file in both panes, also through a symlink, is one document: markup from either pane
+    // shows in both, and saving writes it all once; a comment from the first pane survives.
+    void oneFileInBothPanes_data() {
+        QTest::addColumn<bool>("throughLink");
+        QTest::newRow("same name") << false;
+        QTest::newRow("through a symlink") << true;
+    }
+    void oneFileInBothPanes() {
+        QFETCH(bool, throughLink);
+        const QString a = m_files.write(twoLinePdf(2));
+        QString b = a;
+        if (throughLink) {
+            b = m_files.filePath(QStringLiteral("link-%1.pdf").arg(QFileInfo(a).baseName()));
+            QVERIFY(QFile::link(a, b));
+        }
+        RealScreen s(a, b);
+        QVERIFY(s.screen->showsOneFile());
+        QCOMPARE(s.first->document(), s.second->document());
+
+        RealScreen::highlight(s.first, 0, 5);
+        RealScreen::highlight(s.second, 1, 3);
+        QCOMPARE(s.first->annotationList().size(), 2);
+        QCOMPARE(s.second->annotationList().size(), 2);
+        QVERIFY(s.first->hasUnsavedChanges() && s.second->hasUnsavedChanges());
+        s.comment(true, QStringLiteral("from the left"));
+        RealScreen::settle();
+        QCOMPARE(s.second->annotationList().size(), 3);
+        QVERIFY(s.save());
+        QCOMPARE(subtypesIn(a), (QStringList{QStringLiteral("Highlight"), QStringLiteral("Highlight"),
+                                             QStringLiteral("Text")}));
+        QVERIFY(qpdfAccepts(a));
+        QVERIFY(!s.first->hasUnsavedChanges() && !s.second->hasUnsavedChanges());
+        if (throughLink)
+            QVERIFY(QFileInfo(b).isSymLink());
+
+        // A deletion or a new colour in one pane is the other pane's too.
+        ViewerAnnotation *right = s.second->annotationList().first();
+        ViewerAnnotation *left = s.first->annotationList().first();
+        QSignalSpy recoloured(left, &ViewerAnnotation::colorChanged);
+        right->setColor(Qt::green);
+        QCOMPARE(recoloured.size(), 1);
+        QCOMPARE(left->color().rgb(), QColor(Qt::green).rgb());
+        s.second->deleteAnnotation(right);
+        QCOMPARE(s.first->annotationList().size(), 2);
+        QVERIFY(!s.first->annotationList().contains(left));
+        QVERIFY(s.save());
+        QCOMPARE(subtypesIn(a), (QStringList{QStringLiteral("Highlight"), QStringLiteral("Text")}));
+    }
+
+    // Clearing right after opening a long annotated file removes and counts also the annotations
+    // still being read in the background; none of them comes back, and the saved file has none.
+    void clearDuringTheBackgroundRead() {
+        constexpr int kPages = 40;
+        const auto source = PdfDocument::openBytes(makePdf(uniformPages(kPages)));
+        for (int i = 0; i < kPages; ++i) {
+            TextNote note;
+            note.rect = QRectF(100, 100, 20, 20);
+            source->addTextNote(i, note);
+        }
+        const QString a = m_files.write(source->saveToBytes());
+        const QString b = m_files.write(twoLinePdf(1));
+        // Cleared the moment the document shows: its own annotations are still being read.
+        SnackBarHost snackBars;
+        ComparisonScreen screen(&snackBars, [] { return new DocumentViewerController; });
+        auto *first = static_cast<DocumentViewerController *>(screen.firstController());
+        screen.setDocumentOpener(
+            [](ViewerController *c, const QString &path) { static_cast<DocumentViewerController *>(c)->load(path); });
+        screen.setFirstFile(a);
+        screen.setSecondFile(b);
+        ClearAnnotationsDialogState dialog(screen);
+        bool pendingWhenCleared = false;
+        connect(first, &ViewerController::documentLoaded, &dialog, [&] {
+            pendingWhenCleared = first->annotationsPending();
+            dialog.clearFirst();
+        });
+        screen.attach();
+        QTRY_COMPARE(snackBars.text(), AppStrings::text("clearedFromFirst", {{"count", kPages}}));
+        QVERIFY(pendingWhenCleared);
+        QVERIFY(!first->annotationsPending());
+        QCOMPARE(first->annotationList().size(), 0);
+        std::optional<bool> saved;
+        screen.saveAnnotatedDocuments([&](bool ok) { saved = ok; });
+        QTRY_VERIFY(saved.has_value());
+        RealScreen::settle();
+        QVERIFY(*saved);
+        QCOMPARE(subtypesIn(a), QStringList());
     }
 
     // A comment whose file write fails leaves neither the file nor the pane with the note.

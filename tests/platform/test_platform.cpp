@@ -1,5 +1,6 @@
 #include "await.h"
 
+#include "platform/pendingwrites.h"
 #include "platform/preferencestore.h"
 #include "platform/serviceregistry.h"
 #include "platform/sharedopen.h"
@@ -7,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QPromise>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -27,6 +29,31 @@ class PlatformTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    // Closing the window waits for writes under way: idle comes once the last one ends, or when
+    // the longest wait is over while one still hangs.
+    void pendingWritesWaitForTheLastWrite() {
+        PendingWrites pending;
+        QVERIFY(!pending.busy());
+        beginFileWrite();
+        beginFileWrite();
+        QVERIFY(pending.busy());
+        QSignalSpy idle(&pending, &PendingWrites::idle);
+        pending.waitForIdle(600000);
+        QVERIFY(pending.waiting());
+        endFileWrite();
+        QTest::qWait(100);
+        QCOMPARE(idle.count(), 0);  // one is still being written
+        endFileWrite();
+        QTRY_COMPARE(idle.count(), 1);
+        QVERIFY(!pending.waiting());
+
+        beginFileWrite();  // one that never ends
+        pending.waitForIdle(0);
+        QTRY_COMPARE(idle.count(), 2);
+        QVERIFY(pending.busy());
+        endFileWrite();
+    }
+
     void init() { ServiceRegistry::instance().reset(); }
 
     void registryBuildsLazySingletonsOnceAndFactoriesEveryTime() {

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material
 import Kelvora
 
 // The window: title, theme and language come from App; screens live on the navigation stack.
@@ -21,10 +22,54 @@ ThemedWindow {
         initialItem: HomeScreen {}
     }
 
+    // Closing asks the shown page first (unsaved annotations), then waits briefly for files that
+    // are still being written.
+    property bool leaveConfirmed: false
+    property bool writesDone: false
+    onClosing: (close) => {
+        const top = navigation.currentItem
+        if (!leaveConfirmed && top && typeof top.requestLeave === "function") {
+            close.accepted = false
+            top.requestLeave(() => { window.leaveConfirmed = true; window.close() })
+            return
+        }
+        if (!writesDone && PendingWrites.busy()) {
+            close.accepted = false
+            PendingWrites.waitForIdle(10000)
+        }
+    }
+    Connections {
+        target: PendingWrites
+        function onIdle() { window.writesDone = true; window.close() }
+    }
+
     SnackBar {
         host: SnackBars
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.bottom: parent.bottom
+    }
+
+    // While closing waits for writes: the window says so and takes no more input.
+    Rectangle {
+        objectName: "finishingWrites"
+        visible: PendingWrites.waiting
+        anchors.fill: parent
+        color: Qt.rgba(0, 0, 0, 0.4)
+        MouseArea { anchors.fill: parent; acceptedButtons: Qt.AllButtons; hoverEnabled: true }
+        Pane {
+            anchors.centerIn: parent
+            Material.elevation: 6
+            padding: 24
+            Row {
+                spacing: 16
+                BusyIndicator { running: PendingWrites.waiting; anchors.verticalCenter: parent.verticalCenter }
+                Label {
+                    text: Strings.s.finishingWrites
+                    font.pixelSize: 16
+                    anchors.verticalCenter: parent.verticalCenter
+                }
+            }
+        }
     }
 }

@@ -43,6 +43,25 @@ Page {
         firstActive: screen.firstPaneActive
     }
 
+    // Leaving asks first when annotations are not saved. `proceed` continues what asked to leave
+    // (closing the window); without it the page goes back.
+    property var leaveProceed: null
+    function requestLeave(proceed) {
+        leaveProceed = proceed || null
+        screen.requestLeave()
+    }
+    Connections {
+        target: screen
+        function onLeaveApproved() {
+            const proceed = page.leaveProceed
+            page.leaveProceed = null
+            if (proceed)
+                proceed()
+            else
+                page.StackView.view.pop()
+        }
+    }
+
     component IconToolButton: ToolButton {
         property string tip
         property color tint: App.colors.onSurface
@@ -75,7 +94,7 @@ Page {
                 text: Icons.arrowBack
                 tip: Strings.s.back
                 transform: Scale { origin.x: 24; xScale: page.rtl ? -1 : 1 }
-                onClicked: page.StackView.view.pop()
+                onClicked: page.requestLeave(null)
             }
             Label {
                 objectName: "titleLabel"
@@ -234,6 +253,8 @@ Page {
         property bool first
         property var controller
         property bool highlighted
+        property string name
+        property string failure  // the message key of why the file could not be opened
         color: "transparent"
         border.width: 2
         border.color: highlighted ? (first ? page.blue : page.green) : page.frameGrey
@@ -250,6 +271,39 @@ Page {
                 Accessible.name: pane.first ? page.firstName : page.secondName
                 controller: pane.controller
                 backgroundColor: App.colors.surfaceContainerLow
+            }
+        }
+        // A file that could not be opened: which one, and why, where its pages would be.
+        ColumnLayout {
+            objectName: pane.first ? "firstLoadError" : "secondLoadError"
+            visible: pane.failure !== ""
+            anchors.centerIn: parent
+            width: Math.min(parent.width - 48, 420)
+            spacing: 8
+            Label {
+                text: Icons.errorOutline
+                font.family: Icons.fontFamily
+                font.pixelSize: 48
+                color: "#F44336"
+                Layout.alignment: Qt.AlignHCenter
+            }
+            Label {
+                objectName: "loadErrorTitle"
+                text: Strings.fill(Strings.s.loadFailedTitle, { name: pane.name })
+                font.pixelSize: 16
+                font.bold: true
+                wrapMode: Text.Wrap
+                horizontalAlignment: Text.AlignHCenter
+                Layout.fillWidth: true
+            }
+            Label {
+                objectName: "loadErrorReason"
+                text: pane.failure !== "" ? Strings.s[pane.failure] : ""
+                font.pixelSize: 14
+                color: App.colors.onSurfaceVariant
+                wrapMode: Text.Wrap
+                horizontalAlignment: Text.AlignHCenter
+                Layout.fillWidth: true
             }
         }
         TapHandler {
@@ -335,6 +389,8 @@ Page {
                     first: true
                     controller: screen.firstController
                     highlighted: screen.firstPaneActive
+                    name: page.firstName
+                    failure: screen.firstLoadFailure
                     x: 0
                     width: panes.firstWidth
                     height: panes.height
@@ -379,6 +435,8 @@ Page {
                     first: false
                     controller: screen.secondController
                     highlighted: !screen.firstPaneActive
+                    name: page.secondName
+                    failure: screen.secondLoadFailure
                     x: panes.firstWidth + divider.width
                     width: panes.shared - panes.firstWidth
                     height: panes.height
@@ -607,7 +665,14 @@ Page {
     // The annotation features: each request carries its dialog's state.
     function showDialog(component, state) {
         const dialog = component.createObject(page, {state: state})
-        dialog.closed.connect(() => { screen.dismissDialog(state); dialog.destroy() })
+        // A dialog may finish closing after its answer has taken the page away: then the page
+        // takes the dialog and its state with it.
+        dialog.closed.connect(() => {
+            if (!screen)
+                return
+            screen.dismissDialog(state)
+            dialog.destroy()
+        })
         dialog.open()
     }
     Component { id: saveDialog; SaveAnnotationDialog {} }

@@ -24,7 +24,7 @@ Dialog {
         target: dialog.state
         function onCloseRequested() { dialog.close() }
     }
-    onClosed: dialog.state.cancel()
+    onClosed: if (dialog.state) dialog.state.cancel()
 
     contentItem: Label {
         objectName: "questionText"
