@@ -2,18 +2,14 @@
 
 #include <QLoggingCategory>
 
-#include <mutex>
+#include <atomic>
 #include <stdexcept>
+#include <unordered_map>
 
 namespace kelvora::pdf::engine {
 namespace {
 
 Q_LOGGING_CATEGORY(lcMuPdf, "kelvora.pdf.mupdf")
-
-std::mutex g_locks[FZ_LOCK_MAX];
-
-void lockCallback(void *, int lock) { g_locks[lock].lock(); }
-void unlockCallback(void *, int lock) { g_locks[lock].unlock(); }
 
 // MuPDF prints to stderr by default; route its chatter into a debug category instead.
 void errorCallback(void *, const char *message) { qCDebug(lcMuPdf, "error: %s", message); }
@@ -24,49 +20,52 @@ void installCallbacks(fz_context *ctx) {
     fz_set_warning_callback(ctx, warningCallback, nullptr);
 }
 
-// Resource store shared by all threads (fonts, decoded images).
-constexpr size_t kStoreBytes = 128u << 20;
+// Resource store per document (fonts, decoded images); two documents side by side use what one
+// shared store had before.
+constexpr size_t kStoreBytes = 64u << 20;
 
-// The base context is made once and deliberately never dropped: clones owned by thread-local
-// holders may be dropped during process exit, after any static destructor would have run.
-fz_context *baseContext() {
-    static fz_context *base = [] {
-        static fz_locks_context locks{nullptr, lockCallback, unlockCallback};
-        fz_context *ctx = fz_new_context(nullptr, &locks, kStoreBytes);
-        if (ctx)
-            installCallbacks(ctx);
-        return ctx;
-    }();
-    return base;
-}
-
-std::mutex g_cloneMutex;  // the base context is not used concurrently, not even for cloning
-
-struct ThreadContext {
-    fz_context *ctx = nullptr;
-    ~ThreadContext() {
-        if (ctx)
-            fz_drop_context(ctx);
-    }
-};
+std::atomic<quint64> g_nextId{1};
 
 }  // namespace
 
-fz_context *threadContext() {
-    thread_local ThreadContext holder;
-    if (!holder.ctx) {
-        fz_context *base = baseContext();
-        if (!base)
-            throw std::runtime_error("cannot create MuPDF context");
-        {
-            std::lock_guard lock(g_cloneMutex);
-            holder.ctx = fz_clone_context(base);
-        }
-        if (!holder.ctx)
-            throw std::runtime_error("cannot clone MuPDF context");
-        installCallbacks(holder.ctx);
+void ContextFamily::lock(void *user, int lock) { static_cast<ContextFamily *>(user)->m_locks[lock].lock(); }
+void ContextFamily::unlock(void *user, int lock) { static_cast<ContextFamily *>(user)->m_locks[lock].unlock(); }
+
+std::shared_ptr<ContextFamily> ContextFamily::create() {
+    std::shared_ptr<ContextFamily> family(new ContextFamily);
+    family->m_lockContext = fz_locks_context{family.get(), lock, unlock};
+    family->m_base = fz_new_context(nullptr, &family->m_lockContext, kStoreBytes);
+    if (!family->m_base)
+        throw std::runtime_error("cannot create MuPDF context");
+    installCallbacks(family->m_base);
+    family->m_id = g_nextId.fetch_add(1);
+    return family;
+}
+
+ContextFamily::~ContextFamily() {
+    for (fz_context *clone : m_clones)
+        fz_drop_context(clone);
+    if (m_base)
+        fz_drop_context(m_base);
+}
+
+fz_context *ContextFamily::threadContext() {
+    // Entries of families that are gone stay behind, a few bytes each; their ids never return.
+    thread_local std::unordered_map<quint64, fz_context *> clones;
+    if (const auto it = clones.find(m_id); it != clones.end())
+        return it->second;
+    fz_context *clone = nullptr;
+    {
+        std::lock_guard lock(m_cloneMutex);
+        clone = fz_clone_context(m_base);
+        if (clone)
+            m_clones.push_back(clone);
     }
-    return holder.ctx;
+    if (!clone)
+        throw std::runtime_error("cannot clone MuPDF context");
+    installCallbacks(clone);
+    clones.emplace(m_id, clone);
+    return clone;
 }
 
 }  // namespace kelvora::pdf::engine

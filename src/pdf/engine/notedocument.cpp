@@ -107,6 +107,8 @@ bool writeAll(fz_context *ctx, pdf_document *doc, fz_buffer **result) {
 }  // namespace
 
 struct NoteDocument::Impl {
+    // First, so that it goes last. A document of its own: see ContextFamily.
+    std::shared_ptr<engine::ContextFamily> family = engine::ContextFamily::create();
     fz_context *ctx = nullptr;
     pdf_document *doc = nullptr;
     fz_buffer *source = nullptr;  // MuPDF reads lazily from the original bytes
@@ -141,7 +143,7 @@ std::unique_ptr<NoteDocument> NoteDocument::openDocument(const QByteArray &bytes
     if (!bytes.left(1024).contains("%PDF"))
         throw PdfError(Kind::NotPdf, "no PDF header");
     auto impl = std::make_unique<Impl>();
-    impl->ctx = engine::threadContext();
+    impl->ctx = impl->family->threadContext();
     fz_context *ctx = impl->ctx;
     if (!copyBytes(ctx, bytes.constData(), size_t(bytes.size()), &impl->source))
         throw PdfError(Kind::Other, fz_caught_message(ctx));

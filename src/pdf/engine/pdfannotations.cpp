@@ -194,7 +194,7 @@ QList<PdfAnnotation> readPage(fz_context *ctx, const PdfDocument::Impl &impl, pd
 
 QList<PdfAnnotation> PdfDocument::annotations(int index) const {
     d->checkIndex(index);
-    fz_context *ctx = engine::threadContext();
+    fz_context *ctx = d->context();
     std::lock_guard lock(d->mutex);
     bool lists = true;  // when the page tree cannot tell, load the page and see
     if (pageListsAnnotations(ctx, d->doc, index, &lists) && !lists)
@@ -227,7 +227,7 @@ PdfAnnotation PdfDocument::addMarkup(int index, TextMarkup kind, const QList<QPo
         fzQuads.push_back(d->toFz(index, quad));
     const QColor rgb = color.toRgb();
     const float components[3] = {float(rgb.redF()), float(rgb.greenF()), float(rgb.blueF())};
-    fz_context *ctx = engine::threadContext();
+    fz_context *ctx = d->context();
     std::lock_guard lock(d->mutex);
     PageHolder holder{ctx};
     if (!loadPdfPage(ctx, d->doc, index, &holder.page))
@@ -248,7 +248,7 @@ PdfAnnotation PdfDocument::addMarkup(int index, TextMarkup kind, const QList<QPo
 PdfAnnotation PdfDocument::addTextNote(int index, const TextNote &note) {
     d->checkIndex(index);
     const engine::NoteFields fields = engine::noteFields(note);
-    fz_context *ctx = engine::threadContext();
+    fz_context *ctx = d->context();
     std::lock_guard lock(d->mutex);
     int number = 0;
     if (!engine::addTextNote(ctx, d->doc, index, &fields, &number))
@@ -267,7 +267,7 @@ bool PdfDocument::setAnnotationColor(int index, int id, const QColor &color) {
     d->checkIndex(index);
     const QColor rgb = color.toRgb();
     const float components[3] = {float(rgb.redF()), float(rgb.greenF()), float(rgb.blueF())};
-    fz_context *ctx = engine::threadContext();
+    fz_context *ctx = d->context();
     std::lock_guard lock(d->mutex);
     PageHolder holder{ctx};
     if (!loadPdfPage(ctx, d->doc, index, &holder.page))
@@ -283,7 +283,7 @@ bool PdfDocument::setAnnotationColor(int index, int id, const QColor &color) {
 
 bool PdfDocument::deleteAnnotation(int index, int id) {
     d->checkIndex(index);
-    fz_context *ctx = engine::threadContext();
+    fz_context *ctx = d->context();
     std::lock_guard lock(d->mutex);
     PageHolder holder{ctx};
     if (!loadPdfPage(ctx, d->doc, index, &holder.page))

@@ -156,7 +156,7 @@ QRectF toQRect(fz_rect r) { return QRectF(QPointF(r.x0, r.y0), QPointF(r.x1, r.y
 PdfError engine::caughtError(fz_context *ctx, Kind kind) { return PdfError(kind, fz_caught_message(ctx)); }
 
 PdfDocument::Impl::~Impl() {
-    fz_context *ctx = engine::threadContext();
+    fz_context *ctx = context();
     for (fz_display_list *list : lists)
         fz_drop_display_list(ctx, list);
     for (fz_stext_page *text : texts)
@@ -249,7 +249,7 @@ std::shared_ptr<PdfDocument> PdfDocument::openBytes(const QByteArray &bytes) {
 
     auto impl = std::make_unique<Impl>();
     impl->bytes = bytes;
-    fz_context *ctx = engine::threadContext();
+    fz_context *ctx = impl->context();
     const auto *data = reinterpret_cast<const unsigned char *>(impl->bytes.constData());
     if (!openPdf(ctx, data, size_t(impl->bytes.size()), &impl->doc))
         throw caughtError(ctx, Kind::Damaged);
@@ -328,7 +328,7 @@ QImage PdfDocument::render(int index, double scale, QRect tile, RenderCookie *co
     if (image.isNull())
         throw PdfError(Kind::Other, "out of memory for the page image");
 
-    fz_context *ctx = engine::threadContext();
+    fz_context *ctx = d->context();
     fz_display_list *list = d->keepDisplayList(ctx, index);
 
     // Stretch the page bounds exactly onto the rounded pixel size so tiles meet without seams.
@@ -351,7 +351,7 @@ QImage PdfDocument::render(int index, double scale, QRect tile, RenderCookie *co
 void PdfDocument::invalidatePage(int index) {
     if (index < 0 || index >= pageCount())
         return;
-    fz_context *ctx = engine::threadContext();
+    fz_context *ctx = d->context();
     std::lock_guard lock(d->mutex);
     d->dropPageCaches(ctx, index);
 }
@@ -365,7 +365,7 @@ QByteArray PdfDocument::saveToBytes() const {
     QTemporaryFile file(QDir::temp().filePath(QStringLiteral("kelvora-save-XXXXXX.pdf")));
     if (!file.open())
         throw PdfError(Kind::Other, "cannot create a temporary file: " + file.errorString().toStdString());
-    fz_context *ctx = engine::threadContext();
+    fz_context *ctx = d->context();
     std::lock_guard lock(d->mutex);
     // An incremental update keeps the original bytes (and any signatures) and is fast on big
     // files; a repaired file has no trustworthy original to append to.

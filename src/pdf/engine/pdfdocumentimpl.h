@@ -3,6 +3,7 @@
 // Engine-internal: the state behind PdfDocument, shared by the files that implement it
 // (pdfdocument.cpp: opening, rendering, saving; pdftext.cpp: structured text;
 // pdfannotations.cpp: annotations).
+#include "pdf/engine/mupdfcontext.h"
 #include "pdf/engine/pdfdocument.h"
 
 #include <mupdf/pdf.h>
@@ -17,6 +18,11 @@
 namespace kelvora::pdf {
 
 struct PdfDocument::Impl {
+    // First, so that it goes last: everything below is dropped with its contexts.
+    std::shared_ptr<engine::ContextFamily> family = engine::ContextFamily::create();
+    // The calling thread's MuPDF context for this document.
+    fz_context *context() const { return family->threadContext(); }
+
     QByteArray bytes;  // MuPDF reads the document lazily from these bytes
     pdf_document *doc = nullptr;
     QList<QSizeF> sizes;

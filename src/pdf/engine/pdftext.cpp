@@ -75,7 +75,7 @@ fz_stext_page *PdfDocument::Impl::textPage(fz_context *ctx, int index) {
 
 QList<PageCharacter> PdfDocument::pageCharacters(int index) const {
     d->checkIndex(index);
-    fz_context *ctx = engine::threadContext();
+    fz_context *ctx = d->context();
     std::lock_guard lock(d->mutex);
     QList<PageCharacter> characters;
     forEachCharacter(d->textPage(ctx, index), [&](fz_stext_char *ch) {
@@ -86,7 +86,7 @@ QList<PageCharacter> PdfDocument::pageCharacters(int index) const {
 
 int PdfDocument::characterAt(int index, QPointF point) const {
     d->checkIndex(index);
-    fz_context *ctx = engine::threadContext();
+    fz_context *ctx = d->context();
     const fz_point p = d->toFz(index, point);
     std::lock_guard lock(d->mutex);
     int i = 0;
@@ -179,7 +179,7 @@ TextSelection selectionOf(const PdfDocument::Impl &impl, int index, const std::v
 
 TextSelection PdfDocument::selectText(int index, QPointF from, QPointF to) const {
     d->checkIndex(index);
-    fz_context *ctx = engine::threadContext();
+    fz_context *ctx = d->context();
     const fz_point a = d->toFz(index, from);
     const fz_point b = d->toFz(index, to);
     std::lock_guard lock(d->mutex);
@@ -212,7 +212,7 @@ TextSelection PdfDocument::pageText(int index) const {
 
 TextSelection PdfDocument::wordAt(int index, QPointF point) const {
     d->checkIndex(index);
-    fz_context *ctx = engine::threadContext();
+    fz_context *ctx = d->context();
     const fz_point p = d->toFz(index, point);
     std::lock_guard lock(d->mutex);
     const std::vector<Glyph> glyphs = glyphsOf(d->textPage(ctx, index));
