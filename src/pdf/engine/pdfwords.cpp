@@ -145,7 +145,7 @@ bool hashDrawing(fz_context *ctx, pdf_document *doc, int index, quint64 *hash) {
 
 quint64 PdfDocument::pageDrawingHash(int index) const {
     d->checkIndex(index);
-    fz_context *ctx = engine::threadContext();
+    fz_context *ctx = d->context();
     while (d->rendersWaiting.load() > 0)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     std::lock_guard lock(d->mutex);
