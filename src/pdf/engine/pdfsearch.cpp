@@ -99,7 +99,7 @@ QList<TextMatch> PdfDocument::findText(int index, const QString &query) const {
     const std::u32string needle = normalisedQuery(query);
     if (needle.empty())
         return {};
-    fz_context *ctx = engine::threadContext();
+    fz_context *ctx = d->context();
     // Searching reads page after page in the background: renders waiting for the page go first.
     while (d->rendersWaiting.load() > 0)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
