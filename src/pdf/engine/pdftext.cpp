@@ -192,7 +192,7 @@ TextSelection PdfDocument::selectText(int index, QPointF from, QPointF to) const
 
 TextSelection PdfDocument::selectTextToEdge(int index, QPointF point, bool toEnd) const {
     d->checkIndex(index);
-    fz_context *ctx = engine::threadContext();
+    fz_context *ctx = d->context();
     const fz_point p = d->toFz(index, point);
     std::lock_guard lock(d->mutex);
     const std::vector<Glyph> glyphs = glyphsOf(d->textPage(ctx, index));
@@ -204,7 +204,7 @@ TextSelection PdfDocument::selectTextToEdge(int index, QPointF point, bool toEnd
 
 TextSelection PdfDocument::pageText(int index) const {
     d->checkIndex(index);
-    fz_context *ctx = engine::threadContext();
+    fz_context *ctx = d->context();
     std::lock_guard lock(d->mutex);
     const std::vector<Glyph> glyphs = glyphsOf(d->textPage(ctx, index));
     return selectionOf(*d, index, glyphs, 0, glyphs.size());
