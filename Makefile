@@ -5,7 +5,7 @@ BUILD_DIR ?= build
 BUILD_TYPE ?= Debug
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: deps configure build run test bench screenshots asan clean
+.PHONY: deps configure build run test bench screenshots asan fuzz clean
 
 deps:
 	@bash scripts/install-deps.sh
@@ -28,6 +28,15 @@ asan: deps
 	@cmake --build build-asan -j $(JOBS)
 	cd build-asan && QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0 ctest --output-on-failure -L pdf
 
+# The engine under libFuzzer and AddressSanitizer, seeded with the sample files; not part of
+# `make test`. FUZZ_SECONDS sets how long it runs.
+FUZZ_SECONDS ?= 600
+fuzz:
+	@bash scripts/install-deps.sh fuzz
+	@CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELVORA_FUZZ=ON >/dev/null
+	@cmake --build build-fuzz -j $(JOBS) --target kelvora_fuzz_engine
+	bash tools/fuzz.sh build-fuzz $(FUZZ_SECONDS)
+
 bench:
 	@bash scripts/install-deps.sh bench
 	@cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
@@ -39,4 +48,4 @@ screenshots: build
 	bash tools/screenshots.sh $(BUILD_DIR)
 
 clean:
-	rm -rf $(BUILD_DIR) build-asan build-release
+	rm -rf $(BUILD_DIR) build-asan build-release build-fuzz

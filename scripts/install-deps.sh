@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building, testing, screenshots and the benchmark need.
-# Idempotent: only missing packages are installed. Usage: install-deps.sh [bench]
+# Idempotent: only missing packages are installed. Usage: install-deps.sh [bench|fuzz]
 set -euo pipefail
 
 packages=(
@@ -28,6 +28,10 @@ packages=(
 if [ "${1:-}" = "bench" ]; then
   # reference renderer and large real documents for the benchmark
   packages+=(mupdf-tools r-doc-pdf texlive-pictures-doc)
+fi
+if [ "${1:-}" = "fuzz" ]; then
+  # clang with libFuzzer and the sanitizer runtimes
+  packages+=(clang libclang-rt-14-dev)
 fi
 
 missing=()

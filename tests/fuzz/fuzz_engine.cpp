@@ -1,0 +1,86 @@
+// libFuzzer entry point for the PDF engine: everything the app does with a file a user opens,
+// on arbitrary bytes. Built only by `make fuzz` (clang, AddressSanitizer); see tools/fuzz.sh.
+#include "pdf/engine/notedocument.h"
+#include "pdf/engine/pdfdocument.h"
+
+#include <QByteArray>
+#include <QCoreApplication>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <exception>
+
+using namespace kelvora::pdf;
+
+namespace {
+
+// The first page rendered at most this wide, as a thumbnail would be.
+constexpr double kRenderWidth = 120;
+// Text and annotations of the first pages only: enough to reach every code path per input.
+constexpr int kPagesRead = 3;
+
+void useDocument(const QByteArray &bytes) {
+    const auto document = PdfDocument::openBytes(bytes);
+    const int pages = document->pageCount();
+    for (const QSizeF &size : document->pageSizes())
+        (void)document->pixelSize(size, 1.0);
+    const QSizeF first = document->pageSize(0);
+    try {
+        (void)document->render(0, std::min(1.0, kRenderWidth / std::max(1.0, first.width())));
+    } catch (const PdfError &) {
+    }
+    for (int i = 0; i < std::min(pages, kPagesRead); ++i) {
+        try {
+            (void)document->pageCharacters(i);
+            (void)document->selectText(i, QPointF(0, 0), QPointF(first.width(), first.height()));
+            for (const PdfAnnotation &annotation : document->annotations(i))
+                (void)annotation.quads.size();
+        } catch (const PdfError &) {
+        }
+    }
+    try {
+        (void)document->addMarkup(0, TextMarkup::Highlight, {QPolygonF({{10, 10}, {50, 10}, {50, 20}, {10, 20}})},
+                                  Qt::yellow);
+    } catch (const PdfError &) {
+    }
+    try {
+        (void)document->saveToBytes();
+    } catch (const PdfError &) {
+    }
+}
+
+void addNote(const QByteArray &bytes) {
+    const auto document = NoteDocument::openDocument(bytes);
+    if (document->documentPageCount() < 1)
+        return;
+    (void)document->documentPageSize(1);
+    TextNote note;
+    note.rect = QRectF(50, 50, 20, 20);
+    note.contents = QStringLiteral("note");
+    note.name = QStringLiteral("fuzz");
+    document->addPageAnnotation(1, note);
+    (void)document->hasAnnotationNamed(1, note.name);
+    (void)document->documentBytes();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv) {
+    // saveToBytes names its temporary file through Qt, which wants an application object.
+    static QCoreApplication app(*argc, *argv);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+    const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
+    try {
+        useDocument(bytes);
+    } catch (const PdfError &) {
+    }
+    try {
+        addNote(bytes);
+    } catch (const PdfError &) {
+    }
+    return 0;
+}
