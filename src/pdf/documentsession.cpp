@@ -44,7 +44,7 @@ struct ReadResult {
 
 }  // namespace
 
-std::shared_ptr<DocumentSession> DocumentSession::open(const QString &path) {
+std::shared_ptr<DocumentSession> DocumentSession::open(const QString &path, const QByteArray &password) {
     auto &map = sessions();
     for (auto it = map.begin(); it != map.end();)
         it = it->expired() ? map.erase(it) : std::next(it);
@@ -60,20 +60,20 @@ std::shared_ptr<DocumentSession> DocumentSession::open(const QString &path) {
     std::shared_ptr<DocumentSession> session(new DocumentSession);
     session->m_key = key;
     map.insert(key, session);
-    session->start(path);
+    session->start(path, password);
     return session;
 }
 
 DocumentSession::~DocumentSession() = default;
 
-void DocumentSession::start(const QString &path) {
+void DocumentSession::start(const QString &path, const QByteArray &password) {
     // The result is left in a ticket so that the document has one owner once it is taken.
     auto ticket = std::make_shared<ReadResult>();
-    QFuture<void> future = QtConcurrent::run([path, ticket] {
+    QFuture<void> future = QtConcurrent::run([path, password, ticket] {
         // Taken before reading: a change that slips in between makes the next opening read anew.
         ticket->stamp = fileStamp(path);
         try {
-            ticket->document = PdfDocument::open(path);
+            ticket->document = PdfDocument::open(path, password);
         } catch (const PdfError &error) {
             ticket->errorText = error.shortText();
             ticket->errorKind = error.kind();

@@ -2,6 +2,7 @@
 
 #include "pdf/engine/pdferror.h"
 
+#include <QByteArray>
 #include <QObject>
 #include <QString>
 
@@ -19,8 +20,9 @@ class DocumentSession : public QObject {
 public:
     // The session for the file at `path`: the one open already for that file (reached under any
     // name, also through a symlink) while it is unchanged on disk, or a new one that starts
-    // reading it off the UI thread and reports `finished`.
-    static std::shared_ptr<DocumentSession> open(const QString &path);
+    // reading it off the UI thread and reports `finished`. `password` opens an encrypted file; it
+    // goes to the engine and is kept nowhere else.
+    static std::shared_ptr<DocumentSession> open(const QString &path, const QByteArray &password = {});
     ~DocumentSession() override;
 
     bool isFinished() const { return m_finished; }
@@ -45,7 +47,7 @@ Q_SIGNALS:
 private:
     struct Key;
     DocumentSession() = default;
-    void start(const QString &path);
+    void start(const QString &path, const QByteArray &password);
 
     bool m_finished = false;
     std::shared_ptr<PdfDocument> m_document;

@@ -6,6 +6,7 @@
 #include "pdf/engine/pdfdocument.h"
 
 #include <QClipboard>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QLoggingCategory>
 
@@ -40,7 +41,8 @@ LoadFailure loadFailure(PdfError::Kind kind) {
     case PdfError::Kind::FileUnreadable: return LoadFailure::FileUnreadable;
     case PdfError::Kind::NotPdf: return LoadFailure::NotPdf;
     case PdfError::Kind::Damaged: return LoadFailure::Damaged;
-    case PdfError::Kind::PasswordProtected: return LoadFailure::PasswordProtected;
+    case PdfError::Kind::PasswordProtected:
+    case PdfError::Kind::WrongPassword: return LoadFailure::PasswordProtected;
     case PdfError::Kind::Other: break;
     }
     return LoadFailure::Other;
@@ -56,6 +58,25 @@ QFuture<QByteArray> failedExport(const char *reason) {
 }
 
 }  // namespace
+
+PasswordRequest::PasswordRequest(QString fileName, bool wrongPassword, std::function<void(const QString &)> submit,
+                                 std::function<void()> cancel, QObject *parent)
+    : QObject(parent), m_fileName(std::move(fileName)), m_wrong(wrongPassword), m_submit(std::move(submit)),
+      m_cancel(std::move(cancel)) {}
+
+void PasswordRequest::submit(const QString &password) {
+    if (m_answered)
+        return;
+    m_answered = true;
+    m_submit(password);
+}
+
+void PasswordRequest::cancel() {
+    if (m_answered)
+        return;
+    m_answered = true;
+    m_cancel();
+}
 
 DocumentViewerController::DocumentViewerController(QObject *parent) : ViewerController(parent) {
     m_markupColors = {{MarkupKind::Highlight, QColor::fromRgba(0xFFFFEB3B)},
@@ -76,6 +97,12 @@ void DocumentViewerController::load(const QString &path) {
         return;
     if (path == m_path && (m_status == Status::Loading || m_status == Status::Ready))
         return;
+    startLoad(path, {});
+}
+
+void DocumentViewerController::startLoad(const QString &path, const QByteArray &password) {
+    if (m_passwordRequest)
+        m_passwordRequest->deleteLater();  // a request for an earlier load is answered by nobody
     resetDocument();
     m_path = path;
     const quint64 generation = ++m_loadGeneration;
@@ -83,7 +110,7 @@ void DocumentViewerController::load(const QString &path) {
     // The session reads the file off the UI thread, or is the one another viewer of the same file
     // holds already. Its report comes on the UI thread, always after load() has returned; the
     // generation check drops loads that a later load() or release() superseded.
-    m_session = DocumentSession::open(path);
+    m_session = DocumentSession::open(path, password);
     auto finish = [this, generation] {
         if (generation == m_loadGeneration)
             finishLoad();
@@ -97,8 +124,13 @@ void DocumentViewerController::load(const QString &path) {
 void DocumentViewerController::finishLoad() {
     if (!m_session->document()) {
         const QString error = m_session->errorText();
-        const LoadFailure reason = loadFailure(m_session->errorKind());
+        const PdfError::Kind kind = m_session->errorKind();
+        const LoadFailure reason = loadFailure(kind);
         m_session.reset();
+        if (kind == PdfError::Kind::PasswordProtected || kind == PdfError::Kind::WrongPassword) {
+            askForPassword(kind == PdfError::Kind::WrongPassword);
+            return;
+        }
         setStatus(Status::Failed);
         Q_EMIT loadFailed(error, reason);
         return;
@@ -257,6 +289,27 @@ void DocumentViewerController::mergeAnnotations(const QList<PdfAnnotation> &read
     }
     m_annotations = merged;
     Q_EMIT annotationsChanged();
+}
+
+void DocumentViewerController::askForPassword(bool wrong) {
+    // Still loading until the user answers. The password goes to the engine and nowhere else.
+    const QPointer<DocumentViewerController> self(this);
+    const QString path = m_path;
+    auto *request = new PasswordRequest(
+        QFileInfo(path).fileName(), wrong,
+        [self, path](const QString &password) {
+            if (self && self->m_path == path && self->m_status == Status::Loading)
+                self->startLoad(path, password.toUtf8());
+        },
+        [self, path] {
+            if (!self || self->m_path != path || self->m_status != Status::Loading)
+                return;
+            self->setStatus(Status::Failed);
+            Q_EMIT self->loadFailed(PdfError::shortText(PdfError::Kind::PasswordProtected), LoadFailure::PasswordProtected);
+        },
+        this);
+    m_passwordRequest = request;
+    Q_EMIT passwordRequested(request);
 }
 
 void DocumentViewerController::setStatus(Status status) {

@@ -11,6 +11,7 @@
 
 #include <QSet>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -29,6 +30,31 @@ struct TextNote;
 struct PagePoint {
     int page = 0;
     QPointF point;
+};
+
+// A file that needs a password: the viewer asks for it through this. submit() tries the
+// password (a wrong one asks again with a new request); cancel() gives up, and the viewer
+// reports loadFailed. The request keeps no password.
+class PasswordRequest : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QString fileName READ fileName CONSTANT)
+    Q_PROPERTY(bool wrongPassword READ wrongPassword CONSTANT)  // the last password tried was wrong
+public:
+    PasswordRequest(QString fileName, bool wrongPassword, std::function<void(const QString &)> submit,
+                    std::function<void()> cancel, QObject *parent);
+    QString fileName() const { return m_fileName; }
+    bool wrongPassword() const { return m_wrong; }
+    bool isAnswered() const { return m_answered; }
+    // Each request is answered once; later calls do nothing.
+    Q_INVOKABLE void submit(const QString &password);
+    Q_INVOKABLE void cancel();
+
+private:
+    QString m_fileName;
+    bool m_wrong;
+    bool m_answered = false;
+    std::function<void(const QString &)> m_submit;
+    std::function<void()> m_cancel;
 };
 
 // The state behind one viewer pane: the open document, the page layout, zoom, scroll offset and
@@ -161,6 +187,8 @@ Q_SIGNALS:
     void selectionChanged();
     // The search's matches or its current match changed: the highlights are redrawn.
     void searchChanged();
+    // The file needs a password: the view asks for it and answers the request.
+    void passwordRequested(kelvora::pdf::PasswordRequest *request);
     void differenceMarksChanged();
 
 private:
@@ -171,6 +199,8 @@ private:
     // Records a change of a page's annotations made here; `alsoInFile`: the file gets it too.
     void countChange(int pageIndex, bool alsoInFile = false);
     DocumentAnnotation *addNote(int page, const TextNote &note, bool alsoInFile);
+    void startLoad(const QString &path, const QByteArray &password);
+    void askForPassword(bool wrong);
     // The file's own annotations are read after documentLoaded, so that a long document shows
     // its first page without waiting for every page's annotation list.
     void readAnnotations();
@@ -203,6 +233,7 @@ private:
     QPointF toPagePoint(int page, QPointF viewportPoint) const;
 
     Status m_status = Status::Empty;
+    QPointer<PasswordRequest> m_passwordRequest;
     QString m_path;
     quint64 m_loadGeneration = 0;
     std::shared_ptr<DocumentSession> m_session;  // the open file, maybe shared with another viewer

@@ -5,6 +5,7 @@
 #include "accessibility.h"
 #include "capitalisedtexts.h"
 #include "qmlwarnings.h"
+#include "support/lockedpdf.h"
 #include "support/testpdf.h"
 
 #include "app/approotstate.h"
@@ -226,6 +227,52 @@ private Q_SLOTS:
         QVERIFY(!find("findBar")->isVisible());
         QCOMPARE(search->count(), 0);
         QTRY_VERIFY(find("documentViewer")->hasActiveFocus());
+        QVERIFY2(warnings.warnings().isEmpty(), qPrintable(warnings.warnings().join('\n')));
+    }
+
+    // A protected file: the dialog names it, keeps the password hidden, says when it was wrong,
+    // and opens the file with the right one; Cancel ends in the usual load error.
+    void passwordDialogOpensAProtectedFile() {
+        testing::WarningTrap warnings;
+        pdf::test::TestFiles files;
+        const QString locked = pdf::test::writeLocked(files, "locked.pdf", pdf::test::makePdf(pdf::test::uniformPages(3)));
+        for (const bool cancel : {false, true}) {
+            QQuickItem *page = openPage(locked);
+            QVERIFY(page);
+            auto *screen = page->property("screen").value<DocumentViewerScreen *>();
+            QObject *dialog = m_window->findChild<QObject *>("passwordDialog");
+            QVERIFY(dialog);
+            QTRY_VERIFY(dialog->property("opened").toBool());
+            QCOMPARE(find("passwordPrompt")->property("text").toString(),
+                     QStringLiteral("\"locked.pdf\" is protected by a password. Enter it to open the file."));
+            QQuickItem *field = find("passwordField");
+            QCOMPARE(field->property("echoMode").toInt(), 2);  // TextInput.Password
+            QTRY_VERIFY(field->hasActiveFocus());
+            QCOMPARE(testing::capitalisedTexts(m_window).join(QLatin1Char('\n')), QString());
+            if (cancel) {
+                click(find("cancelPasswordButton"));
+                QTRY_VERIFY(!dialog->property("visible").toBool());
+                QTRY_COMPARE(m_snackBars.text(), QStringLiteral("Error loading PDF: The PDF file is password-protected"));
+                QCOMPARE(screen->pageCount(), 0);
+                break;
+            }
+            for (const char c : QByteArray("wrong"))
+                QTest::keyClick(m_window, c);
+            // Never shown: the field displays mask characters only.
+            QCOMPARE(field->property("text").toString(), QStringLiteral("wrong"));
+            QCOMPARE(field->property("displayText").toString().size(), 5);
+            QVERIFY(!field->property("displayText").toString().contains(QStringLiteral("w")));
+            QTest::keyClick(m_window, Qt::Key_Return);
+            QTRY_VERIFY(find("passwordWrong")->isVisible());
+            QVERIFY(dialog->property("visible").toBool());
+            QCOMPARE(field->property("text").toString(), QString());
+            field->setProperty("text", QString::fromUtf8(pdf::test::kTestPassword));
+            click(find("openPasswordButton"));
+            QTRY_COMPARE(screen->pageCount(), 3);
+            QTRY_VERIFY(!dialog->property("visible").toBool());
+            QCOMPARE(field->property("text").toString(), QString());
+            cleanup();
+        }
         QVERIFY2(warnings.warnings().isEmpty(), qPrintable(warnings.warnings().join('\n')));
     }
 

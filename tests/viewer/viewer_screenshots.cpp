@@ -3,6 +3,7 @@
 #include "viewer/documentviewerscreen.h"
 
 #include "await.h"
+#include "support/lockedpdf.h"
 #include "support/testpdf.h"
 
 #include "app/approotstate.h"
@@ -145,6 +146,34 @@ int main(int argc, char **argv) {
     QTest::qWait(400);
     window->grabWindow().save(out.filePath(QStringLiteral("viewer-jump-dialog.png")));
     QMetaObject::invokeMethod(window->findChild<QObject *>(QStringLiteral("jumpDialog")), "close");
+    // The password dialog of a protected file, asking and after a wrong password.
+    pdf::test::TestFiles lockedFiles;
+    const QString locked =
+        pdf::test::writeLocked(lockedFiles, QStringLiteral("annual-report.pdf"), pdf::test::makePdf(pdf::test::uniformPages(2)));
+    for (const QString &theme : {QStringLiteral("light"), QStringLiteral("dark")}) {
+        root.themeController()->chooseThemeMode(theme == QStringLiteral("light") ? 1 : 2);
+        for (const QString &language : {QStringLiteral("en"), QStringLiteral("de"), QStringLiteral("tr")}) {
+            testing::await(root.localeController()->setLocale(language));
+            QMetaObject::invokeMethod(window, "open", Q_ARG(QVariant, locked), Q_ARG(QVariant, QStringLiteral("annual-report.pdf")),
+                                      Q_ARG(QVariant, AppStrings::firstPdf()));
+            QTest::qWait(800);
+            QObject *passwordDialog = nullptr;
+            for (QObject *candidate : window->findChildren<QObject *>(QStringLiteral("passwordDialog")))
+                if (candidate->property("visible").toBool())
+                    passwordDialog = candidate;
+            if (!passwordDialog)
+                continue;
+            window->grabWindow().save(out.filePath(QStringLiteral("viewer-password-%1-%2.png").arg(theme, language)));
+            QObject *field = passwordDialog->findChild<QObject *>(QStringLiteral("passwordField"));
+            field->setProperty("text", QStringLiteral("guess"));
+            QMetaObject::invokeMethod(passwordDialog, "submit");
+            QTest::qWait(800);
+            field->setProperty("text", QStringLiteral("again"));
+            window->grabWindow().save(out.filePath(QStringLiteral("viewer-password-wrong-%1-%2.png").arg(theme, language)));
+            QMetaObject::invokeMethod(passwordDialog, "close");
+            QTest::qWait(300);
+        }
+    }
     QMetaObject::invokeMethod(window, "open", Q_ARG(QVariant, dir.filePath(QStringLiteral("missing.pdf"))),
                               Q_ARG(QVariant, QStringLiteral("missing.pdf")), Q_ARG(QVariant, AppStrings::secondPdf()));
     QTest::qWait(1000);

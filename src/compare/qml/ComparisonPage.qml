@@ -36,6 +36,9 @@ Page {
     Component.onCompleted: screen.attach()
     Component.onDestruction: screen.detach()
 
+    PasswordDialog { controller: screen.firstController }
+    PasswordDialog { controller: screen.secondController }
+
     FindBarState {
         id: finder
         firstSearch: screen.firstController ? screen.firstController.search ?? null : null

@@ -66,6 +66,39 @@ bool countPages(fz_context *ctx, pdf_document *doc, int *count, bool *needsPassw
 // Also reports the unrotated page box in PDF space and the matrix from there to page space.
 // Reads the page dictionary only: loading the page would also load its links and annotations,
 // which on long, heavily linked documents costs more than everything else in opening them.
+bool countUnlockedPages(fz_context *ctx, pdf_document *doc, int *count) {
+    bool failed = false;
+    fz_try(ctx) { *count = pdf_count_pages(ctx, doc); }
+    fz_catch(ctx) { failed = true; }
+    return !failed;
+}
+
+bool authenticate(fz_context *ctx, pdf_document *doc, const char *password, bool *unlocked) {
+    bool failed = false;
+    fz_try(ctx) { *unlocked = pdf_authenticate_password(ctx, doc, password) != 0; }
+    fz_catch(ctx) { failed = true; }
+    return !failed;
+}
+
+bool needsPassword(fz_context *ctx, pdf_document *doc) {
+    bool result = true;  // when in doubt, as if it did: the check guards against losing protection
+    fz_var(result);
+    fz_try(ctx) { result = pdf_needs_password(ctx, doc) != 0; }
+    fz_catch(ctx) { result = true; }
+    return result;
+}
+
+// Whether a saved document asks for a password before it shows anything.
+bool savedNeedsPassword(fz_context *ctx, const QByteArray &saved) {
+    pdf_document *doc = nullptr;
+    const auto *data = reinterpret_cast<const unsigned char *>(saved.constData());
+    if (!openPdf(ctx, data, size_t(saved.size()), &doc) || !doc)
+        return false;
+    const bool result = needsPassword(ctx, doc);
+    pdf_drop_document(ctx, doc);
+    return result;
+}
+
 bool boundPage(fz_context *ctx, pdf_document *doc, int index, fz_rect *bounds, fz_rect *box, fz_matrix *ctm) {
     bool failed = false;
     fz_try(ctx) {
@@ -162,6 +195,7 @@ PdfDocument::Impl::~Impl() {
     for (fz_stext_page *text : texts)
         fz_drop_stext_page(ctx, text);
     pdf_drop_document(ctx, doc);
+    password.fill('\0');  // not left in freed memory
 }
 
 void PdfDocument::Impl::evictDisplayLists(fz_context *ctx) {
@@ -215,6 +249,11 @@ void PdfDocument::Impl::continueFrom(fz_context *ctx, const QByteArray &saved) {
     const auto *data = reinterpret_cast<const unsigned char *>(saved.constData());
     if (!openPdf(ctx, data, size_t(saved.size()), &reopened) || !reopened)
         return;  // keep the current document; only a later save's form would suffer
+    bool unlocked = true;
+    if (!password.isEmpty() && (!authenticate(ctx, reopened, password.constData(), &unlocked) || !unlocked)) {
+        pdf_drop_document(ctx, reopened);
+        return;
+    }
     for (size_t i = 0; i < lists.size(); ++i)
         dropPageCaches(ctx, int(i));
     pdf_drop_document(ctx, doc);
@@ -230,7 +269,7 @@ void PdfDocument::Impl::checkIndex(int index) const {
 PdfDocument::PdfDocument(std::unique_ptr<Impl> impl) : d(std::move(impl)) {}
 PdfDocument::~PdfDocument() = default;
 
-std::shared_ptr<PdfDocument> PdfDocument::open(const QString &path) {
+std::shared_ptr<PdfDocument> PdfDocument::open(const QString &path, const QByteArray &password) {
     const QFileInfo info(path);
     if (!info.exists())
         throw PdfError(Kind::FileNotFound, "no such file: " + path.toStdString());
@@ -240,10 +279,10 @@ std::shared_ptr<PdfDocument> PdfDocument::open(const QString &path) {
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         throw PdfError(Kind::FileUnreadable, "cannot read " + path.toStdString() + ": " + file.errorString().toStdString());
-    return openBytes(bytes);
+    return openBytes(bytes, password);
 }
 
-std::shared_ptr<PdfDocument> PdfDocument::openBytes(const QByteArray &bytes) {
+std::shared_ptr<PdfDocument> PdfDocument::openBytes(const QByteArray &bytes, const QByteArray &password) {
     if (!looksLikePdf(bytes))
         throw PdfError(Kind::NotPdf, "no PDF header");
 
@@ -258,8 +297,20 @@ std::shared_ptr<PdfDocument> PdfDocument::openBytes(const QByteArray &bytes) {
     bool needsPassword = false;
     if (!countPages(ctx, impl->doc, &count, &needsPassword))
         throw caughtError(ctx, Kind::Damaged);
-    if (needsPassword)
-        throw PdfError(Kind::PasswordProtected, "document needs a password");
+    if (needsPassword) {
+        if (password.isEmpty())
+            throw PdfError(Kind::PasswordProtected, "document needs a password");
+        bool unlocked = false;
+        if (!authenticate(ctx, impl->doc, password.constData(), &unlocked))
+            throw caughtError(ctx, Kind::Damaged);
+        if (!unlocked)
+            throw PdfError(Kind::WrongPassword, "the password does not open the document");
+        impl->password = password;
+        // Not countPages(): asking MuPDF again whether a password is needed tries the empty one,
+        // which would lock the document again.
+        if (!countUnlockedPages(ctx, impl->doc, &count))
+            throw caughtError(ctx, Kind::Damaged);
+    }
     if (count <= 0)
         throw PdfError(Kind::Damaged, "document has no pages");
 
@@ -385,6 +436,9 @@ QByteArray PdfDocument::saveToBytes() const {
     if (!saved.open(QIODevice::ReadOnly))
         throw PdfError(Kind::Other, "cannot read the saved document: " + saved.errorString().toStdString());
     const QByteArray result = saved.readAll();
+    // A protected document must not come out readable without its password.
+    if (!d->password.isEmpty() && !savedNeedsPassword(ctx, result))
+        throw PdfError(Kind::Other, "saving would remove the document's password protection");
     if (incremental)
         d->continueFrom(ctx, result);
     return result;

@@ -72,9 +72,11 @@ struct PdfAnnotation {
 class PdfDocument {
 public:
     // Both read the whole file into memory, so the file on disk stays free to be replaced.
-    // Meant to run off the UI thread.
-    static std::shared_ptr<PdfDocument> open(const QString &path);
-    static std::shared_ptr<PdfDocument> openBytes(const QByteArray &bytes);
+    // Meant to run off the UI thread. A file that needs a password fails with PasswordProtected
+    // without one and with WrongPassword with a wrong one. The password is kept in memory only
+    // while the document is open (saving needs it) and is never part of an error.
+    static std::shared_ptr<PdfDocument> open(const QString &path, const QByteArray &password = {});
+    static std::shared_ptr<PdfDocument> openBytes(const QByteArray &bytes, const QByteArray &password = {});
 
     ~PdfDocument();
     PdfDocument(const PdfDocument &) = delete;
@@ -141,7 +143,8 @@ public:
     bool deleteAnnotation(int index, int id);
 
     // The document as PDF bytes: an incremental update of the original bytes when possible,
-    // a full rewrite when the file had to be repaired.
+    // a full rewrite when the file had to be repaired. A password-protected document stays
+    // protected by the same password; when that cannot be done, saving fails.
     QByteArray saveToBytes() const;
 
     // Engine-internal (pdfdocumentimpl.h); public only so the engine's helpers can name it.

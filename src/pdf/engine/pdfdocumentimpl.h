@@ -24,6 +24,7 @@ struct PdfDocument::Impl {
     fz_context *context() const { return family->threadContext(); }
 
     QByteArray bytes;  // MuPDF reads the document lazily from these bytes
+    QByteArray password;  // of a protected document: a reopened save must be unlocked again
     pdf_document *doc = nullptr;
     QList<QSizeF> sizes;
     std::vector<QRectF> bounds;  // page bounds in MuPDF's page space (rotation applied)

@@ -13,6 +13,7 @@ QString PdfError::shortText(Kind kind) {
     case Kind::NotPdf: return QStringLiteral("Not a PDF file");
     case Kind::Damaged: return QStringLiteral("The PDF file is damaged");
     case Kind::PasswordProtected: return QStringLiteral("The PDF file is password-protected");
+    case Kind::WrongPassword: return QStringLiteral("The password is wrong");
     case Kind::Other: break;
     }
     return QStringLiteral("The PDF file cannot be processed");

@@ -11,7 +11,7 @@ namespace kelvora::pdf {
 // shortText() is what a user sees.
 class PdfError : public std::runtime_error {
 public:
-    enum class Kind { FileNotFound, FileUnreadable, NotPdf, Damaged, PasswordProtected, Other };
+    enum class Kind { FileNotFound, FileUnreadable, NotPdf, Damaged, PasswordProtected, WrongPassword, Other };
 
     PdfError(Kind kind, const std::string &detail);
 

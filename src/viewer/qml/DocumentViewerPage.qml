@@ -118,6 +118,10 @@ Page {
         ]
     }
 
+    PasswordDialog {
+        controller: screen.viewerController
+    }
+
     FindBar {
         id: findBar
         anchors.left: parent.left
