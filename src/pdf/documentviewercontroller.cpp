@@ -101,8 +101,6 @@ void DocumentViewerController::load(const QString &path) {
 }
 
 void DocumentViewerController::startLoad(const QString &path, const QByteArray &password) {
-    if (m_passwordRequest)
-        m_passwordRequest->deleteLater();  // a request for an earlier load is answered by nobody
     resetDocument();
     m_path = path;
     const quint64 generation = ++m_loadGeneration;
@@ -131,10 +129,12 @@ void DocumentViewerController::finishLoad() {
             askForPassword(kind == PdfError::Kind::WrongPassword);
             return;
         }
+        dropPasswordRequests();
         setStatus(Status::Failed);
         Q_EMIT loadFailed(error, reason);
         return;
     }
+    dropPasswordRequests();
     // Changes made through another viewer of the same document show here too.
     connect(m_session.get(), &DocumentSession::pageAnnotationsChanged, this,
             [this](int pageIndex, QObject *origin) {
@@ -291,6 +291,13 @@ void DocumentViewerController::mergeAnnotations(const QList<PdfAnnotation> &read
     Q_EMIT annotationsChanged();
 }
 
+void DocumentViewerController::dropPasswordRequests() {
+    // Kept until the load ends, not dropped when the next one is made: the dialog that showed an
+    // earlier request may still hold it.
+    for (PasswordRequest *request : findChildren<PasswordRequest *>(Qt::FindDirectChildrenOnly))
+        request->deleteLater();
+}
+
 void DocumentViewerController::askForPassword(bool wrong) {
     // Still loading until the user answers. The password goes to the engine and nowhere else.
     const QPointer<DocumentViewerController> self(this);
@@ -304,11 +311,11 @@ void DocumentViewerController::askForPassword(bool wrong) {
         [self, path] {
             if (!self || self->m_path != path || self->m_status != Status::Loading)
                 return;
+            self->dropPasswordRequests();
             self->setStatus(Status::Failed);
             Q_EMIT self->loadFailed(PdfError::shortText(PdfError::Kind::PasswordProtected), LoadFailure::PasswordProtected);
         },
         this);
-    m_passwordRequest = request;
     Q_EMIT passwordRequested(request);
 }
 

@@ -201,6 +201,7 @@ private:
     DocumentAnnotation *addNote(int page, const TextNote &note, bool alsoInFile);
     void startLoad(const QString &path, const QByteArray &password);
     void askForPassword(bool wrong);
+    void dropPasswordRequests();
     // The file's own annotations are read after documentLoaded, so that a long document shows
     // its first page without waiting for every page's annotation list.
     void readAnnotations();
@@ -233,7 +234,6 @@ private:
     QPointF toPagePoint(int page, QPointF viewportPoint) const;
 
     Status m_status = Status::Empty;
-    QPointer<PasswordRequest> m_passwordRequest;
     QString m_path;
     quint64 m_loadGeneration = 0;
     std::shared_ptr<DocumentSession> m_session;  // the open file, maybe shared with another viewer

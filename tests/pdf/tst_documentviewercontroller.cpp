@@ -116,6 +116,9 @@ private Q_SLOTS:
         DocumentViewerController controller;
         QSignalSpy loadedSpy(&controller, &ViewerController::documentLoaded);
         QSignalSpy failedSpy(&controller, &ViewerController::loadFailed);
+        // A protected file asks first; giving up ends in the same failure as the others.
+        connect(&controller, &DocumentViewerController::passwordRequested, this,
+                [](PasswordRequest *request) { request->cancel(); });
         controller.load(path);
         QVERIFY(failedSpy.wait(10000));
         QCOMPARE(failedSpy.at(0).at(0).toString(), text);
