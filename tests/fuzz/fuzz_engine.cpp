@@ -33,6 +33,9 @@ void useDocument(const QByteArray &bytes) {
     for (int i = 0; i < std::min(pages, kPagesRead); ++i) {
         try {
             (void)document->pageCharacters(i);
+            (void)document->pageWords(i);
+            (void)document->pageDrawingHash(i);
+            (void)document->findText(i, QStringLiteral("the"));
             (void)document->selectText(i, QPointF(0, 0), QPointF(first.width(), first.height()));
             for (const PdfAnnotation &annotation : document->annotations(i))
                 (void)annotation.quads.size();

@@ -11,8 +11,10 @@
 #include <QRectF>
 #include <QTemporaryFile>
 
+#include <climits>
 #include <cmath>
 #include <mutex>
+#include <unordered_set>
 #include <vector>
 
 // Rules for the MuPDF calls below: each fz_try block lives in a small function, holds no C++
@@ -29,6 +31,18 @@ constexpr size_t kMaxCachedDisplayLists = 48;
 
 // Used for a page whose size cannot be read, so the rest of the document still shows.
 constexpr fz_rect kFallbackBounds{0, 0, 612, 792};
+
+// The longest page side laid out, in points (200 inches, the largest page most writers make).
+// A larger page (a huge box, a large UserUnit) is shrunk to it: laid out at its real size it
+// would make every zoom level a giant image and every scroll a long walk.
+constexpr double kMaxPageSide = 14400;
+
+// Pages below the root, and how deep the tree may nest: deeper means a loop or a crafted file.
+constexpr int kMaxPageTreeDepth = 64;
+
+// The most pixels one render call draws at full resolution (64 MB of RGB32); a larger request
+// is drawn at the resolution that fits and scaled up, so no page costs more than this to draw.
+constexpr qint64 kMaxRenderPixels = 16LL * 1024 * 1024;
 
 using engine::caughtError;
 
@@ -53,24 +67,66 @@ bool openPdf(fz_context *ctx, const unsigned char *data, size_t size, pdf_docume
     return !failed;
 }
 
-bool countPages(fz_context *ctx, pdf_document *doc, int *count, bool *needsPassword) {
+// The pages a reader can reach: the leaves of the page tree. The /Count entries are the
+// writer's claim and can say anything (a billion pages in a file of 600 bytes); MuPDF's own
+// count trusts them. Nodes reached twice (a loop, or one page listed again) count once.
+// `stack` and `seen` are the caller's, so that no C++ object lives inside the fz_try block.
+bool countPageTree(fz_context *ctx, pdf_document *doc, int *count, std::vector<std::pair<pdf_obj *, int>> &stack,
+                   std::unordered_set<int> &seen) {
     bool failed = false;
     fz_try(ctx) {
-        *needsPassword = pdf_needs_password(ctx, doc) != 0;
-        *count = *needsPassword ? 0 : pdf_count_pages(ctx, doc);
+        *count = 0;
+        pdf_obj *root = pdf_dict_getp(ctx, pdf_trailer(ctx, doc), "Root/Pages");
+        if (root)
+            stack.emplace_back(root, 0);
+        while (!stack.empty()) {
+            const auto [node, depth] = stack.back();
+            stack.pop_back();
+            if (!pdf_is_dict(ctx, node))
+                continue;
+            if (pdf_is_indirect(ctx, node) && !seen.insert(pdf_to_num(ctx, node)).second)
+                continue;
+            pdf_obj *kids = pdf_dict_get(ctx, node, PDF_NAME(Kids));
+            if (!pdf_is_array(ctx, kids)) {
+                if (*count < INT_MAX)
+                    ++*count;
+                continue;
+            }
+            if (depth >= kMaxPageTreeDepth)
+                continue;
+            for (int i = pdf_array_len(ctx, kids) - 1; i >= 0; --i)
+                stack.emplace_back(pdf_array_get(ctx, kids, i), depth + 1);
+        }
     }
     fz_catch(ctx) { failed = true; }
     return !failed;
 }
 
-// Also reports the unrotated page box in PDF space and the matrix from there to page space.
-// Reads the page dictionary only: loading the page would also load its links and annotations,
-// which on long, heavily linked documents costs more than everything else in opening them.
+// MuPDF's count, believed only up to the leaves actually there. Asks nothing about passwords:
+// asking again whether one is needed tries the empty one, which would lock an opened document.
 bool countUnlockedPages(fz_context *ctx, pdf_document *doc, int *count) {
     bool failed = false;
     fz_try(ctx) { *count = pdf_count_pages(ctx, doc); }
     fz_catch(ctx) { failed = true; }
-    return !failed;
+    if (failed)
+        return false;
+    std::vector<std::pair<pdf_obj *, int>> stack;
+    std::unordered_set<int> seen;
+    int leaves = 0;
+    if (!countPageTree(ctx, doc, &leaves, stack, seen))
+        return false;
+    *count = std::min(*count, leaves);
+    return true;
+}
+
+bool countPages(fz_context *ctx, pdf_document *doc, int *count, bool *needsPassword) {
+    bool failed = false;
+    fz_try(ctx) { *needsPassword = pdf_needs_password(ctx, doc) != 0; }
+    fz_catch(ctx) { failed = true; }
+    if (failed)
+        return false;
+    *count = 0;
+    return *needsPassword || countUnlockedPages(ctx, doc, count);
 }
 
 bool authenticate(fz_context *ctx, pdf_document *doc, const char *password, bool *unlocked) {
@@ -99,6 +155,9 @@ bool savedNeedsPassword(fz_context *ctx, const QByteArray &saved) {
     return result;
 }
 
+// Also reports the unrotated page box in PDF space and the matrix from there to page space.
+// Reads the page dictionary only: loading the page would also load its links and annotations,
+// which on long, heavily linked documents costs more than everything else in opening them.
 bool boundPage(fz_context *ctx, pdf_document *doc, int index, fz_rect *bounds, fz_rect *box, fz_matrix *ctm) {
     bool failed = false;
     fz_try(ctx) {
@@ -316,6 +375,7 @@ std::shared_ptr<PdfDocument> PdfDocument::openBytes(const QByteArray &bytes, con
 
     impl->sizes.reserve(count);
     impl->bounds.reserve(size_t(count));
+    impl->scales.reserve(size_t(count));
     int brokenPages = 0;
     impl->toUserSpace.reserve(size_t(count));
     for (int i = 0; i < count; ++i) {
@@ -329,12 +389,17 @@ std::shared_ptr<PdfDocument> PdfDocument::openBytes(const QByteArray &bytes, con
             bounds = kFallbackBounds;
         }
         impl->bounds.push_back(toQRect(bounds));
-        // Page point → page space → PDF user space → relative to the box's lower-left corner.
+        const QSizeF real = impl->bounds.back().size();
+        const double scale = std::min(1.0, kMaxPageSide / std::max(real.width(), real.height()));
+        impl->scales.push_back(scale);
+        // Page point → MuPDF units → page space → PDF user space → relative to the box's
+        // lower-left corner.
         const fz_matrix inverse = fz_invert_matrix(ctm);
-        impl->toUserSpace.push_back(QTransform::fromTranslate(bounds.x0, bounds.y0) *
+        impl->toUserSpace.push_back(QTransform::fromScale(1 / scale, 1 / scale) *
+                                    QTransform::fromTranslate(bounds.x0, bounds.y0) *
                                     QTransform(inverse.a, inverse.b, inverse.c, inverse.d, inverse.e, inverse.f) *
                                     QTransform::fromTranslate(-box.x0, -box.y0));
-        impl->sizes.append(impl->bounds.back().size());
+        impl->sizes.append(real * scale);
     }
     if (brokenPages == count)
         throw PdfError(Kind::Damaged, "no page of the document can be read");
@@ -356,8 +421,9 @@ const QList<QSizeF> &PdfDocument::pageSizes() const { return d->sizes; }
 bool PdfDocument::wasRepaired() const { return d->repaired; }
 
 QSize PdfDocument::pixelSize(QSizeF pagePoints, double scale) {
-    return QSize(std::max(1, int(std::lround(pagePoints.width() * scale))),
-                 std::max(1, int(std::lround(pagePoints.height() * scale))));
+    // Bounded so that no scale turns into an overflowing size.
+    const auto side = [scale](double points) { return int(std::clamp(std::round(points * scale), 1.0, 1e9)); };
+    return QSize(side(pagePoints.width()), side(pagePoints.height()));
 }
 
 QSize PdfDocument::pixelSize(int index, double scale) const { return pixelSize(pageSize(index), scale); }
@@ -374,6 +440,20 @@ QImage PdfDocument::render(int index, double scale, QRect tile, RenderCookie *co
         throw PdfError(Kind::Other, "tile outside the page");
     if (cookie && cookie->isCancelled())
         return {};
+    const qint64 pixels = qint64(tile.width()) * tile.height();
+    if (pixels > kMaxRenderPixels) {
+        // Drawn at the resolution the budget allows, then scaled to the size asked for.
+        const double shrink = std::sqrt(double(kMaxRenderPixels) / double(pixels));
+        const QRect smaller(QPoint(int(std::floor(tile.left() * shrink)), int(std::floor(tile.top() * shrink))),
+                            QSize(std::max(1, int(tile.width() * shrink)), std::max(1, int(tile.height() * shrink))));
+        const QImage drawn = render(index, scale * shrink, smaller, cookie);
+        if (drawn.isNull())
+            return {};
+        QImage scaled = drawn.scaled(tile.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        if (scaled.isNull())
+            throw PdfError(Kind::Other, "out of memory for the page image");
+        return scaled;
+    }
 
     QImage image(tile.size(), QImage::Format_RGB32);
     if (image.isNull())

@@ -28,6 +28,8 @@ struct PdfDocument::Impl {
     pdf_document *doc = nullptr;
     QList<QSizeF> sizes;
     std::vector<QRectF> bounds;  // page bounds in MuPDF's page space (rotation applied)
+    // Page points per MuPDF unit: 1, except on pages too large to lay out, which are shrunk.
+    std::vector<double> scales;
     // Page points (displayed, from the top-left corner) to the unrotated PDF user space, y up,
     // relative to the lower-left corner of the page box.
     std::vector<QTransform> toUserSpace;
@@ -60,9 +62,12 @@ struct PdfDocument::Impl {
     // Page points (from the displayed top-left corner) to MuPDF's page space and back.
     fz_point toFz(int index, QPointF point) const {
         const QPointF origin = bounds[size_t(index)].topLeft();
-        return fz_point{float(point.x() + origin.x()), float(point.y() + origin.y())};
+        const double scale = scales[size_t(index)];
+        return fz_point{float(point.x() / scale + origin.x()), float(point.y() / scale + origin.y())};
     }
-    QPointF fromFz(int index, fz_point point) const { return QPointF(point.x, point.y) - bounds[size_t(index)].topLeft(); }
+    QPointF fromFz(int index, fz_point point) const {
+        return (QPointF(point.x, point.y) - bounds[size_t(index)].topLeft()) * scales[size_t(index)];
+    }
     QPolygonF fromFz(int index, const fz_quad &quad) const {
         return QPolygonF({fromFz(index, quad.ul), fromFz(index, quad.ur), fromFz(index, quad.lr), fromFz(index, quad.ll)});
     }

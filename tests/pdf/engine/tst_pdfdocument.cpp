@@ -273,8 +273,73 @@ private Q_SLOTS:
             return;
         }
         QVERIFY(doc->pageCount() > 0);
-        const QImage image = doc->render(0, 0.5);
-        QCOMPARE(image.size(), doc->pixelSize(0, 0.5));
+        try {
+            const QImage image = doc->render(0, 0.5);
+            QCOMPARE(image.size(), doc->pixelSize(0, 0.5));
+        } catch (const PdfError &error) {
+            qInfo("%s: first page not drawn: %s", qPrintable(path), error.what());  // reported, as the viewer does
+        }
+    }
+
+    // Crafted and damaged files open (or fail with a reason) at a cost bounded by what they hold,
+    // not by what they claim; every use of an opened one returns or throws PdfError.
+    void hostileFilesCostLittle_data() {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<int>("pages");  // -1: any count (or a clean failure)
+        const QDir dir(QStringLiteral(KELVORA_TEST_HOSTILE));
+        const QHash<QString, int> expected{{"billion-pages.pdf", 1}, {"huge-page.pdf", 1}, {"cyclic-tree.pdf", 1}};
+        for (const QString &name : dir.entryList(QDir::Files))
+            QTest::newRow(qPrintable(name)) << dir.filePath(name) << expected.value(name, -1);
+    }
+
+    void hostileFilesCostLittle() {
+        QFETCH(QString, path);
+        QFETCH(int, pages);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        std::shared_ptr<PdfDocument> doc;
+        try {
+            doc = PdfDocument::openBytes(file.readAll());
+        } catch (const PdfError &error) {
+            QVERIFY2(pages < 0, error.what());
+            return;
+        }
+        if (pages >= 0)
+            QCOMPARE(doc->pageCount(), pages);
+        for (const QSizeF &size : doc->pageSizes())
+            QVERIFY2(size.width() <= 14400 && size.height() <= 14400, "page laid out larger than the longest side allowed");
+        for (int i = 0; i < std::min(doc->pageCount(), 3); ++i) {
+            try {
+                const QSizeF size = doc->pageSize(i);
+                const double scale = 200 / std::max(size.width(), size.height());
+                QCOMPARE(doc->render(i, scale).size(), doc->pixelSize(i, scale));
+                (void)doc->pageCharacters(i);
+                (void)doc->annotations(i);
+            } catch (const PdfError &) {
+            }
+        }
+    }
+
+    // A page drawn larger than the pixel budget comes out at the size asked for, drawn at a lower
+    // resolution and scaled; text and markup still land where the page shows them.
+    void hugePagesAreShrunkConsistently() {
+        QFile file(QStringLiteral(KELVORA_TEST_HOSTILE "/huge-page.pdf"));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const auto doc = PdfDocument::openBytes(file.readAll());
+        QCOMPARE(doc->pageSize(0), QSizeF(14400, 14400));
+        const QRect tile(0, 0, 4500, 4000);  // more pixels than one render draws at full resolution
+        const QImage image = doc->render(0, 1.0, tile);
+        QCOMPARE(image.size(), tile.size());
+        // "Hello" stands at (72, 700) in a 14400-unit box scaled by UserUnit: shrunk with the page,
+        // its characters keep their place relative to the page.
+        const QList<PageCharacter> chars = doc->pageCharacters(0);
+        QVERIFY(!chars.isEmpty());
+        const QPointF corner = chars.first().quad.boundingRect().bottomLeft();
+        QVERIFY2(std::abs(corner.x() - 72) < 2 && std::abs(corner.y() - (14400 - 700)) < 30,
+                 qPrintable(QStringLiteral("%1,%2").arg(corner.x()).arg(corner.y())));
+        const QPointF user = doc->userSpaceTransform(0).map(corner);
+        QVERIFY2(std::abs(user.x() - 72) < 2 && std::abs(user.y() - 700) < 30,
+                 qPrintable(QStringLiteral("%1,%2").arg(user.x()).arg(user.y())));
     }
 
     void initTestCase() {
