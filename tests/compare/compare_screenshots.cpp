@@ -1,6 +1,7 @@
 // Renders the comparison page for review (not a test): two generated documents side by side in
 // light and dark, in each language, at two window sizes, with the annotation panel closed and
-// open and after a divider drag; one more with listed annotations on fake panes.
+// open and after a divider drag; panes whose files fail to load; and on fake panes, listed
+// annotations and the question asked when leaving with unsaved ones.
 //   xvfb-run -a -s "-screen 0 1920x1080x24" compare_screenshots OUT_DIR
 #include "fakeviewercontroller.h"
 #include "qmlenvironment.h"
@@ -90,6 +91,25 @@ int main(int argc, char **argv) {
     };
     auto screen = [&] { return find("comparisonPage")->property("screen").value<ComparisonScreen *>(); };
 
+    // Panes whose files cannot be opened say which file and why, in each language.
+    const QString notPdf = dir.filePath(QStringLiteral("notes.pdf"));
+    {
+        QFile file(notPdf);
+        file.open(QIODevice::WriteOnly);
+        file.write("these are plain words, not a PDF");
+    }
+    for (const char *language : {"en", "de", "tr"}) {
+        for (int mode : {1, 2}) {
+            env.root().localeController()->chooseLocale(QString::fromLatin1(language));
+            env.root().themeController()->chooseThemeMode(mode);
+            QMetaObject::invokeMethod(window, "open", Q_ARG(QVariant, dir.filePath(QStringLiteral("missing.pdf"))),
+                                      Q_ARG(QVariant, notPdf));
+            shoot(QStringLiteral("load-failed-%1-%2").arg(QString::fromLatin1(language), mode == 1 ? "light" : "dark"));
+            QMetaObject::invokeMethod(window, "back");
+            QTest::qWait(200);
+        }
+    }
+
     for (const QSize size : {QSize(1280, 800), QSize(1920, 1080)}) {
         window->resize(size);
         for (const char *language : {"en", "de", "tr"}) {
@@ -157,5 +177,22 @@ int main(int argc, char **argv) {
     shoot(QStringLiteral("annotations-list"));
     screen()->annotationPanel()->requestDelete(2);
     shoot(QStringLiteral("annotations-delete-dialog"));
+    QTest::keyClick(window, Qt::Key_Escape);
+    QTest::qWait(1000);
+
+    // Leaving with unsaved annotations asks first.
+    fakes[0]->changes = 2;
+    fakes[1]->changes = 1;
+    for (const char *language : {"en", "de", "tr"}) {
+        for (int mode : {1, 2}) {
+            env.root().localeController()->chooseLocale(QString::fromLatin1(language));
+            env.root().themeController()->chooseThemeMode(mode);
+            QTest::qWait(300);  // the language is switched on a later turn of the event loop
+            QMetaObject::invokeMethod(find("comparisonPage"), "requestLeave", Q_ARG(QVariant, QVariant()));
+            shoot(QStringLiteral("leave-prompt-%1-%2").arg(QString::fromLatin1(language), mode == 1 ? "light" : "dark"));
+            QTest::keyClick(window, Qt::Key_Escape);
+            QTest::qWait(1000);  // the dialog's closing transition; then the question counts as cancelled
+        }
+    }
     return 0;
 }
