@@ -6,6 +6,7 @@
 #include "questiondialog.h"
 
 #include "l10n/appstrings.h"
+#include "platform/filepicker.h"
 #include "platform/preferencestore.h"
 #include "platform/serviceregistry.h"
 #include "platform/snackbarhost.h"
@@ -81,6 +82,92 @@ void ComparisonScreen::setSecondFile(const QString &path) {
     if (isShown())
         noteOpenedFiles();
     Q_EMIT inputsChanged();
+}
+
+void ComparisonScreen::dropFiles(bool onFirstPane, const QList<QUrl> &urls) {
+    if (urls.isEmpty() || m_leaving || m_detached)
+        return;
+    struct Replacement {
+        bool first;
+        PickedFile file;
+    };
+    QList<Replacement> replacements;
+    QStringList problems;
+    if (urls.size() > 2)
+        problems << AppStrings::text("tooManyFiles", {{QStringLiteral("count"), int(urls.size())}});
+    for (const QUrl &url : urls.mid(0, 2)) {
+        QString shownName;
+        if (std::optional<PickedFile> file = droppedPdf(url, &shownName))
+            replacements.append({replacements.isEmpty() ? (urls.size() == 1 ? onFirstPane : true) : false, *file});
+        else
+            problems << AppStrings::text("notAPdfFile", {{QStringLiteral("name"), shownName}});
+    }
+    if (!problems.isEmpty()) {
+        // Half of a pair is no comparison the reader asked for: nothing changes.
+        showMessage(problems.first(), kRed, 4000);
+        return;
+    }
+    // Unsaved markup stays in a document the other pane keeps showing; elsewhere it would go.
+    QStringList names;
+    for (const Replacement &r : replacements) {
+        if (!(r.first ? m_first : m_second)->hasUnsavedChanges())
+            continue;
+        // One file in both panes is one document: kept by the pane not replaced, or listed once.
+        if (showsOneFile() && (replacements.size() == 1 || !r.first))
+            continue;
+        names << QStringLiteral("• ") + (r.first ? m_firstName : m_secondName);
+    }
+    auto replace = [this, replacements] {
+        for (const Replacement &r : replacements)
+            replacePane(r.first, r.file.path, r.file.name);
+    };
+    if (names.isEmpty())
+        return replace();
+    m_leaving = true;
+    askQuestion(AppStrings::unsavedChangesTitle(),
+                AppStrings::text("unsavedChangesText", {{QStringLiteral("names"), names.join(QLatin1Char('\n'))}}),
+                {{QStringLiteral("cancel"), AppStrings::cancel(), QStringLiteral("plain")},
+                 {QStringLiteral("discard"), AppStrings::discardChanges(), QStringLiteral("plain")},
+                 {QStringLiteral("save"), AppStrings::save(), QStringLiteral("main")}},
+                QStringLiteral("cancel"), [this, replace](const QString &answer) {
+                    if (answer == QLatin1String("discard")) {
+                        m_leaving = false;
+                        return replace();
+                    }
+                    if (answer != QLatin1String("save")) {
+                        m_leaving = false;
+                        return;
+                    }
+                    // A failed save keeps the documents, its error shown.
+                    saveAnnotatedDocuments([this, replace](bool ok) {
+                        m_leaving = false;
+                        if (ok)
+                            replace();
+                    });
+                });
+}
+
+void ComparisonScreen::replacePane(bool first, const QString &path, const QString &name) {
+    m_differences->stop();
+    (first ? m_firstPageCount : m_secondPageCount) = 0;
+    (first ? m_firstPage : m_secondPage) = 1;
+    (first ? m_firstLoadFailure : m_secondLoadFailure).clear();
+    if (m_selectedAnnotationController == (first ? m_first : m_second)) {
+        m_selectedAnnotation = nullptr;
+        m_selectedAnnotationController = nullptr;
+    }
+    if (m_pendingSelectionSource == (first ? m_firstName : m_secondName))
+        clearPendingSelection();
+    if (first) {
+        setFirstName(name);
+        setFirstFile(path);
+    } else {
+        setSecondName(name);
+        setSecondFile(path);
+    }
+    if (m_opener)
+        m_opener(first ? m_first : m_second, path);
+    Q_EMIT changed();
 }
 
 void ComparisonScreen::noteOpenedFiles() {

@@ -11,6 +11,7 @@
 #include <QPointF>
 #include <QPointer>
 #include <QString>
+#include <QUrl>
 #include <QVariant>
 
 #include <functional>
@@ -200,6 +201,10 @@ public:
     // after asking Save / Discard / Cancel. leaveApproved() says the screen may go; Save leaves
     // only once every file is written.
     Q_INVOKABLE void requestLeave();
+    // PDFs dropped onto a pane: one replaces that pane's document, two fill both panes in the
+    // order dropped. A document with unsaved annotations asks Save / Discard / Cancel first;
+    // anything that is not a PDF changes nothing and says so.
+    Q_INVOKABLE void dropFiles(bool onFirstPane, const QList<QUrl> &urls);
 
     // Writes both documents with their annotations back over their files; `finished` hears
     // whether every file was written, while the screen is still there.
@@ -207,6 +212,8 @@ public:
     void saveAnnotatedDocuments(std::function<void(bool ok)> finished);
     // Both panes show one file (also when reached through different names or a symlink).
     bool showsOneFile() const;
+    // Shows `path` in the first or second pane in place of what it showed.
+    void replacePane(bool first, const QString &path, const QString &name);
     // Shown: inserted into the interface and not yet removed.
     bool isShown() const { return m_attached && !m_detached; }
     // Asks the user through a QuestionDialogState; `answered` gets the chosen answer's key.

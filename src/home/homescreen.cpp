@@ -201,15 +201,11 @@ void HomeScreen::clearHistory() {
 
 namespace {
 
-// A dropped file as a slot takes it: a local file with the "pdf" extension, like the dialog's filter.
 CheckedFile checkDroppedFile(const QUrl &url) {
-    const QString localPath = url.isLocalFile() ? url.toLocalFile() : QString();
-    const QFileInfo info(localPath);
-    const QString name = localPath.isEmpty() ? url.fileName() : info.fileName();
-    if (localPath.isEmpty() || !info.isFile() || info.suffix().compare(QLatin1String("pdf"), Qt::CaseInsensitive) != 0)
-        return {std::nullopt,
-                AppStrings::text("notAPdfFile", QVariantMap{{"name", name.isEmpty() ? url.toDisplayString() : name}})};
-    return {PickedFile{QDir::toNativeSeparators(info.absoluteFilePath()), info.fileName()}, {}};
+    QString shownName;
+    if (std::optional<PickedFile> file = droppedPdf(url, &shownName))
+        return {file, {}};
+    return {std::nullopt, AppStrings::text("notAPdfFile", QVariantMap{{"name", shownName}})};
 }
 
 }  // namespace

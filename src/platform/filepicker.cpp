@@ -6,6 +6,19 @@
 
 namespace kelvora {
 
+std::optional<PickedFile> droppedPdf(const QUrl &url, QString *shownName) {
+    const QString localPath = url.isLocalFile() ? url.toLocalFile() : QString();
+    const QFileInfo info(localPath);
+    if (localPath.isEmpty() || !info.isFile() || info.suffix().compare(QLatin1String("pdf"), Qt::CaseInsensitive) != 0) {
+        if (shownName) {
+            const QString name = localPath.isEmpty() ? url.fileName() : info.fileName();
+            *shownName = name.isEmpty() ? url.toDisplayString() : name;
+        }
+        return std::nullopt;
+    }
+    return PickedFile{QDir::toNativeSeparators(info.absoluteFilePath()), info.fileName()};
+}
+
 namespace {
 
 void finishWith(QPromise<std::optional<PickedFile>> &promise, std::optional<PickedFile> result) {

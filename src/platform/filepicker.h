@@ -19,6 +19,10 @@ struct PickedFile {
     QString name;
 };
 
+// A dropped item as a PDF slot takes it: a local file with the "pdf" extension, as the open
+// dialog's filter asks. Otherwise none; `shownName` then names what was dropped for a message.
+std::optional<PickedFile> droppedPdf(const QUrl &url, QString *shownName = nullptr);
+
 // The error a picker reports when its dialog cannot be shown or answers with something unusable.
 class FilePickerError : public std::runtime_error {
 public:

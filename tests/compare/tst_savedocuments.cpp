@@ -9,11 +9,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUrl>
 
 #include <cerrno>
 
@@ -320,6 +322,74 @@ private Q_SLOTS:
             QTRY_COMPARE(answerer.asked, 2);
             QTRY_COMPARE(pendingFileWrites(), 0);
         }
+    }
+
+    // PDFs dropped onto a pane replace what it shows (two fill both panes in their order); a
+    // document with unsaved markup asks first, unless the other pane keeps showing it.
+    void dropReplacesPanes_data() {
+        QTest::addColumn<bool>("onFirst");
+        QTest::addColumn<QStringList>("dropped");
+        QTest::addColumn<bool>("sameFile");
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<QStringList>("shown");  // file names in the panes afterwards
+        QTest::addColumn<int>("asked");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("one onto the second pane") << false << QStringList{"c.pdf"} << false << "" << QStringList{"a.pdf", "c.pdf"} << 0 << "";
+        QTest::newRow("two fill both in order") << false << QStringList{"c.pdf", "d.pdf"} << false << "" << QStringList{"c.pdf", "d.pdf"} << 0 << "";
+        QTest::newRow("not a PDF changes nothing") << true << QStringList{"notes.txt"} << false << "" << QStringList{"a.pdf", "b.pdf"} << 0
+                                                   << "\"notes.txt\" is not a PDF file";
+        QTest::newRow("a PDF and something else") << true << QStringList{"c.pdf", "notes.txt"} << false << "" << QStringList{"a.pdf", "b.pdf"} << 0
+                                                  << "\"notes.txt\" is not a PDF file";
+        QTest::newRow("three are too many") << true << QStringList{"c.pdf", "d.pdf", "e.pdf"} << false << "" << QStringList{"a.pdf", "b.pdf"} << 0
+                                            << "At most two PDF files can be opened at once (3 given)";
+        QTest::newRow("unsaved, cancel") << true << QStringList{"c.pdf"} << false << "cancel" << QStringList{"a.pdf", "b.pdf"} << 1 << "";
+        QTest::newRow("unsaved, discard") << true << QStringList{"c.pdf"} << false << "discard" << QStringList{"c.pdf", "b.pdf"} << 1 << "";
+        QTest::newRow("unsaved, save") << true << QStringList{"c.pdf"} << false << "save" << QStringList{"c.pdf", "b.pdf"} << 1 << "";
+        QTest::newRow("one file in both panes, one replaced") << false << QStringList{"c.pdf"} << true << "cancel" << QStringList{"a.pdf", "c.pdf"} << 0 << "";
+        QTest::newRow("one file in both panes, both replaced") << true << QStringList{"c.pdf", "d.pdf"} << true << "discard" << QStringList{"c.pdf", "d.pdf"} << 1 << "";
+    }
+    void dropReplacesPanes() {
+        QFETCH(bool, onFirst);
+        QFETCH(QStringList, dropped);
+        QFETCH(bool, sameFile);
+        QFETCH(QString, answer);
+        QFETCH(QStringList, shown);
+        QFETCH(int, asked);
+        QFETCH(QString, message);
+        QTemporaryDir dir;
+        for (const char *name : {"a.pdf", "b.pdf", "c.pdf", "d.pdf", "e.pdf", "notes.txt"})
+            writeAll(dir.filePath(QString::fromLatin1(name)), QByteArray("old ") + name);
+        ScreenFixture f;
+        QList<std::pair<pdf::ViewerController *, QString>> opened;
+        f.screen->setDocumentOpener([&opened](pdf::ViewerController *pane, const QString &path) { opened.append({pane, path}); });
+        const QString a = dir.filePath(QStringLiteral("a.pdf"));
+        f.screen->setFirstFile(a);
+        f.screen->setSecondFile(sameFile ? a : dir.filePath(QStringLiteral("b.pdf")));
+        f.screen->setSecondName(sameFile ? QStringLiteral("a.pdf") : QStringLiteral("b.pdf"));
+        f.first->exportBytes = QByteArray("new a");
+        // Rows with an answer have unsaved markup in the first document; one file in both panes
+        // is one document, so both panes hold it.
+        f.first->changes = answer.isEmpty() ? 0 : 2;
+        f.second->changes = sameFile ? f.first->changes : 0;
+        QuestionAnswerer answerer(*f.screen, answer);
+        QList<QUrl> urls;
+        for (const QString &name : dropped)
+            urls << QUrl::fromLocalFile(dir.filePath(name));
+
+        f.screen->dropFiles(onFirst, urls);
+        QTRY_COMPARE(pendingFileWrites(), 0);
+        QCoreApplication::processEvents();
+
+        QCOMPARE(answerer.asked, asked);
+        QCOMPARE(QStringList({QFileInfo(f.screen->firstFile()).fileName(), QFileInfo(f.screen->secondFile()).fileName()}), shown);
+        QCOMPARE(QStringList({f.screen->firstName(), f.screen->secondName()}), shown);
+        for (const auto &[pane, path] : opened)
+            QCOMPARE(path, pane == f.screen->firstController() ? f.screen->firstFile() : f.screen->secondFile());
+        const int replaced = int(shown[0] != QLatin1String("a.pdf")) + int(shown[1] != (sameFile ? "a.pdf" : "b.pdf"));
+        QCOMPARE(opened.size(), replaced);
+        if (!message.isEmpty())
+            QCOMPARE(f.snackBars.text(), message);
+        QCOMPARE(readAll(a), answer == QLatin1String("save") ? QByteArray("new a") : QByteArray("old a.pdf"));
     }
 
     // What an unfinished write of an earlier run left behind is gone once the file is opened.

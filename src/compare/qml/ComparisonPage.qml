@@ -262,7 +262,7 @@ Page {
         border.width: 2
         border.color: highlighted ? (first ? page.blue : page.green) : page.frameGrey
         Accessible.role: Accessible.Pane
-        Accessible.name: first ? page.firstName : page.secondName
+        Accessible.name: first ? screen.firstName : screen.secondName
 
         Loader {
             anchors.fill: parent
@@ -271,7 +271,7 @@ Page {
             sourceComponent: DocumentViewer {
                 objectName: pane.first ? "firstViewer" : "secondViewer"
                 Accessible.role: Accessible.Pane
-                Accessible.name: pane.first ? page.firstName : page.secondName
+                Accessible.name: pane.first ? screen.firstName : screen.secondName
                 controller: pane.controller
                 backgroundColor: App.colors.surfaceContainerLow
             }
@@ -308,6 +308,24 @@ Page {
                 horizontalAlignment: Text.AlignHCenter
                 Layout.fillWidth: true
             }
+        }
+        // PDFs dragged here replace this pane's document (two fill both panes).
+        DropArea {
+            id: paneDrop
+            objectName: pane.first ? "firstDropArea" : "secondDropArea"
+            anchors.fill: parent
+            keys: ["text/uri-list"]
+            onDropped: (drop) => {
+                screen.dropFiles(pane.first, drop.urls)
+                drop.accept(Qt.CopyAction)
+            }
+        }
+        Rectangle {
+            anchors.fill: parent
+            visible: paneDrop.containsDrag
+            color: pane.first ? Qt.rgba(0.13, 0.59, 0.95, 0.12) : Qt.rgba(0.30, 0.69, 0.31, 0.12)
+            border.width: 3
+            border.color: pane.first ? page.blue : page.green
         }
         TapHandler {
             acceptedButtons: Qt.LeftButton
@@ -353,7 +371,7 @@ Page {
                         Layout.fillWidth: true
                         Layout.preferredWidth: 1
                         tint: page.blue
-                        name: page.firstName
+                        name: screen.firstName
                         current: screen.firstPage
                         total: screen.firstPageCount
                     }
@@ -362,7 +380,7 @@ Page {
                         Layout.fillWidth: true
                         Layout.preferredWidth: 1
                         tint: page.green
-                        name: page.secondName
+                        name: screen.secondName
                         current: screen.secondPage
                         total: screen.secondPageCount
                     }
@@ -373,8 +391,8 @@ Page {
                 id: findBar
                 Layout.fillWidth: true
                 finder: finder
-                firstName: page.firstName
-                secondName: page.secondName
+                firstName: screen.firstName
+                secondName: screen.secondName
             }
 
             Item {
@@ -392,7 +410,7 @@ Page {
                     first: true
                     controller: screen.firstController
                     highlighted: screen.firstPaneActive
-                    name: page.firstName
+                    name: screen.firstName
                     failure: screen.firstLoadFailure
                     x: 0
                     width: panes.firstWidth
@@ -438,7 +456,7 @@ Page {
                     first: false
                     controller: screen.secondController
                     highlighted: !screen.firstPaneActive
-                    name: page.secondName
+                    name: screen.secondName
                     failure: screen.secondLoadFailure
                     x: panes.firstWidth + divider.width
                     width: panes.shared - panes.firstWidth
