@@ -5,17 +5,28 @@
 
 #include <mupdf/pdf.h>
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QDir>
 #include <QRectF>
 #include <QTemporaryFile>
 
+#include <cerrno>
 #include <climits>
 #include <cmath>
 #include <mutex>
+#include <limits>
 #include <unordered_set>
 #include <vector>
+
+#ifdef Q_OS_WIN
+#define NOMINMAX
+#include <windows.h>
+#else
+#include <signal.h>
+#include <sys/types.h>
+#endif
 
 // Rules for the MuPDF calls below: each fz_try block lives in a small function, holds no C++
 // object with a destructor, marks the variables it assigns with fz_var, and reports failure by
@@ -239,6 +250,35 @@ bool canSaveIncrementally(fz_context *ctx, pdf_document *doc) {
     fz_try(ctx) { result = pdf_can_be_saved_incrementally(ctx, doc) != 0; }
     fz_catch(ctx) { result = false; }
     return result;
+}
+
+// The engine's own temporary files are named after the process that writes them, so that one
+// killed while saving (its file left behind) can be told from one still at work.
+constexpr char kSaveFilePrefix[] = "kelvora-save-";
+
+bool processRuns(qint64 pid) {
+#ifdef Q_OS_WIN
+    HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, DWORD(pid));
+    if (!process)
+        return GetLastError() == ERROR_ACCESS_DENIED;  // someone else's process: not ours to judge
+    DWORD code = 0;
+    const bool running = GetExitCodeProcess(process, &code) && code == STILL_ACTIVE;
+    CloseHandle(process);
+    return running;
+#else
+    return pid > 0 && pid <= std::numeric_limits<pid_t>::max() && (::kill(pid_t(pid), 0) == 0 || errno != ESRCH);
+#endif
+}
+
+void removeAbandonedSaveFiles() {
+    QDir temp = QDir::temp();
+    const QString prefix = QLatin1String(kSaveFilePrefix);
+    for (const QString &name : temp.entryList({prefix + QStringLiteral("*-*.pdf")}, QDir::Files | QDir::Hidden)) {
+        bool isNumber = false;
+        const qint64 pid = name.mid(prefix.size()).section(QLatin1Char('-'), 0, 0).toLongLong(&isNumber);
+        if (isNumber && pid != QCoreApplication::applicationPid() && !processRuns(pid))
+            temp.remove(name);
+    }
 }
 
 QRectF toQRect(fz_rect r) { return QRectF(QPointF(r.x0, r.y0), QPointF(r.x1, r.y1)); }
@@ -493,7 +533,9 @@ QTransform PdfDocument::userSpaceTransform(int index) const {
 }
 
 QByteArray PdfDocument::saveToBytes() const {
-    QTemporaryFile file(QDir::temp().filePath(QStringLiteral("kelvora-save-XXXXXX.pdf")));
+    removeAbandonedSaveFiles();
+    QTemporaryFile file(QDir::temp().filePath(
+        QStringLiteral("%1%2-XXXXXX.pdf").arg(QLatin1String(kSaveFilePrefix)).arg(QCoreApplication::applicationPid())));
     if (!file.open())
         throw PdfError(Kind::Other, "cannot create a temporary file: " + file.errorString().toStdString());
     fz_context *ctx = d->context();

@@ -2,6 +2,7 @@
 #include "pdf/engine/pdfdocument.h"
 #include "support/testpdf.h"
 
+#include <QCoreApplication>
 #include <QDirIterator>
 #include <QFile>
 #include <QProcess>
@@ -340,6 +341,27 @@ private Q_SLOTS:
         const QPointF user = doc->userSpaceTransform(0).map(corner);
         QVERIFY2(std::abs(user.x() - 72) < 2 && std::abs(user.y() - 700) < 30,
                  qPrintable(QStringLiteral("%1,%2").arg(user.x()).arg(user.y())));
+    }
+
+    // A save killed midway leaves its temporary file; the next save in any process removes it,
+    // and leaves alone the files of processes still at work.
+    void abandonedSaveFilesAreRemoved() {
+        const QDir temp = QDir::temp();
+        const QString dead = temp.filePath(QStringLiteral("kelvora-save-4194305-AbCdEf.pdf"));  // above any Linux pid
+        const QString mine = temp.filePath(QStringLiteral("kelvora-save-%1-AbCdEf.pdf").arg(QCoreApplication::applicationPid()));
+        const QString running = temp.filePath(QStringLiteral("kelvora-save-1-AbCdEf.pdf"));  // pid 1 always runs
+        for (const QString &path : {dead, mine, running}) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("half a save");
+        }
+        PdfDocument::openBytes(makePdf(uniformPages(1)))->saveToBytes();
+        QVERIFY(!QFile::exists(dead));
+        QVERIFY(QFile::exists(mine));
+        QVERIFY(QFile::exists(running));
+        QFile::remove(mine);
+        QFile::remove(running);
+        QVERIFY(temp.entryList({QStringLiteral("kelvora-save-%1-*").arg(QCoreApplication::applicationPid())}).isEmpty());
     }
 
     void initTestCase() {
