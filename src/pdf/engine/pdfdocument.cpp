@@ -113,14 +113,24 @@ bool countPageTree(fz_context *ctx, pdf_document *doc, int *count, std::vector<s
     return !failed;
 }
 
-// MuPDF's count, believed only up to the leaves actually there. Asks nothing about passwords:
+// MuPDF's count, when the file can hold that many pages; otherwise the leaves actually there.
+// Every page is an object of its own, so a count above the file's number of objects is a lie;
+// below it, believing the count costs no more than the file's own cross-reference table, and it
+// spares resolving every page object before the first one shows. Asks nothing about passwords:
 // asking again whether one is needed tries the empty one, which would lock an opened document.
 bool countUnlockedPages(fz_context *ctx, pdf_document *doc, int *count) {
     bool failed = false;
-    fz_try(ctx) { *count = pdf_count_pages(ctx, doc); }
+    int objects = 0;
+    fz_var(objects);
+    fz_try(ctx) {
+        *count = pdf_count_pages(ctx, doc);
+        objects = pdf_xref_len(ctx, doc);
+    }
     fz_catch(ctx) { failed = true; }
     if (failed)
         return false;
+    if (*count <= objects)
+        return true;
     std::vector<std::pair<pdf_obj *, int>> stack;
     std::unordered_set<int> seen;
     int leaves = 0;

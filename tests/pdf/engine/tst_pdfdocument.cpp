@@ -289,7 +289,7 @@ private Q_SLOTS:
         QTest::addColumn<int>("pages");  // -1: any count (or a clean failure)
         const QDir dir(QStringLiteral(KELVORA_TEST_HOSTILE));
         const QHash<QString, int> expected{{"billion-pages.pdf", 1}, {"huge-page.pdf", 1}, {"cyclic-tree.pdf", 1}};
-        for (const QString &name : dir.entryList(QDir::Files))
+        for (const QString &name : dir.entryList({QStringLiteral("*.pdf")}, QDir::Files))
             QTest::newRow(qPrintable(name)) << dir.filePath(name) << expected.value(name, -1);
     }
 
