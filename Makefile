@@ -40,8 +40,9 @@ fuzz:
 bench:
 	@bash scripts/install-deps.sh bench
 	@cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-	@cmake --build build-release -j $(JOBS) --target kelvora_bench kelvora_diff_bench
+	@cmake --build build-release -j $(JOBS) --target kelvora_bench kelvora_compare_bench kelvora_diff_bench
 	./build-release/bench/kelvora_bench $(BENCH_ARGS)
+	./build-release/bench/kelvora_compare_bench $(BENCH_ARGS)
 	./build-release/bench/kelvora_diff_bench
 
 screenshots: build

@@ -6,6 +6,8 @@
 // qpdf), and a generated 1,200-page document against a copy with a few hundred known word edits.
 // Each case runs in a child process so its peak memory is its own.
 // Usage: kelvora_diff_bench [--child CASE FIRST SECOND]
+#include "benchcommon.h"
+
 #include "diff/comparison.h"
 #include "pdf/engine/pdfdocument.h"
 
@@ -27,45 +29,7 @@ using namespace kelvora;
 
 namespace {
 
-constexpr char kResultTag[] = "@@result ";
-constexpr char kRefman[] = "/usr/share/R/doc/manual/refman.pdf";
-
-QTextStream &out() {
-    static QTextStream stream(stdout);
-    return stream;
-}
-
-// Resident memory of this process in MiB: now (VmRSS) or its peak so far (VmHWM). Linux only.
-double residentMiB(const char *field) {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith(field))
-            return line.mid(qstrlen(field)).trimmed().split(' ').first().toDouble() / 1024.0;
-    return -1;
-}
-
-// Resets the peak so the comparison's own peak can be read (Linux: writing 5 to clear_refs).
-void resetPeak() {
-    QFile refs(QStringLiteral("/proc/self/clear_refs"));
-    if (refs.open(QIODevice::WriteOnly))
-        refs.write("5");
-}
-
-bool run(const QString &program, const QStringList &arguments, double *ms = nullptr) {
-    QProcess process;
-    QElapsedTimer timer;
-    timer.start();
-    process.start(program, arguments);
-    const bool ok = process.waitForFinished(600000) && process.exitStatus() == QProcess::NormalExit &&
-                    (process.exitCode() == 0 || (program == QLatin1String("qpdf") && process.exitCode() == 3));
-    if (ms)
-        *ms = double(timer.nsecsElapsed()) / 1e6;
-    if (!ok)
-        std::fprintf(stderr, "%s failed: %s\n", qPrintable(program), process.readAllStandardError().constData());
-    return ok;
-}
+using namespace kelvora::bench;
 
 // --- generated document ---------------------------------------------------------------------
 
@@ -211,12 +175,10 @@ int main(int argc, char *argv[]) {
         QString name, first, second, expected;
     };
     QList<Case> cases;
-    if (QFile::exists(QLatin1String(kRefman))) {
-        const QString copy = dir.filePath(QStringLiteral("refman-edited.pdf"));
-        // Pages 11-13 removed, a page from far behind inserted after page 700, page 2000 removed.
-        if (run(QStringLiteral("qpdf"), {"--empty", "--pages", kRefman, "1-10,14-700,2300,701-1999,2001-z", "--", copy}))
-            cases.append({QStringLiteral("R manual vs copy (4 pages removed, 1 inserted)"), QLatin1String(kRefman), copy,
-                          QStringLiteral("4 pageRemoved, 1 pageInserted")});
+    if (QFile::exists(QLatin1String(kRefmanPath))) {
+        if (const QString copy = writeEditedRefman(dir.path()); !copy.isEmpty())
+            cases.append({QStringLiteral("R manual vs copy (4 pages removed, 1 inserted)"), QLatin1String(kRefmanPath), copy,
+                          QLatin1String(kEditedRefmanChanges)});
     } else {
         out() << "R reference manual not installed (Debian package r-doc-pdf): skipped\n";
     }
@@ -233,7 +195,7 @@ int main(int argc, char *argv[]) {
         bool mutoolOk = true;
         for (const QString &path : {c.first, c.second}) {
             double ms = 0;
-            mutoolOk = run(QStringLiteral("mutool"), {"draw", "-q", "-F", "stext", "-o", "/dev/null", path}, &ms) && mutoolOk;
+            mutoolOk = runProgram(QStringLiteral("mutool"), {"draw", "-q", "-F", "stext", "-o", "/dev/null", path}, &ms) && mutoolOk;
             mutoolMs += ms;
         }
         QProcess process;

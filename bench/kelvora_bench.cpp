@@ -4,6 +4,9 @@
 // The parent process runs one child per document and device pixel ratio (a child per run keeps
 // the peak memory figures apart and lets Qt take the pixel ratio from QT_SCALE_FACTOR), then
 // prints the table. Usage: kelvora_bench [--quick] [--frames N] [file.pdf ...]
+#include "benchcommon.h"
+#include "viewerbench.h"
+
 #include "pdf/documentviewer.h"
 #include "pdf/documentviewercontroller.h"
 #include "pdf/engine/notedocument.h"
@@ -16,13 +19,9 @@
 #include <QFutureWatcher>
 #include <QGuiApplication>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QQuickWindow>
 #include <QSGRendererInterface>
-#include <QSet>
-#include <QTemporaryFile>
 #include <QTextStream>
 #include <QThread>
 #include <QTimer>
@@ -35,125 +34,9 @@ using namespace kelvora::pdf;
 
 namespace {
 
+using namespace kelvora::bench;
+
 constexpr QSize kViewport(1000, 800);  // logical pixels
-constexpr int kFrameMs = 16;
-constexpr int kSharpTimeoutMs = 60000;
-constexpr char kResultTag[] = "@@result ";
-
-QTextStream &out() {
-    static QTextStream stream(stdout);
-    return stream;
-}
-
-// Peak resident memory of this process so far, in MiB (Linux; -1 elsewhere).
-double peakResidentMiB() {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
-    return -1;
-}
-
-double percentile(QList<double> values, double p) {
-    if (values.isEmpty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    const qsizetype index = std::min(values.size() - 1, qsizetype(std::ceil(p / 100.0 * values.size())) - 1);
-    return values[std::max<qsizetype>(0, index)];
-}
-
-double median(const QList<double> &values) { return percentile(values, 50); }
-
-// Time the UI thread spends handling events (input, timers, posted results of the render
-// threads, scene-graph updates and frames), summed per frame slot. Every event reaches the
-// application object's notify(), so timing the outermost calls there covers all of it.
-class BusyMeter {
-public:
-    static BusyMeter &instance() {
-        static BusyMeter meter;
-        return meter;
-    }
-    struct LongEvent {
-        double ms = 0;
-        QString what;
-    };
-
-    void enter() {
-        if (m_depth++ == 0)
-            m_enteredAt = m_clock.nsecsElapsed();
-    }
-    // The receiver may be gone by now (deferred deletes), so the caller notes what it was before.
-    void leave(const char *receiverClass, bool toWindow, QEvent::Type type) {
-        if (--m_depth != 0)
-            return;
-        const qint64 spent = m_clock.nsecsElapsed() - m_enteredAt;
-        m_current += spent;
-        // Drawing the window's frame: on the software and basic render loops that runs on this
-        // thread, on a threaded GPU loop it would not. Kept apart so both views can be printed.
-        if (toWindow && (type == QEvent::Timer || type == QEvent::UpdateRequest))
-            m_currentDrawing += spent;
-        if (m_running && spent / 1e6 > m_longest.ms)
-            m_longest = {spent / 1e6, QStringLiteral("%1 to %2").arg(int(type)).arg(QString::fromLatin1(receiverClass))};
-    }
-    void start() {
-        m_running = true;
-        m_frames.clear();
-        m_framesWithoutDrawing.clear();
-        m_current = 0;
-        m_currentDrawing = 0;
-        m_longest = {};
-    }
-    QList<double> framesWithoutDrawing() const { return m_framesWithoutDrawing; }
-    // The single longest event since start(): which event type went to which class.
-    LongEvent longest() const { return m_longest; }
-    // Closes the current frame slot; called by the frame clock from inside an event.
-    void nextFrame() {
-        if (!m_running)
-            return;
-        const qint64 now = m_clock.nsecsElapsed();
-        qint64 busy = m_current;
-        if (m_depth > 0) {
-            busy += now - m_enteredAt;
-            m_enteredAt = now;
-        }
-        m_frames.append(busy / 1e6);
-        m_framesWithoutDrawing.append((busy - m_currentDrawing) / 1e6);
-        m_current = 0;
-        m_currentDrawing = 0;
-    }
-    QList<double> stop() {
-        m_running = false;
-        return m_frames;
-    }
-
-private:
-    BusyMeter() { m_clock.start(); }
-    QElapsedTimer m_clock;
-    int m_depth = 0;
-    bool m_running = false;
-    qint64 m_enteredAt = 0;
-    qint64 m_current = 0;
-    qint64 m_currentDrawing = 0;
-    QList<double> m_frames;
-    QList<double> m_framesWithoutDrawing;
-    LongEvent m_longest;
-};
-
-class BenchApplication : public QGuiApplication {
-public:
-    using QGuiApplication::QGuiApplication;
-    bool notify(QObject *receiver, QEvent *event) override {
-        const char *receiverClass = receiver->metaObject()->className();
-        const bool toWindow = qobject_cast<QQuickWindow *>(receiver) != nullptr;
-        const QEvent::Type type = event->type();
-        BusyMeter::instance().enter();
-        const bool handled = QGuiApplication::notify(receiver, event);
-        BusyMeter::instance().leave(receiverClass, toWindow, type);
-        return handled;
-    }
-};
 
 class ViewerRun {
 public:
@@ -193,18 +76,9 @@ public:
 
     // Runs the event loop until every visible page is drawn sharp; the elapsed ms, or empty.
     std::optional<double> waitSharp(const QElapsedTimer &since, int timeoutMs = kSharpTimeoutMs) {
-        QEventLoop loop;
-        QTimer deadline;
-        deadline.setSingleShot(true);
-        QObject::connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
-        QObject::connect(&m_viewer, &DocumentViewer::renderComplete, &loop, &QEventLoop::quit);
-        QObject::connect(&m_controller, &DocumentViewerController::loadFailed, &loop, &QEventLoop::quit);
-        deadline.start(timeoutMs);
-        while (!m_viewer.isRenderComplete() && deadline.isActive() && m_controller.status() != DocumentViewerController::Status::Failed)
-            loop.exec();
-        if (!m_viewer.isRenderComplete())
-            return std::nullopt;
-        return since.nsecsElapsed() / 1e6;
+        return kelvora::bench::waitSharp({&m_viewer}, since, timeoutMs, [this] {
+            return m_controller.status() == DocumentViewerController::Status::Failed;
+        });
     }
 
 private:
@@ -214,59 +88,7 @@ private:
     bool m_annotationsListed = false;
 };
 
-QJsonObject keyJson(const RenderKey &key) {
-    return {{"page", key.page},
-            {"scaleMilli", key.scaleMilli},
-            {"tile", QJsonArray{key.tile.x(), key.tile.y(), key.tile.width(), key.tile.height()}}};
-}
-
-// Opens the document afresh and renders the keys one after another, as the viewer had to.
-double engineAlone(const QString &path, const QList<RenderKey> &keys) {
-    QElapsedTimer timer;
-    timer.start();
-    auto document = PdfDocument::open(path);
-    for (const RenderKey &key : keys)
-        document->render(key.page, key.scale(), key.tile);
-    return timer.nsecsElapsed() / 1e6;
-}
-
-// The same pages through `mutool draw` at the same resolution (whole pages; tiles are not
-// something it renders on their own). Empty when mutool is missing.
-std::optional<double> mutoolDraw(const QString &path, const QList<RenderKey> &keys) {
-    QMap<int, QSet<int>> pagesByScale;
-    for (const RenderKey &key : keys)
-        pagesByScale[key.scaleMilli].insert(key.page + 1);
-    QElapsedTimer timer;
-    timer.start();
-    for (auto it = pagesByScale.cbegin(); it != pagesByScale.cend(); ++it) {
-        QList<int> pages(it.value().begin(), it.value().end());
-        std::sort(pages.begin(), pages.end());
-        QStringList pageList;
-        for (int page : pages)
-            pageList << QString::number(page);
-        QProcess mutool;
-        mutool.start(QStringLiteral("mutool"),
-                     {QStringLiteral("draw"), QStringLiteral("-q"), QStringLiteral("-o"), QStringLiteral("/dev/null"),
-                      QStringLiteral("-F"), QStringLiteral("pnm"), QStringLiteral("-r"),
-                      QString::number(it.key() / 1000.0 * 72.0, 'f', 3), path, pageList.join(',')});
-        if (!mutool.waitForFinished(120000) || mutool.exitStatus() != QProcess::NormalExit)
-            return std::nullopt;
-    }
-    return timer.nsecsElapsed() / 1e6;
-}
-
-struct ScrollResult {
-    QList<double> frames;  // ms busy per frame slot
-    QList<double> framesWithoutDrawing;  // the same without drawing the window
-    QList<double> sharpAfterStop;  // ms
-    int stopsTimedOut = 0;
-    BusyMeter::LongEvent longest;
-    double seconds = 0;
-    double pagesPerSecond = 0;
-};
-
-// Scrolls from the top to the bottom at a steady pace, one step per frame slot, and stops a few
-// times on the way to see how soon the viewport turns sharp.
+// Sets the zoom, goes to the top and waits until it is sharp, then scrolls to the bottom.
 ScrollResult scriptedScroll(ViewerRun &run, double zoom, int frameBudget, int stops) {
     DocumentViewerController &controller = run.controller();
     controller.setZoom(zoom);
@@ -274,104 +96,11 @@ ScrollResult scriptedScroll(ViewerRun &run, double zoom, int frameBudget, int st
     QElapsedTimer settle;
     settle.start();
     run.waitSharp(settle);
-
-    const double total = controller.maxScrollOffset().y();
-    const double step = std::max(kViewport.height() * 0.25, total / frameBudget);
-    const int stepsPerStop = std::max(1, int(std::ceil(total / step)) / (stops + 1));
-
-    ScrollResult result;
-    BusyMeter &meter = BusyMeter::instance();
-    QTimer frameClock;
-    frameClock.setTimerType(Qt::PreciseTimer);
-    frameClock.setInterval(kFrameMs);
-    bool scrolling = true;
-    int sinceStop = 0;
-    std::optional<QElapsedTimer> stoppedAt;
-    QEventLoop loop;
-
-    bool atEnd = false;
-    auto stop = [&] {
-        scrolling = false;
-        stoppedAt.emplace();
-        stoppedAt->start();
-    };
-    // A stop ends when the viewer reports every visible page sharp; then the scroll resumes.
-    auto stopDone = [&](bool sharp) {
-        if (sharp)
-            result.sharpAfterStop << stoppedAt->nsecsElapsed() / 1e6;
-        else
-            ++result.stopsTimedOut;
-        stoppedAt.reset();
-        if (atEnd) {
-            loop.quit();
-            return;
-        }
-        scrolling = true;
-        sinceStop = 0;
-    };
-    QObject::connect(&run.viewer(), &DocumentViewer::renderComplete, &loop, [&] {
-        if (stoppedAt)
-            stopDone(true);
-    });
-    QObject::connect(&frameClock, &QTimer::timeout, &loop, [&] {
-        meter.nextFrame();
-        if (stoppedAt) {
-            if (run.viewer().isRenderComplete())
-                stopDone(true);
-            else if (stoppedAt->elapsed() > 10000)
-                stopDone(false);
-            return;
-        }
-        if (!scrolling)
-            return;
-        const double before = controller.scrollOffset().y();
-        controller.scrollBy(QPointF(0, step));
-        const double after = controller.scrollOffset().y();
-        const bool bottom = after >= total - 0.5 || after <= before;
-        if (bottom || ++sinceStop >= stepsPerStop) {
-            atEnd = bottom;
-            stop();
-            if (run.viewer().isRenderComplete())
-                stopDone(true);
-        }
-    });
-
-    QElapsedTimer wall;
-    wall.start();
-    meter.start();
-    frameClock.start();
-    loop.exec();
-    frameClock.stop();
-    result.frames = meter.stop();
-    result.longest = meter.longest();
-    result.framesWithoutDrawing = meter.framesWithoutDrawing();
-    result.seconds = wall.elapsed() / 1000.0;
-    result.pagesPerSecond = controller.pageCount() / std::max(0.001, result.seconds);
-    return result;
-}
-
-QJsonObject scrollJson(const ScrollResult &scroll) {
-    QJsonArray stops;
-    for (double ms : scroll.sharpAfterStop)
-        stops.append(ms);
-    return {{"frames", scroll.frames.size()},
-            {"busyMaxMs", scroll.frames.isEmpty() ? 0 : *std::max_element(scroll.frames.begin(), scroll.frames.end())},
-            {"busyP99Ms", percentile(scroll.frames, 99)},
-            {"busyNoDrawMaxMs", scroll.framesWithoutDrawing.isEmpty() ? 0 : *std::max_element(scroll.framesWithoutDrawing.begin(), scroll.framesWithoutDrawing.end())},
-            {"busyNoDrawP99Ms", percentile(scroll.framesWithoutDrawing, 99)},
-            {"framesOver8Ms", int(std::count_if(scroll.frames.begin(), scroll.frames.end(), [](double ms) { return ms > 8; }))},
-            {"sharpAfterStopMedianMs", median(scroll.sharpAfterStop)},
-            {"sharpAfterStopMaxMs", scroll.sharpAfterStop.isEmpty() ? 0 : *std::max_element(scroll.sharpAfterStop.begin(), scroll.sharpAfterStop.end())},
-            {"stops", stops},
-            {"stopsTimedOut", scroll.stopsTimedOut},
-            {"longestEventMs", scroll.longest.ms},
-            {"longestEvent", scroll.longest.what},
-            {"seconds", scroll.seconds},
-            {"pagesPerSecond", scroll.pagesPerSecond}};
+    return kelvora::bench::scriptedScroll(controller, {&run.viewer()}, frameBudget, stops);
 }
 
 // One document at the pixel ratio Qt was started with. Prints one result line.
-int runChild(const QString &path, bool scroll, int frameBudget, int stops) {
+int measureDocument(const QString &path, bool scroll, int frameBudget, int stops) {
     QJsonObject result{{"file", QFileInfo(path).fileName()}, {"dpr", qApp->devicePixelRatio()}};
     // Both the viewer and the engine-alone figures start warm: file in the OS cache, MuPDF's
     // built-in fonts loaded, and the threads each side opens and renders on have memory to
@@ -403,7 +132,7 @@ int runChild(const QString &path, bool scroll, int frameBudget, int stops) {
         result["error"] = run.controller().status() == DocumentViewerController::Status::Failed
                               ? QStringLiteral("load failed")
                               : QStringLiteral("not sharp in time");
-        out() << kResultTag << QJsonDocument(result).toJson(QJsonDocument::Compact) << Qt::endl;
+        printResult(result);
         return 0;
     }
     result["pages"] = run.controller().pageCount();
@@ -461,13 +190,9 @@ int runChild(const QString &path, bool scroll, int frameBudget, int stops) {
     result["engineJumpMs"] = engineAlone(path, jumpKeys);
     if (const auto mutool = mutoolDraw(path, firstKeys))
         result["mutoolFirstMs"] = *mutool;
-    out() << kResultTag << QJsonDocument(result).toJson(QJsonDocument::Compact) << Qt::endl;
+    printResult(result);
     return 0;
 }
-
-QString fmt(double value, int decimals = 1) { return QString::number(value, 'f', decimals); }
-
-QString ratio(double a, double b) { return b > 0 ? fmt(a / b, 2) + QStringLiteral("×") : QStringLiteral("-"); }
 
 void printRun(const QJsonObject &r) {
     const QString head = QStringLiteral("%1 (dpr %2)").arg(r["file"].toString()).arg(r["dpr"].toDouble());
@@ -488,23 +213,9 @@ void printRun(const QJsonObject &r) {
     out() << "  jump to page " << r["jumpPage"].toInt() << "         " << fmt(r["jumpSharpMs"].toDouble())
           << " ms   engine alone " << fmt(r["engineJumpMs"].toDouble()) << " ms ("
           << ratio(r["jumpSharpMs"].toDouble(), r["engineJumpMs"].toDouble()) << ", engine includes the open)\n";
-    for (const char *name : {"scroll1", "scroll3"}) {
-        if (!r.contains(name))
-            continue;
-        const QJsonObject s = r[name].toObject();
-        out() << "  scroll at zoom " << (QByteArray(name) == "scroll1" ? "1.0" : "3.0") << "       UI busy/frame max "
-              << fmt(s["busyMaxMs"].toDouble()) << " ms, p99 " << fmt(s["busyP99Ms"].toDouble()) << " ms, "
-              << s["framesOver8Ms"].toInt() << "/" << s["frames"].toInt() << " frames > 8 ms; sharp after stop median "
-              << fmt(s["sharpAfterStopMedianMs"].toDouble()) << " ms (max " << fmt(s["sharpAfterStopMaxMs"].toDouble())
-              << ", " << s["stops"].toArray().size() << " stops";
-        if (s["stopsTimedOut"].toInt() > 0)
-            out() << ", " << s["stopsTimedOut"].toInt() << " not sharp within 10 s";
-        out() << "); " << fmt(s["seconds"].toDouble()) << " s, " << fmt(s["pagesPerSecond"].toDouble(), 0)
-              << " pages/s\n";
-        out() << "                            without drawing the window: max " << fmt(s["busyNoDrawMaxMs"].toDouble())
-              << " ms, p99 " << fmt(s["busyNoDrawP99Ms"].toDouble()) << " ms; longest single event "
-              << fmt(s["longestEventMs"].toDouble()) << " ms (event type " << s["longestEvent"].toString() << ")\n";
-    }
+    for (const char *name : {"scroll1", "scroll3"})
+        if (r.contains(name))
+            printScroll(QByteArray(name) == "scroll1" ? "scroll at zoom 1.0" : "scroll at zoom 3.0", r[name].toObject());
     if (r.contains("exportMs")) {
         out() << "  export with one new note  " << fmt(r["exportMs"].toDouble()) << " ms off the UI thread";
         if (r.contains("exportError"))
@@ -519,7 +230,7 @@ void printRun(const QJsonObject &r) {
 QStringList defaultDocuments() {
     QStringList files;
     // Large real documents from Debian packages (installed by `make bench`).
-    for (const char *path : {"/usr/share/R/doc/manual/refman.pdf", "/usr/share/doc/texlive-doc/generic/pgf/pgfmanual.pdf"})
+    for (const char *path : {kRefmanPath, kPgfManualPath})
         if (QFileInfo::exists(QString::fromLatin1(path)))
             files << QString::fromLatin1(path);
     return files;
@@ -534,21 +245,8 @@ QStringList corpusDocuments() {
     return files;
 }
 
-std::optional<QJsonObject> runInChild(const QString &self, const QString &path, double dpr, const QStringList &extra) {
-    QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_SCALE_FACTOR"), QString::number(dpr));
-    if (!env.contains(QStringLiteral("QT_QPA_PLATFORM")))
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    child.setProcessEnvironment(env);
-    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    child.start(self, QStringList{QStringLiteral("--child"), path} + extra);
-    if (!child.waitForFinished(30 * 60 * 1000))
-        return std::nullopt;
-    for (const QByteArray &line : child.readAllStandardOutput().split('\n'))
-        if (line.startsWith(kResultTag))
-            return QJsonDocument::fromJson(line.mid(int(qstrlen(kResultTag)))).object();
-    return std::nullopt;
+std::optional<QJsonObject> runInChild(const QString &path, double dpr, const QStringList &extra) {
+    return runChild(QStringList{QStringLiteral("--child"), path} + extra, dpr);
 }
 
 }  // namespace
@@ -569,20 +267,16 @@ int main(int argc, char *argv[]) {
         const bool noScroll = args.removeAll(QStringLiteral("--no-scroll")) > 0;
         BenchApplication app(argc, argv);
         try {
-            return runChild(args.value(1), !noScroll, frames, stops);
+            return measureDocument(args.value(1), !noScroll, frames, stops);
         } catch (const std::exception &error) {
-            out() << kResultTag
-                  << QJsonDocument(QJsonObject{{"file", QFileInfo(args.value(1)).fileName()},
-                                               {"dpr", app.devicePixelRatio()},
-                                               {"error", QString::fromUtf8(error.what())}})
-                         .toJson(QJsonDocument::Compact)
-                  << Qt::endl;
+            printResult(QJsonObject{{"file", QFileInfo(args.value(1)).fileName()},
+                                    {"dpr", app.devicePixelRatio()},
+                                    {"error", QString::fromUtf8(error.what())}});
             return 0;
         }
     }
 
     QCoreApplication app(argc, argv);
-    const QString self = QCoreApplication::applicationFilePath();
     const QStringList documents = args.isEmpty() ? defaultDocuments() : args;
     const QList<double> ratios = quick ? QList<double>{1} : QList<double>{1, 2};
     out() << "Viewport " << kViewport.width() << "x" << kViewport.height() << " logical pixels, " << QThread::idealThreadCount()
@@ -594,7 +288,7 @@ int main(int argc, char *argv[]) {
     QStringList extra{QStringLiteral("--frames"), QString::number(frames)};
     for (const QString &document : documents) {
         for (double dpr : ratios) {
-            const auto result = runInChild(self, document, dpr, extra);
+            const auto result = runInChild(document, dpr, extra);
             if (result)
                 printRun(*result);
             else
@@ -609,7 +303,7 @@ int main(int argc, char *argv[]) {
               << Qt::endl;
         QList<double> viewerToEngine;
         for (const QString &document : corpus) {
-            const auto result = runInChild(self, document, 1, extra + QStringList{QStringLiteral("--no-scroll")});
+            const auto result = runInChild(document, 1, extra + QStringList{QStringLiteral("--no-scroll")});
             if (!result) {
                 out() << "  " << QFileInfo(document).fileName() << ": no result" << Qt::endl;
                 continue;

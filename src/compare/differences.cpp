@@ -162,6 +162,13 @@ void ComparisonDifferences::saveOption(const QString &key, bool on) {
         m_preferences->setString(key, on ? QStringLiteral("true") : QStringLiteral("false"));
 }
 
+void ComparisonDifferences::setComparing(bool on) {
+    if (on == m_comparing)
+        return;
+    m_comparing = on;
+    restart();
+}
+
 void ComparisonDifferences::start(const QString &firstPath, const QString &secondPath) {
     m_firstPath = firstPath;
     m_secondPath = secondPath;
@@ -189,7 +196,7 @@ void ComparisonDifferences::restart() {
     m_current = -1;
     m_model->reset();
     m_error.clear();
-    m_running = !m_firstPath.isEmpty() && !m_secondPath.isEmpty();
+    m_running = m_comparing && !m_firstPath.isEmpty() && !m_secondPath.isEmpty();
     updateMarks();
     Q_EMIT changesChanged();
     Q_EMIT currentChanged();

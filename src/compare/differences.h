@@ -73,6 +73,9 @@ public:
     void setSourceOpener(SourceOpener opener) { m_opener = std::move(opener); }
     // Where the switches are remembered; without one they keep their defaults.
     void setPreferences(std::shared_ptr<PreferenceStore> store);
+    // Off: start() only notes the files and nothing is compared. Not offered in the interface:
+    // the benchmark measures the panes with and without a comparison running beside them.
+    void setComparing(bool on);
 
     // Starts (or restarts) comparing the two files; the changes arrive as they are found.
     void start(const QString &firstPath, const QString &secondPath);
@@ -131,6 +134,7 @@ private:
     bool m_shown = true;
     bool m_panelVisible = false;
     bool m_running = false;
+    bool m_comparing = true;
     QString m_error;
     QString m_firstPath, m_secondPath;
     quint64 m_generation = 0;

@@ -1,0 +1,325 @@
+// Speed and memory of the comparison screen: the real ComparisonPage with its ComparisonScreen and
+// two viewer panes in a 1600×1000 logical-pixel window, the R reference manual against an edited
+// copy (made with qpdf), once with the comparison engine running beside the panes and once without.
+//
+// The parent runs one child per pixel ratio and comparison setting (peak memory is per process;
+// Qt takes the pixel ratio from QT_SCALE_FACTOR) and prints the table.
+// Usage: kelvora_compare_bench [--quick] [--frames N] [first.pdf second.pdf]
+#include "benchcommon.h"
+#include "viewerbench.h"
+
+#include "qmlenvironment.h"
+
+#include "compare/comparetypes.h"
+#include "compare/comparisonscreen.h"
+#include "compare/differences.h"
+#include "home/homeqmltypes.h"
+#include "l10n/appstrings.h"
+#include "pdf/documentviewer.h"
+#include "pdf/documentviewercontroller.h"
+#include "pdf/engine/pdfdocument.h"
+
+#include <QDeadlineTimer>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QQmlComponent>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <memory>
+
+using namespace kelvora;
+using namespace kelvora::bench;
+using pdf::DocumentViewer;
+using pdf::DocumentViewerController;
+using pdf::RenderKey;
+
+namespace {
+
+constexpr QSize kWindow(1600, 1000);  // logical pixels
+
+// A window as the application has it, with nothing in it yet.
+const char *kHarness = R"(
+import QtQuick
+import QtQuick.Controls
+ApplicationWindow {
+    width: 1600; height: 1000; visible: true
+})";
+
+QQuickItem *findItem(QQuickItem *root, const QString &name) {
+    if (!root || root->objectName() == name)
+        return root;
+    for (QQuickItem *child : root->childItems())
+        if (QQuickItem *found = findItem(child, name))
+            return found;
+    return nullptr;
+}
+
+// One ComparisonPage in the window, made as the navigation makes it; deleting it closes it.
+class PageRun {
+public:
+    PageRun(QQmlEngine &engine, QQuickWindow *window, const QString &first, const QString &second, bool comparing) {
+        QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/kelvora/qml/ComparisonPage.qml")));
+        QObject *object = component.beginCreate(engine.rootContext());
+        if (!object)
+            qFatal("cannot create the comparison page: %s", qPrintable(component.errorString()));
+        component.setInitialProperties(object, {{"firstFile", first},
+                                                {"secondFile", second},
+                                                {"firstName", QFileInfo(first).fileName()},
+                                                {"secondName", QFileInfo(second).fileName()}});
+        m_page.reset(qobject_cast<QQuickItem *>(object));
+        m_page->setParentItem(window->contentItem());
+        m_page->setSize(window->contentItem()->size());
+        component.completeCreate();
+        m_screen = m_page->property("screen").value<ComparisonScreen *>();
+        // The documents load off the UI thread, so the comparison has not started yet.
+        m_screen->differences()->setComparing(comparing);
+    }
+
+    ComparisonScreen &screen() { return *m_screen; }
+    DocumentViewerController &first() { return *static_cast<DocumentViewerController *>(m_screen->firstController()); }
+    DocumentViewerController &second() { return *static_cast<DocumentViewerController *>(m_screen->secondController()); }
+    // The panes' viewers exist once the page is laid out.
+    QList<DocumentViewer *> viewers() const {
+        QList<DocumentViewer *> found;
+        for (const char *name : {"firstViewer", "secondViewer"})
+            if (auto *viewer = qobject_cast<DocumentViewer *>(findItem(m_page.get(), QString::fromLatin1(name))))
+                found << viewer;
+        return found;
+    }
+    bool failed() {
+        return first().status() == DocumentViewerController::Status::Failed ||
+               second().status() == DocumentViewerController::Status::Failed;
+    }
+    std::optional<double> waitSharp(const QElapsedTimer &since) {
+        // The viewers are made by the page's loaders after the first layout.
+        QDeadlineTimer deadline(kSharpTimeoutMs);
+        while (viewers().size() < 2 && !deadline.hasExpired())
+            idle(1);
+        return bench::waitSharp(viewers(), since, kSharpTimeoutMs, [this] { return failed(); });
+    }
+    void waitForAnnotations() {
+        QDeadlineTimer deadline(kSharpTimeoutMs);
+        while ((first().annotationsPending() || second().annotationsPending()) && !deadline.hasExpired())
+            idle(10);
+    }
+
+private:
+    std::unique_ptr<QQuickItem> m_page;
+    ComparisonScreen *m_screen = nullptr;
+};
+
+// The screen's sync is fenced for a moment after it moved a pane; the next step waits for that.
+void waitForSyncGuard() { idle(ComparisonScreen::guardWindowMs + 20); }
+
+// Sets the zoom through the screen (both panes), goes to the top, waits until sharp, scrolls.
+ScrollResult scrollAtZoom(PageRun &run, double zoom, int frameBudget, int stops) {
+    run.first().setZoom(zoom);
+    waitForSyncGuard();
+    run.first().scrollToOffset(QPointF(0, 0));
+    QElapsedTimer settle;
+    settle.start();
+    run.waitSharp(settle);
+    waitForSyncGuard();
+    return scriptedScroll(run.first(), run.viewers(), frameBudget, stops);
+}
+
+QList<RenderKey> visibleKeys(const QList<DocumentViewer *> &viewers, int index) {
+    return viewers.size() > index ? viewers[index]->visibleRenderKeys() : QList<RenderKey>();
+}
+
+// One pair at the pixel ratio Qt was started with. Prints one result line.
+int measurePair(const QString &firstPath, const QString &secondPath, bool comparing, int frameBudget, int stops) {
+    QJsonObject result{{"first", QFileInfo(firstPath).fileName()},
+                       {"second", QFileInfo(secondPath).fileName()},
+                       {"dpr", qApp->devicePixelRatio()},
+                       {"comparing", comparing}};
+    testing::QmlEnvironment env;
+    AppStrings::init(&AppLocalizations::Delegate::load(QStringLiteral("en")));
+    registerHomeQmlTypes();
+    registerCompareQmlTypes(&env.snackBars());
+    auto *window = qobject_cast<QQuickWindow *>(env.load(kHarness));
+    if (!window)
+        qFatal("cannot create the window");
+    // The window's first frame is start-up work, not the panes': let it go out first.
+    {
+        QEventLoop loop;
+        QTimer::singleShot(5000, &loop, &QEventLoop::quit);
+        QObject::connect(window, &QQuickWindow::frameSwapped, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+
+    // Warm, as the single-viewer bench starts: the files in the OS cache, the engine's fonts
+    // loaded, the page's QML compiled, and the worker threads with memory to reuse.
+    for (const QString &path : {firstPath, secondPath}) {
+        try {
+            pdf::PdfDocument::open(path)->render(0, 0.25);
+        } catch (const std::exception &) {
+            // The panes report the failure below.
+        }
+    }
+    {
+        PageRun warmUp(env.engine(), window, firstPath, secondPath, false);
+        QElapsedTimer since;
+        since.start();
+        warmUp.waitSharp(since);
+        warmUp.waitForAnnotations();
+    }
+    idle(100);  // the closed page's renders finish and its documents go
+
+    // 1. The page opened to both panes sharp.
+    QElapsedTimer sinceOpen;
+    sinceOpen.start();
+    PageRun run(env.engine(), window, firstPath, secondPath, comparing);
+    const std::optional<double> firstSharp = run.waitSharp(sinceOpen);
+    if (!firstSharp) {
+        result["error"] = run.failed() ? QStringLiteral("load failed") : QStringLiteral("not sharp in time");
+        printResult(result);
+        return 0;
+    }
+    const QList<DocumentViewer *> viewers = run.viewers();
+    result["firstSharpMs"] = *firstSharp;
+    result["pages"] = QJsonArray{run.first().pageCount(), run.second().pageCount()};
+    result["paneSize"] = QJsonArray{viewers[0]->width(), viewers[0]->height()};
+    const QList<RenderKey> firstKeys = visibleKeys(viewers, 0), secondKeys = visibleKeys(viewers, 1);
+    result["firstSharpImages"] = int(firstKeys.size() + secondKeys.size());
+
+    // 2. Page jumps in the left pane; the screen brings the right one along.
+    waitForSyncGuard();
+    QJsonArray jumps;
+    const int pages = run.first().pageCount();
+    for (const int page : {pages * 3 / 4, pages / 4, pages / 2, pages - 1}) {
+        QElapsedTimer sinceJump;
+        sinceJump.start();
+        run.first().goToPage(std::max(1, page));
+        jumps.append(run.waitSharp(sinceJump).value_or(-1));
+        waitForSyncGuard();
+    }
+    result["jumpsMs"] = jumps;
+
+    // 3. Synchronized scrolls at zoom 1.0 and 3.0.
+    result["scroll1"] = scrollJson(scrollAtZoom(run, 1.0, frameBudget, stops));
+    result["scroll3"] = scrollJson(scrollAtZoom(run, 3.0, frameBudget, stops));
+    result["peakMiB"] = peakResidentMiB();
+    const ComparisonDifferences &differences = *run.screen().differences();
+    result["comparisonRunning"] = differences.running();
+    result["changesFound"] = differences.total();
+
+    // 4. The engine alone and mutool on the pages of the first viewport.
+    result["engineFirstMs"] = engineAlone(firstPath, firstKeys) + engineAlone(secondPath, secondKeys);
+    const auto mutoolFirst = mutoolDraw(firstPath, firstKeys), mutoolSecond = mutoolDraw(secondPath, secondKeys);
+    if (mutoolFirst && mutoolSecond)
+        result["mutoolFirstMs"] = *mutoolFirst + *mutoolSecond;
+    printResult(result);
+    return 0;
+}
+
+void printRun(const QJsonObject &r) {
+    const QString head = QStringLiteral("dpr %1, comparison %2").arg(r["dpr"].toDouble()).arg(r["comparing"].toBool() ? "running" : "off");
+    if (r.contains("error")) {
+        out() << head << ": " << r["error"].toString() << Qt::endl;
+        return;
+    }
+    const QJsonArray pages = r["pages"].toArray(), pane = r["paneSize"].toArray();
+    out() << head << ": " << pages[0].toInt() << " / " << pages[1].toInt() << " pages, panes of " << pane[0].toDouble()
+          << "x" << pane[1].toDouble() << " logical pixels\n";
+    const double first = r["firstSharpMs"].toDouble();
+    out() << "  first sharp, both panes   " << fmt(first) << " ms (" << r["firstSharpImages"].toInt()
+          << " images)   engine alone " << fmt(r["engineFirstMs"].toDouble()) << " ms (" << ratio(first, r["engineFirstMs"].toDouble())
+          << ")";
+    if (r.contains("mutoolFirstMs"))
+        out() << "   mutool draw " << fmt(r["mutoolFirstMs"].toDouble()) << " ms (" << ratio(first, r["mutoolFirstMs"].toDouble()) << ")";
+    out() << "\n";
+    QStringList jumps;
+    for (const QJsonValue &ms : r["jumpsMs"].toArray())
+        jumps << fmt(ms.toDouble());
+    out() << "  page jumps until sharp    " << jumps.join(QStringLiteral(", ")) << " ms\n";
+    printScroll(QStringLiteral("scroll at zoom 1.0"), r["scroll1"].toObject());
+    printScroll(QStringLiteral("scroll at zoom 3.0"), r["scroll3"].toObject());
+    out() << "  peak resident memory      " << fmt(r["peakMiB"].toDouble(), 0) << " MiB";
+    if (r["comparing"].toBool())
+        out() << " (comparison " << (r["comparisonRunning"].toBool() ? "still running" : "finished") << ", "
+              << r["changesFound"].toInt() << " changes found)";
+    out() << Qt::endl;
+}
+
+// The summary as a Markdown table, one row per run.
+void printTable(const QList<QJsonObject> &runs) {
+    out() << "\n| pixel ratio, comparison | first sharp, both panes (× engine / × mutool) | page jumps, max | UI busy per frame, zoom 1.0 / 3.0: max, p99 | sharp after stop, median (max), 1.0 / 3.0 | peak memory |\n";
+    out() << "|---|---|---|---|---|---|\n";
+    for (const QJsonObject &r : runs) {
+        if (r.contains("error"))
+            continue;
+        const QJsonObject s1 = r["scroll1"].toObject(), s3 = r["scroll3"].toObject();
+        QList<double> jumps;
+        for (const QJsonValue &ms : r["jumpsMs"].toArray())
+            jumps << ms.toDouble();
+        const double first = r["firstSharpMs"].toDouble();
+        out() << "| " << r["dpr"].toDouble() << ", " << (r["comparing"].toBool() ? "running" : "off") << " | "
+              << fmt(first, 0) << " ms (" << ratio(first, r["engineFirstMs"].toDouble()) << " / "
+              << ratio(first, r["mutoolFirstMs"].toDouble()) << ") | " << fmt(maximum(jumps), 0) << " ms | "
+              << fmt(s1["busyMaxMs"].toDouble()) << ", " << fmt(s1["busyP99Ms"].toDouble()) << " / "
+              << fmt(s3["busyMaxMs"].toDouble()) << ", " << fmt(s3["busyP99Ms"].toDouble()) << " ms | "
+              << fmt(s1["sharpAfterStopMedianMs"].toDouble(), 0) << " (" << fmt(s1["sharpAfterStopMaxMs"].toDouble(), 0)
+              << ") / " << fmt(s3["sharpAfterStopMedianMs"].toDouble(), 0) << " ("
+              << fmt(s3["sharpAfterStopMaxMs"].toDouble(), 0) << ") ms | " << fmt(r["peakMiB"].toDouble(), 0) << " MiB |\n";
+    }
+    out().flush();
+}
+
+}  // namespace
+
+int main(int argc, char *argv[]) {
+    QStringList args;
+    for (int i = 1; i < argc; ++i)
+        args << QString::fromLocal8Bit(argv[i]);
+    const bool quick = args.removeAll(QStringLiteral("--quick")) > 0;
+    int frames = quick ? 240 : 1200;
+    if (const qsizetype at = args.indexOf(QStringLiteral("--frames")); at >= 0 && at + 1 < args.size()) {
+        frames = std::max(10, args[at + 1].toInt());
+        args.remove(at, 2);
+    }
+    const int stops = 8;
+
+    if (args.value(0) == QStringLiteral("--child")) {
+        const bool comparing = args.removeAll(QStringLiteral("--comparing")) > 0;
+        BenchApplication app(argc, argv);
+        return measurePair(args.value(1), args.value(2), comparing, frames, stops);
+    }
+
+    QCoreApplication app(argc, argv);
+    QTemporaryDir dir;
+    QString first = args.value(0), second = args.value(1);
+    if (args.size() < 2) {
+        first = QLatin1String(kRefmanPath);
+        second = writeEditedRefman(dir.path());
+        if (second.isEmpty()) {
+            out() << "Comparison screen: the R reference manual (Debian package r-doc-pdf) or qpdf is missing: skipped"
+                  << Qt::endl;
+            return 0;
+        }
+    }
+    out() << "Comparison screen: " << QFileInfo(first).fileName() << " against " << QFileInfo(second).fileName()
+          << ", window " << kWindow.width() << "x" << kWindow.height() << " logical pixels, "
+          << QThread::idealThreadCount() << " cores, synchronized scroll of the left pane in about " << frames
+          << " frames of " << kFrameMs << " ms with " << stops << " stops" << (quick ? ", quick run" : "") << Qt::endl;
+    QList<QJsonObject> runs;
+    for (const double dpr : quick ? QList<double>{1} : QList<double>{1, 2}) {
+        for (const bool comparing : {true, false}) {
+            QStringList childArgs{QStringLiteral("--child"), first, second, QStringLiteral("--frames"), QString::number(frames)};
+            if (comparing)
+                childArgs << QStringLiteral("--comparing");
+            if (const auto result = runChild(childArgs, dpr)) {
+                printRun(*result);
+                runs << *result;
+            } else {
+                out() << "dpr " << dpr << ", comparison " << (comparing ? "running" : "off") << ": the run gave no result"
+                      << Qt::endl;
+            }
+        }
+    }
+    printTable(runs);
+    return 0;
+}
