@@ -258,17 +258,21 @@ void DocumentViewer::scheduleRenders() {
         return;
     }
     QList<RenderKey> requests;
+    qsizetype visibleCount = 0;
     const QRectF view = viewRect();
     // Visible pages first, then the next screen in the direction of scrolling.
     const QRectF ahead = view.translated(0, m_scrollingUp ? -view.height() : view.height());
-    for (const QRectF &region : {view, ahead})
+    for (const QRectF &region : {view, ahead}) {
         for (const PagePlan &plan : planPages(region))
             for (const QRect &tile : plan.tiles) {
                 const RenderKey key{plan.index, plan.scaleMilli, tile};
                 if (!m_cache.contains(key))
                     requests.append(key);
             }
-    m_queue->setRequests(requests);
+        if (region == view)
+            visibleCount = requests.size();
+    }
+    m_queue->setRequests(requests, visibleCount);
     const bool complete = isRenderComplete();
     if (complete && !m_complete)
         Q_EMIT renderComplete();

@@ -124,7 +124,8 @@ private:
     QString m_source;
     QColor m_background = QColor(0xE0, 0xE0, 0xE0);
     RenderQueue *m_queue;
-    TileCache m_cache;
+    // The window's panes share the render workers and this memory budget.
+    TileCache m_cache{ImageBudget::shared()};
     double m_lastScrollY = 0;
     bool m_scrollingUp = false;
     bool m_complete = false;

@@ -1,65 +1,70 @@
 #include "pdf/renderqueue.h"
 
 #include "pdf/engine/pdfdocument.h"
-#include "platform/threadpriority.h"
-
-#include <QThread>
+#include "pdf/engine/rendercookie.h"
 
 namespace kelvora::pdf {
-namespace {
 
-// Render workers yield the CPU to the UI thread: when they compete for a core, scrolling would
-// otherwise wait for a render to be descheduled.
-void yieldToUiThread() { lowerCurrentThreadPriority(10); }
-
-}  // namespace
-
-RenderQueue::RenderQueue(QObject *parent) : QObject(parent) {
-    // Two panes share the machine with the UI thread; a few workers each is plenty.
-    m_pool.setMaxThreadCount(qBound(2, QThread::idealThreadCount() - 1, 4));
-    m_pool.setThreadPriority(QThread::LowPriority);
+RenderQueue::RenderQueue(QObject *parent, RenderScheduler *scheduler) : QObject(parent), m_scheduler(scheduler) {
+    if (m_scheduler)
+        m_scheduler->attach(this);
 }
 
 RenderQueue::~RenderQueue() {
+    // Renders in progress stop early; the scheduler drops what they still deliver.
+    cancelAll();
+    if (m_scheduler)
+        m_scheduler->detach(this);
+}
+
+void RenderQueue::cancelAll() {
     m_waiting.clear();
+    m_visibleWaiting = 0;
     for (const auto &cookie : std::as_const(m_running))
         cookie->cancel();
-    // Workers post their results to this object: it must outlive them.
-    m_pool.waitForDone();
+    m_running.clear();
 }
 
 void RenderQueue::setDocument(std::shared_ptr<PdfDocument> document) {
-    for (const auto &cookie : std::as_const(m_running))
-        cookie->cancel();
-    // Their results will be dropped; they still occupy workers until they notice.
-    m_staleRunning += m_running.size();
-    m_running.clear();
+    // Renders of the former document still occupy workers until they notice; their results
+    // no longer match a running cookie and are dropped.
+    cancelAll();
     m_document = std::move(document);
-    m_waiting.clear();
     m_failed.clear();
 }
 
-void RenderQueue::setRequests(const QList<RenderKey> &keys) {
+void RenderQueue::setRequests(const QList<RenderKey> &keys, qsizetype visibleCount) {
+    if (visibleCount < 0)
+        visibleCount = keys.size();
     m_waiting.clear();
+    m_visibleWaiting = 0;
     QSet<RenderKey> wanted;
-    for (const RenderKey &key : keys) {
+    for (qsizetype i = 0; i < keys.size(); ++i) {
+        const RenderKey &key = keys[i];
         if (wanted.contains(key) || m_failed.contains(key))
             continue;
         wanted.insert(key);
-        if (!m_running.contains(key))
-            m_waiting.append(key);
+        if (m_running.contains(key))
+            continue;
+        m_waiting.append(key);
+        if (i < visibleCount)
+            ++m_visibleWaiting;
     }
     for (auto it = m_running.cbegin(); it != m_running.cend(); ++it)
         if (!wanted.contains(it.key()))
             it.value()->cancel();
-    startWaiting();
+    if (!m_document) {
+        m_waiting.clear();
+        m_visibleWaiting = 0;
+    }
+    if (m_scheduler)
+        m_scheduler->pump();
 }
 
 void RenderQueue::invalidatePage(int page) {
     for (auto it = m_running.begin(); it != m_running.end();) {
         if (it.key().page == page) {
             it.value()->cancel();
-            ++m_staleRunning;
             it = m_running.erase(it);
         } else {
             ++it;
@@ -69,41 +74,24 @@ void RenderQueue::invalidatePage(int page) {
         it = it->page == page ? m_failed.erase(it) : std::next(it);
 }
 
-void RenderQueue::startWaiting() {
-    while (m_document && !m_waiting.isEmpty() && m_running.size() + m_staleRunning < m_pool.maxThreadCount()) {
-        const RenderKey key = m_waiting.takeFirst();
-        auto cookie = std::make_shared<RenderCookie>();
-        m_running.insert(key, cookie);
-        m_pool.start([this, document = m_document, key, cookie] {
-            yieldToUiThread();
-            QImage image;
-            bool failed = false;
-            try {
-                image = document->render(key.page, key.scale(), key.tile, cookie.get());
-            } catch (const std::exception &) {
-                failed = true;  // a broken page stays blank rather than being retried forever
-            }
-            QMetaObject::invokeMethod(
-                this, [this, key, cookie, image, failed] { finish(key, cookie, image, failed); },
-                Qt::QueuedConnection);
-        });
-    }
+RenderScheduler::Job RenderQueue::takeNext() {
+    RenderScheduler::Job job{m_waiting.takeFirst(), std::make_shared<RenderCookie>(), m_document};
+    if (m_visibleWaiting > 0)
+        --m_visibleWaiting;
+    m_running.insert(job.key, job.cookie);
+    return job;
 }
 
 void RenderQueue::finish(const RenderKey &key, const std::shared_ptr<RenderCookie> &cookie, const QImage &image,
                          bool failed) {
     // A render that setDocument() or invalidatePage() disowned: its result is out of date.
-    if (m_running.value(key) != cookie) {
-        --m_staleRunning;
-        startWaiting();
+    if (m_running.value(key) != cookie)
         return;
-    }
     m_running.remove(key);
     if (failed)
         m_failed.insert(key);
     else if (!image.isNull())
         Q_EMIT imageReady(key, image);
-    startWaiting();
     if (isIdle())
         Q_EMIT idle();
 }

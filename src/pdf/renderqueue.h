@@ -1,13 +1,14 @@
 #pragma once
 
 #include "pdf/renderkey.h"
+#include "pdf/renderscheduler.h"
 
 #include <QHash>
 #include <QImage>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QSet>
-#include <QThreadPool>
 
 #include <memory>
 
@@ -16,18 +17,21 @@ namespace kelvora::pdf {
 class PdfDocument;
 class RenderCookie;
 
-// Renders page images on its own worker threads, in the order asked for. A new request list
-// replaces the waiting one, and renders in progress that are no longer asked for are cancelled.
-// Lives on the UI thread; results arrive there through imageReady.
+// The images one viewer wants rendered, in the order asked for. A new request list replaces
+// the waiting one, and renders in progress that are no longer asked for are cancelled. The
+// workers belong to a RenderScheduler that every viewer of the window shares; it serves the
+// visible images of all viewers before the ones they fetch ahead. Lives on the UI thread;
+// results arrive there through imageReady.
 class RenderQueue : public QObject {
     Q_OBJECT
 public:
-    explicit RenderQueue(QObject *parent = nullptr);
+    explicit RenderQueue(QObject *parent = nullptr, RenderScheduler *scheduler = RenderScheduler::shared());
     ~RenderQueue() override;
 
     void setDocument(std::shared_ptr<PdfDocument> document);
-    // Most wanted first. Keys that failed before are not tried again for this document.
-    void setRequests(const QList<RenderKey> &keys);
+    // Most wanted first; the first `visibleCount` keys are on screen (all of them when negative),
+    // the rest are fetched ahead. Keys that failed before are not tried again for this document.
+    void setRequests(const QList<RenderKey> &keys, qsizetype visibleCount = -1);
     // The page changed: renders of it in progress are cancelled and their results dropped.
     void invalidatePage(int page);
 
@@ -40,17 +44,19 @@ Q_SIGNALS:
     void idle();
 
 private:
-    void startWaiting();
+    friend class RenderScheduler;
+    bool hasWaiting(bool visible) const { return visible ? m_visibleWaiting > 0 : !m_waiting.isEmpty(); }
+    // The next waiting image, now counted as running.
+    RenderScheduler::Job takeNext();
     void finish(const RenderKey &key, const std::shared_ptr<RenderCookie> &cookie, const QImage &image, bool failed);
+    void cancelAll();
 
-    QThreadPool m_pool;
+    QPointer<RenderScheduler> m_scheduler;
     std::shared_ptr<PdfDocument> m_document;
     QList<RenderKey> m_waiting;
+    qsizetype m_visibleWaiting = 0;  // how many of the first waiting keys are on screen
     QHash<RenderKey, std::shared_ptr<RenderCookie>> m_running;
     QSet<RenderKey> m_failed;
-    // Renders whose results will be dropped (of an earlier document or of a changed page): no
-    // longer in m_running, but still occupying workers until they notice.
-    qsizetype m_staleRunning = 0;
 };
 
 }  // namespace kelvora::pdf

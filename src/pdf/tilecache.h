@@ -6,16 +6,54 @@
 #include <QImage>
 #include <QList>
 
+#include <memory>
+
 namespace kelvora::pdf {
 
-// Rendered page images within a memory budget; the least recently used go first.
+class TileCache;
+
+// One memory budget for the page images of several caches: the panes of the window share it,
+// so the window's memory follows one figure whether it shows one document or two. When the
+// caches hold more, the least recently used image of any of them goes first.
+class ImageBudget {
+public:
+    // For the whole window: 128 MB keeps about five screens of both panes at a pixel ratio of 2,
+    // enough to scroll back without re-rendering.
+    static constexpr qint64 kWindowBudget = qint64(128) << 20;
+
+    explicit ImageBudget(qint64 bytes) : m_budget(bytes) {}
+    ImageBudget(const ImageBudget &) = delete;
+    ImageBudget &operator=(const ImageBudget &) = delete;
+
+    // The one the application's viewers share.
+    static std::shared_ptr<ImageBudget> shared();
+
+    qint64 budget() const { return m_budget; }
+    qint64 bytes() const { return m_bytes; }
+
+private:
+    friend class TileCache;
+    quint64 tick() { return ++m_clock; }
+    // Evicts the least recently used images of any cache until the budget holds; the image
+    // used last stays even when it alone is over the budget.
+    void enforce();
+
+    QList<TileCache *> m_caches;
+    qint64 m_budget;
+    qint64 m_bytes = 0;
+    quint64 m_clock = 0;
+};
+
+// Rendered page images of one viewer within a memory budget; the least recently used go first.
 class TileCache {
 public:
-    // Per viewer, and the comparison shows two: 128 MB keeps about ten full screens at a pixel
-    // ratio of 2, enough to scroll back without re-rendering, and both panes well under 400 MB.
-    static constexpr qint64 kDefaultBudget = qint64(128) << 20;
-
-    explicit TileCache(qint64 budgetBytes = kDefaultBudget) : m_budget(budgetBytes) {}
+    // A cache with a budget of its own.
+    explicit TileCache(qint64 budgetBytes = ImageBudget::kWindowBudget);
+    // A cache that shares `budget` with others.
+    explicit TileCache(std::shared_ptr<ImageBudget> budget);
+    ~TileCache();
+    TileCache(const TileCache &) = delete;
+    TileCache &operator=(const TileCache &) = delete;
 
     void insert(const RenderKey &key, const QImage &image);
     // The image, marked as just used; null when absent.
@@ -35,19 +73,22 @@ public:
 
     qint64 bytes() const { return m_bytes; }
     qsizetype size() const { return m_entries.size(); }
+    const ImageBudget &budget() const { return *m_budget; }
 
 private:
+    friend class ImageBudget;
     struct Entry {
         QImage image;
         quint64 lastUse = 0;
         bool stale = false;
     };
-    void evict();
+    // The entry used longest ago; end() when empty.
+    QHash<RenderKey, Entry>::iterator oldest();
+    void erase(QHash<RenderKey, Entry>::iterator it);
 
+    std::shared_ptr<ImageBudget> m_budget;
     QHash<RenderKey, Entry> m_entries;
-    qint64 m_budget;
     qint64 m_bytes = 0;
-    quint64 m_clock = 0;
 };
 
 }  // namespace kelvora::pdf

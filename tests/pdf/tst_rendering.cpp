@@ -1,6 +1,8 @@
-// The viewer's render pipeline without a window: the image cache and the render queue.
+// The viewer's render pipeline without a window: the image cache, the render queue and the
+// workers and memory budget that the panes of a window share.
 #include "pdf/engine/pdfdocument.h"
 #include "pdf/renderqueue.h"
+#include "pdf/renderscheduler.h"
 #include "pdf/tilecache.h"
 #include "support/testpdf.h"
 
@@ -15,6 +17,24 @@ namespace {
 QImage imageOfBytes(qint64 bytes) { return QImage(int(bytes / 4 / 16), 16, QImage::Format_RGB32); }
 
 RenderKey key(int page, int scaleMilli = 1000, QRect tile = QRect(0, 0, 10, 10)) { return {page, scaleMilli, tile}; }
+
+// A small whole-page image of a 100×100 point page.
+RenderKey pageKey(int page) { return {page, 200, QRect(0, 0, 20, 20)}; }
+QList<RenderKey> pageKeys(int from, int to) {
+    QList<RenderKey> keys;
+    for (int page = from; page < to; ++page)
+        keys << pageKey(page);
+    return keys;
+}
+
+// Notes the images of several queues in the order they arrive, as "A3" for page 3 of queue A.
+struct Arrivals {
+    QStringList order;
+    void listen(RenderQueue &queue, QChar name) {
+        QObject::connect(&queue, &RenderQueue::imageReady, &queue,
+                         [this, name](const RenderKey &k) { order << name + QString::number(k.page); });
+    }
+};
 
 }  // namespace
 
@@ -48,6 +68,75 @@ private Q_SLOTS:
         QCOMPARE(cache.nearestOtherScale(7, 1500), 2500);
         QCOMPARE(cache.nearestOtherScale(9, 1000), 0);
         QCOMPARE(cache.imagesAt(7, 500).size(), 1);
+    }
+
+    void onePaneBudgetForTheWholeWindow() {
+        auto budget = std::make_shared<ImageBudget>(4096);
+        TileCache left(budget);
+        auto right = std::make_unique<TileCache>(budget);
+        left.insert(key(0), imageOfBytes(1024));
+        right->insert(key(1), imageOfBytes(1024));
+        left.insert(key(2), imageOfBytes(1024));
+        QVERIFY(!left.take(key(0)).isNull());
+        // Over the budget: the image used longest ago goes, whichever pane holds it.
+        right->insert(key(3), imageOfBytes(2048));
+        QVERIFY(!right->contains(key(1)));
+        QVERIFY(right->contains(key(3)));
+        QVERIFY(left.contains(key(0)) && left.contains(key(2)));
+        QCOMPARE(budget->bytes(), left.bytes() + right->bytes());
+        QVERIFY(budget->bytes() <= 4096);
+        // Then the left pane's images go first, being older than the right's newest.
+        left.insert(key(4), imageOfBytes(2048));
+        QVERIFY(!left.contains(key(2)) && right->contains(key(3)) && left.contains(key(4)));
+        QVERIFY(budget->bytes() <= 4096);
+        // A closed pane gives its share back.
+        right.reset();
+        QCOMPARE(budget->bytes(), left.bytes());
+    }
+
+    // One worker, so the order the images arrive in is the order the scheduler chose.
+    void visibleImagesOfEitherPaneRenderBeforeAnyFetchedAhead() {
+        const auto doc = PdfDocument::openBytes(makePdf(uniformPages(8, 100, 100)));
+        RenderScheduler scheduler(1);
+        RenderQueue left(nullptr, &scheduler), right(nullptr, &scheduler);
+        left.setDocument(doc);
+        right.setDocument(doc);
+        Arrivals arrivals;
+        arrivals.listen(left, u'L');
+        arrivals.listen(right, u'R');
+        // The left pane asks first: its visible page takes the free worker at once.
+        left.setRequests(pageKeys(0, 4), 1);
+        QCOMPARE(scheduler.busyWorkers(), 1);
+        right.setRequests(pageKeys(4, 7), 2);
+        QTRY_VERIFY(left.isIdle() && right.isIdle());
+        // Visible: L0, R4, R5; then what each fetches ahead, the panes taking turns.
+        QCOMPARE(arrivals.order, QStringList({"L0", "R4", "R5", "L1", "R6", "L2", "L3"}));
+        QCOMPARE(scheduler.busyWorkers(), 0);
+    }
+
+    void aScrollingPaneDoesNotStarveTheOther() {
+        const auto doc = PdfDocument::openBytes(makePdf(uniformPages(40, 100, 100)));
+        RenderScheduler scheduler(1);
+        RenderQueue scrolled(nullptr, &scheduler), still(nullptr, &scheduler);
+        scrolled.setDocument(doc);
+        still.setDocument(doc);
+        Arrivals arrivals;
+        arrivals.listen(scrolled, u'S');
+        arrivals.listen(still, u'T');
+        // Every image of the scrolled pane comes with new visible pages, as while scrolling.
+        int top = 0;
+        QObject::connect(&scrolled, &RenderQueue::imageReady, &scrolled, [&] {
+            if (++top < 30)
+                scrolled.setRequests(pageKeys(top, top + 3));
+        });
+        scrolled.setRequests(pageKeys(0, 3));
+        still.setRequests(pageKeys(0, 2));
+        QTRY_VERIFY(still.isIdle());
+        // The still pane's two visible pages got every other worker turn.
+        QCOMPARE(arrivals.order.mid(0, 4), QStringList({"S0", "T0", "S1", "T1"}));
+        // And the scrolled pane reached the end of its scroll.
+        QTRY_VERIFY(scrolled.isIdle());
+        QCOMPARE(arrivals.order.last(), QStringLiteral("S31"));
     }
 
     void queueRendersEveryRequest() {
