@@ -255,7 +255,11 @@ void ComparisonDifferences::apply(quint64 generation, const diff::Update &update
         m_model->rowChanged(m_list.indexOf(c.id));
     if (update.finished) {
         m_running = false;
-        m_comparison.reset();
+        // Joining its threads and freeing the documents it read takes longer than a frame, so
+        // that happens on a worker; a finished comparison calls nothing back any more.
+        // The worker holds the only reference, so the comparison is destroyed there.
+        std::shared_ptr<diff::Comparison> finished = std::move(m_comparison);
+        QThreadPool::globalInstance()->start([finished = std::move(finished)] {});
     }
     if (!update.added.empty() || !update.updated.empty()) {
         updateMarks();
