@@ -370,15 +370,44 @@ void PdfDocument::Impl::continueFrom(fz_context *ctx, const QByteArray &saved) {
     bytes = saved;  // MuPDF reads lazily from these: assigned after the old document is gone
 }
 
-void PdfDocument::Impl::checkIndex(int index) const {
+void PdfDocument::Impl::checkIndex(int index) {
     if (index < 0 || index >= int(sizes.size()))
         throw PdfError(Kind::Other, "page index out of range");
+    ensureGeometry(index);
+}
+
+bool PdfDocument::Impl::readGeometry(fz_context *ctx, int index) {
+    const size_t i = size_t(index);
+    if (known[i].load(std::memory_order_acquire))
+        return true;
+    fz_rect pageBounds;
+    fz_rect box = kFallbackBounds;
+    fz_matrix ctm = fz_concat(fz_scale(1, -1), fz_translate(0, kFallbackBounds.y1));
+    const bool read = boundPage(ctx, doc, index, &pageBounds, &box, &ctm);
+    if (!read || fz_is_empty_rect(pageBounds) || fz_is_infinite_rect(pageBounds))
+        pageBounds = kFallbackBounds;
+    bounds[i] = toQRect(pageBounds);
+    const QSizeF real = bounds[i].size();
+    const double scale = std::min(1.0, kMaxPageSide / std::max(real.width(), real.height()));
+    scales[i] = scale;
+    // Page point → MuPDF units → page space → PDF user space → relative to the box's
+    // lower-left corner.
+    const fz_matrix inverse = fz_invert_matrix(ctm);
+    toUserSpace[i] = QTransform::fromScale(1 / scale, 1 / scale) * QTransform::fromTranslate(pageBounds.x0, pageBounds.y0) *
+                     QTransform(inverse.a, inverse.b, inverse.c, inverse.d, inverse.e, inverse.f) *
+                     QTransform::fromTranslate(-box.x0, -box.y0);
+    sizes[index] = real * scale;
+    known[i].store(true, std::memory_order_release);
+    // Asked once every page was read: a broken page tree may only be noticed, and repaired, then.
+    if (unknownCount.fetch_sub(1) == 1)
+        repaired = pdf_was_repaired(ctx, doc) != 0;
+    return read;
 }
 
 PdfDocument::PdfDocument(std::unique_ptr<Impl> impl) : d(std::move(impl)) {}
 PdfDocument::~PdfDocument() = default;
 
-std::shared_ptr<PdfDocument> PdfDocument::open(const QString &path, const QByteArray &password) {
+std::shared_ptr<PdfDocument> PdfDocument::open(const QString &path, const QByteArray &password, PageSizes sizes) {
     const QFileInfo info(path);
     if (!info.exists())
         throw PdfError(Kind::FileNotFound, "no such file: " + path.toStdString());
@@ -388,10 +417,11 @@ std::shared_ptr<PdfDocument> PdfDocument::open(const QString &path, const QByteA
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         throw PdfError(Kind::FileUnreadable, "cannot read " + path.toStdString() + ": " + file.errorString().toStdString());
-    return openBytes(bytes, password);
+    return openBytes(bytes, password, sizes);
 }
 
-std::shared_ptr<PdfDocument> PdfDocument::openBytes(const QByteArray &bytes, const QByteArray &password) {
+std::shared_ptr<PdfDocument> PdfDocument::openBytes(const QByteArray &bytes, const QByteArray &password,
+                                                    PageSizes pageSizes) {
     if (!looksLikePdf(bytes))
         throw PdfError(Kind::NotPdf, "no PDF header");
 
@@ -423,38 +453,19 @@ std::shared_ptr<PdfDocument> PdfDocument::openBytes(const QByteArray &bytes, con
     if (count <= 0)
         throw PdfError(Kind::Damaged, "document has no pages");
 
-    impl->sizes.reserve(count);
-    impl->bounds.reserve(size_t(count));
-    impl->scales.reserve(size_t(count));
-    int brokenPages = 0;
-    impl->toUserSpace.reserve(size_t(count));
-    for (int i = 0; i < count; ++i) {
-        fz_rect bounds;
-        fz_rect box = kFallbackBounds;
-        fz_matrix ctm = fz_concat(fz_scale(1, -1), fz_translate(0, kFallbackBounds.y1));
-        if (!boundPage(ctx, impl->doc, i, &bounds, &box, &ctm)) {
-            ++brokenPages;
-            bounds = kFallbackBounds;
-        } else if (fz_is_empty_rect(bounds) || fz_is_infinite_rect(bounds)) {
-            bounds = kFallbackBounds;
-        }
-        impl->bounds.push_back(toQRect(bounds));
-        const QSizeF real = impl->bounds.back().size();
-        const double scale = std::min(1.0, kMaxPageSide / std::max(real.width(), real.height()));
-        impl->scales.push_back(scale);
-        // Page point → MuPDF units → page space → PDF user space → relative to the box's
-        // lower-left corner.
-        const fz_matrix inverse = fz_invert_matrix(ctm);
-        impl->toUserSpace.push_back(QTransform::fromScale(1 / scale, 1 / scale) *
-                                    QTransform::fromTranslate(bounds.x0, bounds.y0) *
-                                    QTransform(inverse.a, inverse.b, inverse.c, inverse.d, inverse.e, inverse.f) *
-                                    QTransform::fromTranslate(-box.x0, -box.y0));
-        impl->sizes.append(real * scale);
-    }
-    if (brokenPages == count)
+    impl->sizes.resize(count);
+    impl->bounds.resize(size_t(count));
+    impl->scales.resize(size_t(count), 1.0);
+    impl->toUserSpace.resize(size_t(count));
+    impl->known = std::make_unique<std::atomic<bool>[]>(size_t(count));
+    impl->unknownCount = count;
+    // Reads on until a page could be read, so that a document without a readable page fails here.
+    const int first = pageSizes == PageSizes::All ? count : std::min(count, kFirstPageSizes);
+    int readable = 0;
+    for (int i = 0; i < count && (i < first || readable == 0); ++i)
+        readable += impl->readGeometry(ctx, i) ? 1 : 0;
+    if (readable == 0)
         throw PdfError(Kind::Damaged, "no page of the document can be read");
-    // Asked after loading the pages: a broken page tree may only be noticed, and repaired, then.
-    impl->repaired = pdf_was_repaired(ctx, impl->doc) != 0;
     impl->lists.assign(size_t(count), nullptr);
     impl->lastUse.assign(size_t(count), 0);
     impl->texts.assign(size_t(count), nullptr);
@@ -464,9 +475,17 @@ std::shared_ptr<PdfDocument> PdfDocument::openBytes(const QByteArray &bytes, con
 
 int PdfDocument::pageCount() const { return int(d->sizes.size()); }
 
-QSizeF PdfDocument::pageSize(int index) const { return d->sizes.value(index); }
+QSizeF PdfDocument::pageSize(int index) const {
+    if (index < 0 || index >= pageCount())
+        return {};
+    d->ensureGeometry(index);
+    return d->sizes.at(index);
+}
 
-const QList<QSizeF> &PdfDocument::pageSizes() const { return d->sizes; }
+const QList<QSizeF> &PdfDocument::pageSizes() const {
+    d->ensureAllGeometry();
+    return d->sizes;
+}
 
 bool PdfDocument::wasRepaired() const { return d->repaired; }
 
@@ -548,6 +567,7 @@ QByteArray PdfDocument::saveToBytes() const {
         QStringLiteral("%1%2-XXXXXX.pdf").arg(QLatin1String(kSaveFilePrefix)).arg(QCoreApplication::applicationPid())));
     if (!file.open())
         throw PdfError(Kind::Other, "cannot create a temporary file: " + file.errorString().toStdString());
+    d->ensureAllGeometry();  // tells whether the file had to be repaired
     fz_context *ctx = d->context();
     std::lock_guard lock(d->mutex);
     // An incremental update keeps the original bytes (and any signatures) and is fast on big

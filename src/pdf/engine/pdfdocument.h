@@ -75,8 +75,15 @@ public:
     // Meant to run off the UI thread. A file that needs a password fails with PasswordProtected
     // without one and with WrongPassword with a wrong one. The password is kept in memory only
     // while the document is open (saving needs it) and is never part of an error.
-    static std::shared_ptr<PdfDocument> open(const QString &path, const QByteArray &password = {});
-    static std::shared_ptr<PdfDocument> openBytes(const QByteArray &bytes, const QByteArray &password = {});
+    // How much page geometry opening reads: every page's, or only the first pages', leaving
+    // the rest to readPageSizes() or to the first call that needs a page's size. A viewer of a
+    // long document shows its first page sooner with the latter.
+    enum class PageSizes { All, FirstPages };
+    static constexpr int kFirstPageSizes = 16;
+    static std::shared_ptr<PdfDocument> open(const QString &path, const QByteArray &password = {},
+                                             PageSizes sizes = PageSizes::All);
+    static std::shared_ptr<PdfDocument> openBytes(const QByteArray &bytes, const QByteArray &password = {},
+                                                  PageSizes sizes = PageSizes::All);
 
     ~PdfDocument();
     PdfDocument(const PdfDocument &) = delete;
@@ -84,8 +91,15 @@ public:
 
     int pageCount() const;
     // Size in PDF points as displayed, i.e. with /Rotate applied (90 and 270 swap the sides).
+    // Reads it first when opening left it out.
     QSizeF pageSize(int index) const;
+    // Every page's; reads the ones opening left out first.
     const QList<QSizeF> &pageSizes() const;
+    // Page sizes read after opening with PageSizes::FirstPages (pdfpagesizes.cpp): whether a
+    // page's size is read, and reading the sizes of pages [from, from + count) that are not,
+    // one page at a time under the document lock. Returns how many pages are still unread.
+    bool isPageSizeKnown(int index) const;
+    int readPageSizes(int from, int count);
     // True when MuPDF had to rebuild a broken cross-reference table to open the file.
     bool wasRepaired() const;
 

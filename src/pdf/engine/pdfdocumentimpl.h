@@ -33,7 +33,11 @@ struct PdfDocument::Impl {
     // Page points (displayed, from the top-left corner) to the unrotated PDF user space, y up,
     // relative to the lower-left corner of the page box.
     std::vector<QTransform> toUserSpace;
-    bool repaired = false;
+    // Whose entries in the three tables above are read (pdfpagesizes.cpp); an entry is written
+    // under `mutex` before its flag is set, and read without the lock after the flag was seen.
+    std::unique_ptr<std::atomic<bool>[]> known;
+    std::atomic<int> unknownCount{0};
+    std::atomic<bool> repaired{false};
 
     std::mutex mutex;  // serialises every use of `doc` and of the caches below
     std::atomic<int> rendersWaiting{0};  // renders waiting for `mutex` to build a display list
@@ -77,7 +81,15 @@ struct PdfDocument::Impl {
                        toFz(index, quad.value(2))};
     }
 
-    void checkIndex(int index) const;
+    // Throws for an index out of range; reads the page's geometry when it is not read yet, so
+    // call it without `mutex` held.
+    void checkIndex(int index);
+    // Reads page `index`'s geometry into the tables unless it is read; false for a page whose
+    // size cannot be read (it gets the fallback size). Call with `mutex` held.
+    bool readGeometry(fz_context *ctx, int index);
+    // The same, taking `mutex` only when the page is not read yet.
+    void ensureGeometry(int index);
+    void ensureAllGeometry();
     // Makes an incrementally saved output the document's new original. Call with `mutex` held.
     void continueFrom(fz_context *ctx, const QByteArray &saved);
 };

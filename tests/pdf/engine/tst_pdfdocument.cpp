@@ -67,6 +67,27 @@ private Q_SLOTS:
         QVERIFY(!doc->wasRepaired());
     }
 
+    void sizesLeftOutAtOpeningAreReadLater() {
+        QList<TestPage> pages;
+        for (int i = 0; i < 40; ++i)
+            pages.append(i % 3 ? TestPage{595, 842, 0, {}} : TestPage{300, 200, 90, {}});
+        const auto doc = PdfDocument::openBytes(makePdf(pages), {}, PdfDocument::PageSizes::FirstPages);
+        QCOMPARE(doc->pageCount(), 40);
+        QVERIFY(doc->isPageSizeKnown(PdfDocument::kFirstPageSizes - 1));
+        QVERIFY(!doc->isPageSizeKnown(PdfDocument::kFirstPageSizes));
+        // Whatever needs a page's size reads it first.
+        QCOMPARE(doc->pageSize(30), QSizeF(200, 300));
+        QVERIFY(doc->isPageSizeKnown(30));
+        QCOMPARE(doc->userSpaceTransform(35).map(QPointF(0, 0)), QPointF(0, 842));
+        QCOMPARE(doc->render(37, 0.5).size(), QSize(298, 421));
+        // Chunks read what is still missing and tell how much is left.
+        QCOMPARE(doc->readPageSizes(PdfDocument::kFirstPageSizes, 10), 40 - PdfDocument::kFirstPageSizes - 3 - 10);
+        QCOMPARE(doc->readPageSizes(0, 1000), 0);
+        for (int i = 0; i < 40; ++i)
+            QCOMPARE(doc->pageSize(i), i % 3 ? QSizeF(595, 842) : QSizeF(200, 300));
+        QVERIFY(!doc->wasRepaired());
+    }
+
     void openFailures_data() {
         QTest::addColumn<QByteArray>("bytes");  // empty: the file does not exist
         QTest::addColumn<PdfError::Kind>("kind");
