@@ -238,7 +238,8 @@ QJsonObject keyJson(const RenderKey &key) {
 double engineAlone(const QString &path, const QList<RenderKey> &keys) {
     QElapsedTimer timer;
     timer.start();
-    auto document = pdf::PdfDocument::open(path);
+    // Opened as the viewer opens it: the first pages' sizes only.
+    auto document = pdf::PdfDocument::open(path, {}, pdf::PdfDocument::PageSizes::FirstPages);
     for (const RenderKey &key : keys)
         document->render(key.page, key.scale(), key.tile);
     return timer.nsecsElapsed() / 1e6;

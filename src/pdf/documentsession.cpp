@@ -73,7 +73,8 @@ void DocumentSession::start(const QString &path, const QByteArray &password) {
         // Taken before reading: a change that slips in between makes the next opening read anew.
         ticket->stamp = fileStamp(path);
         try {
-            ticket->document = PdfDocument::open(path, password);
+            // The viewer lays out the first pages at once and reads the other sizes after.
+            ticket->document = PdfDocument::open(path, password, PdfDocument::PageSizes::FirstPages);
         } catch (const PdfError &error) {
             ticket->errorText = error.shortText();
             ticket->errorKind = error.kind();

@@ -143,12 +143,13 @@ void DocumentViewerController::finishLoad() {
             });
     m_document = m_session->document();
     m_search->setDocument(m_document);
-    m_layout.setPageSizes(m_document->pageSizes());
+    m_layout.setPageSizes(layoutPageSizes());
     m_scroll = {};
     m_pinnedPage.reset();
     m_currentPage = 1;
     // The list is incomplete from the first moment anyone hears of the document.
     readAnnotations();
+    readPageSizes();
     setStatus(Status::Ready);
     Q_EMIT currentPageChanged();
     Q_EMIT documentChanged();
@@ -245,6 +246,89 @@ void DocumentViewerController::readAnnotations() {
     watcher->setFuture(future);
 }
 
+void DocumentViewerController::readPageSizes() {
+    m_sizesPending = true;
+    const quint64 generation = m_loadGeneration;
+    // Chunk by chunk through a weak reference: a document released or replaced meanwhile is
+    // freed at once and the read stops.
+    QFuture<int> future = QtConcurrent::run([weak = std::weak_ptr<PdfDocument>(m_document)](QPromise<int> &promise) {
+        constexpr int kChunk = 256;
+        for (int from = 0; !promise.isCanceled(); from += kChunk) {
+            const std::shared_ptr<PdfDocument> document = weak.lock();
+            if (!document || from >= document->pageCount())
+                break;
+            try {
+                const int unread = document->readPageSizes(from, kChunk);
+                promise.addResult(from + kChunk);
+                if (unread == 0)
+                    break;
+            } catch (const std::exception &error) {
+                qCWarning(lcViewer) << "cannot read the page sizes:" << error.what();
+                break;
+            }
+        }
+    });
+    auto *watcher = new QFutureWatcher<int>(this);
+    connect(watcher, &QFutureWatcherBase::resultsReadyAt, this, [this, generation] {
+        if (generation == m_loadGeneration)
+            applyPageSizes();
+    });
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, generation] {
+        watcher->deleteLater();
+        if (generation != m_loadGeneration)
+            return;
+        m_sizesPending = false;
+        applyPageSizes();
+    });
+    watcher->setFuture(future);
+}
+
+QList<QSizeF> DocumentViewerController::layoutPageSizes() const {
+    const int count = m_document->pageCount();
+    QList<QSizeF> sizes(count);
+    // What is read now; the background read may add pages while this runs.
+    std::vector<bool> known(static_cast<size_t>(count));
+    std::vector<int> before(size_t(count), -1);  // the nearest read page at or before each
+    int last = -1;
+    for (int i = 0; i < count; ++i) {
+        if (m_document->isPageSizeKnown(i)) {
+            known[size_t(i)] = true;
+            sizes[i] = m_document->pageSize(i);
+            last = i;
+        }
+        before[size_t(i)] = last;
+    }
+    // Opening reads at least one page; an unread page takes its nearest read neighbour's size,
+    // the one before it on a tie.
+    int after = -1;
+    for (int i = count - 1; i >= 0; --i) {
+        if (known[size_t(i)]) {
+            after = i;
+            continue;
+        }
+        const int b = before[size_t(i)];
+        const int nearest = b < 0 ? after : after < 0 || i - b <= after - i ? b : after;
+        if (nearest >= 0)
+            sizes[i] = sizes[nearest];
+    }
+    return sizes;
+}
+
+void DocumentViewerController::applyPageSizes() {
+    if (!m_document)
+        return;
+    const QList<QSizeF> sizes = layoutPageSizes();
+    bool changed = false;
+    for (int i = 0; i < sizes.size() && !changed; ++i)
+        changed = sizes[i] != m_layout.pagePointSize(i);
+    if (!changed)
+        return;
+    // Pages move only out of sight: the reader's page stays where it is on screen.
+    const std::optional<int> pinnedIndex = m_pinnedPage ? std::optional(*m_pinnedPage - 1) : std::nullopt;
+    const QPointF offset = m_layout.setPageSizesKeeping(sizes, m_scroll, pinnedIndex);
+    applyView(zoom(), offset, m_pinnedPage, /*layoutChanged=*/true);
+}
+
 void DocumentViewerController::noteChangedPage(int pageIndex) {
     if (m_annotationsPending)
         m_changedPages.insert(pageIndex);
@@ -338,6 +422,7 @@ void DocumentViewerController::resetDocument() {
         disconnect(m_session.get(), nullptr, this, nullptr);
     m_session.reset();
     m_annotationsPending = false;
+    m_sizesPending = false;
     m_changedPages.clear();
     m_search->setDocument(nullptr);
     m_document.reset();

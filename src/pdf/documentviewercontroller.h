@@ -87,6 +87,9 @@ public:
     int currentPage() const { return m_currentPage; }
     std::shared_ptr<PdfDocument> document() const { return m_document; }
     TextSearch *search() const { return m_search; }
+    // True while the sizes of the pages after the first few are read in the background; until
+    // then each unread page is laid out at the size of its nearest read neighbour.
+    bool pageSizesPending() const { return m_sizesPending; }
     // Scrolls as little as needed, and at least so far, that the current search match is in view.
     void revealSearchMatch();
 
@@ -205,6 +208,11 @@ private:
     // The file's own annotations are read after documentLoaded, so that a long document shows
     // its first page without waiting for every page's annotation list.
     void readAnnotations();
+    // Reads the page sizes that opening left out, chunk by chunk, laying out anew after each.
+    void readPageSizes();
+    void applyPageSizes();
+    // The sizes to lay out with: read ones as they are, unread ones their nearest read page's.
+    QList<QSizeF> layoutPageSizes() const;
     void mergeAnnotations(const QList<PdfAnnotation> &read);
     void noteChangedPage(int pageIndex);
     void setStatus(Status status);
@@ -249,6 +257,7 @@ private:
 
     QList<DocumentAnnotation *> m_annotations;  // held, in page order
     bool m_annotationsPending = false;  // the file's own annotations are being read
+    bool m_sizesPending = false;
     QSet<int> m_changedPages;  // page indices given or stripped of annotations meanwhile
     QList<DocumentAnnotation *> m_retired;  // deleted or of a former document; freed on release()
     ViewerAnnotation *m_selectedAnnotation = nullptr;

@@ -17,6 +17,19 @@ void PageLayout::setPageSizes(const QList<QSizeF> &pointSizes) {
     m_height = m_sizes.isEmpty() ? 0 : y - kGapPoints;
 }
 
+QPointF PageLayout::setPageSizesKeeping(const QList<QSizeF> &pointSizes, QPointF offset, std::optional<int> pinnedPage) {
+    if (pointSizes.size() != m_sizes.size() || m_sizes.isEmpty()) {
+        setPageSizes(pointSizes);
+        return offset;
+    }
+    const double oldScale = scale();
+    const int anchor = pinnedPage ? *pinnedPage : pageIndexAtY(offset.y());
+    const double onScreen = pageRect(anchor).top() - offset.y();
+    setPageSizes(pointSizes);
+    const double top = pageRect(anchor).top();
+    return QPointF(offset.x() * scale() / oldScale, pinnedPage ? top : top - onScreen);
+}
+
 double PageLayout::scale() const {
     if (m_viewportWidth <= 0 || m_widest <= 0)
         return m_zoom;  // not laid out yet: one pixel per point

@@ -4,6 +4,7 @@
 #include <QRectF>
 #include <QSizeF>
 
+#include <optional>
 #include <vector>
 
 namespace kelvora::pdf {
@@ -17,6 +18,10 @@ public:
     static constexpr double kGapPoints = 8;
 
     void setPageSizes(const QList<QSizeF> &pointSizes);
+    // Replaces the page sizes of a layout in use and returns the scroll offset at which the reader
+    // sees what they saw at `offset`: the page at the viewport's top keeps its place on screen,
+    // or `pinnedPage` stays at the top. Only pages out of sight move.
+    QPointF setPageSizesKeeping(const QList<QSizeF> &pointSizes, QPointF offset, std::optional<int> pinnedPage);
     void setViewportWidth(double width) { m_viewportWidth = width; }
     void setZoom(double zoom) { m_zoom = zoom; }
 

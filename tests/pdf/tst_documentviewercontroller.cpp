@@ -48,6 +48,50 @@ private:
 private Q_SLOTS:
     void initTestCase() { QVERIFY(m_dir.isValid()); }
 
+    // Opening reads the first pages' sizes; the rest arrive in the background. Here the pages
+    // read at opening are short and all later ones tall, so the first layout puts every later
+    // page too high, and the reader's page must stay put on screen while that is corrected.
+    void layoutCorrectsItselfAroundTheReader_data() {
+        QTest::addColumn<bool>("jump");
+        QTest::addColumn<int>("page");
+        QTest::newRow("scrolled into unread pages") << false << 500;
+        QTest::newRow("goToPage during the read") << true << 700;
+    }
+    void layoutCorrectsItselfAroundTheReader() {
+        QFETCH(bool, jump);
+        QFETCH(int, page);
+        QList<TestPage> pages = uniformPages(PdfDocument::kFirstPageSizes, 600, 400);
+        pages += uniformPages(1000 - PdfDocument::kFirstPageSizes, 600, 900);
+        DocumentViewerController controller;
+        controller.setViewportSize({600, 400});
+        double onScreen = 0, firstTop = 0;
+        QList<double> seen;  // where the page's top is on screen after every change of the view
+        connect(&controller, &ViewerController::documentLoaded, this, [&](int count) {
+            // The count, the layout and goToPage work before the sizes are read: the results
+            // of the background read are handed over only after this returns.
+            QCOMPARE(count, 1000);
+            QVERIFY(controller.pageSizesPending());
+            if (jump)
+                controller.goToPage(page);
+            else
+                controller.scrollToOffset({0, controller.pageRect(page).top() + 100});
+            firstTop = controller.pageRect(page).top();
+            onScreen = firstTop - controller.scrollOffset().y();
+            connect(&controller, &DocumentViewerController::viewChanged, this,
+                    [&] { seen << controller.pageRect(page).top() - controller.scrollOffset().y(); });
+        });
+        controller.load(writeFile(QStringLiteral("shortThenTall%1.pdf").arg(page), makePdf(pages)));
+        QTRY_VERIFY_WITH_TIMEOUT(controller.status() == DocumentViewerController::Status::Ready &&
+                                     !controller.pageSizesPending(),
+                                 30000);
+        QVERIFY(controller.pageRect(page).top() > firstTop + 1000);  // the sizes did arrive later
+        QVERIFY(!seen.isEmpty());
+        for (double y : std::as_const(seen))
+            QVERIFY2(std::abs(y - onScreen) < 1e-6, qPrintable(QStringLiteral("%1 instead of %2").arg(y).arg(onScreen)));
+        QCOMPARE(controller.currentPage(), page);
+        QCOMPARE(controller.pageRect(page).height(), 900.0);
+    }
+
     void loadReportsPageCount() {
         DocumentViewerController controller;
         QSignalSpy loadedSpy(&controller, &ViewerController::documentLoaded);
