@@ -47,6 +47,9 @@ public:
         m_viewer.setSize(QSizeF(kViewport));
         m_viewer.setController(&m_controller);
         QObject::connect(&m_controller, &ViewerController::annotationsChanged, [this] { m_annotationsListed = true; });
+        // Nobody types a password here: a protected file is reported as failing to load.
+        QObject::connect(&m_controller, &DocumentViewerController::passwordRequested,
+                         [](PasswordRequest *request) { request->cancel(); });
         m_window.show();
         // The window's first frame is start-up work, not the viewer's: let it go out first.
         QEventLoop loop;
@@ -66,7 +69,7 @@ public:
         QObject::connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
         QObject::connect(&m_controller, &ViewerController::annotationsChanged, &loop, &QEventLoop::quit);
         deadline.start(kSharpTimeoutMs);
-        if (!m_annotationsListed)
+        if (!m_annotationsListed && m_controller.status() != DocumentViewerController::Status::Failed)
             loop.exec();
     }
 
