@@ -4,7 +4,9 @@
 #include "pdf/engine/pdfdocumentimpl.h"
 
 #include <algorithm>
+#include <chrono>
 #include <mutex>
+#include <thread>
 
 namespace kelvora::pdf {
 
@@ -32,10 +34,13 @@ bool PdfDocument::isPageSizeKnown(int index) const {
 int PdfDocument::readPageSizes(int from, int count) {
     const int end = std::min(pageCount(), from + std::max(0, count));
     fz_context *ctx = d->context();
-    // A page at a time, so renders waiting for the document lock get it in between.
+    // A page at a time, and renders waiting for the document lock go first: a loop that takes
+    // the lock again at once would keep the page on screen waiting.
     for (int i = std::max(0, from); i < end; ++i) {
         if (d->known[size_t(i)].load(std::memory_order_acquire))
             continue;
+        while (d->rendersWaiting.load() > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         std::lock_guard lock(d->mutex);
         d->readGeometry(ctx, i);
     }
