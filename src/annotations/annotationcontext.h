@@ -1,6 +1,7 @@
 #pragma once
 
 #include "pdf/viewercontroller.h"
+#include "platform/snackbarhost.h"
 
 #include <QPointer>
 #include <QString>
@@ -8,8 +9,6 @@
 #include <optional>
 
 namespace kelvora {
-
-class SnackBarHost;
 
 // What the annotation dialogs need of the comparison screen, without depending on it.
 class AnnotationContext {
@@ -20,7 +19,8 @@ public:
     virtual pdf::ViewerController &secondViewer() = 0;
     virtual QString firstDocumentName() const = 0;
     virtual QString secondDocumentName() const = 0;
-    virtual SnackBarHost &snackBarHost() = 0;
+    // Shows a snack bar; a context without a host shows nothing.
+    virtual void showMessage(const SnackBarHost::Message &message) = 0;
 
     // The pending text selection (all three set together) and its clearing.
     virtual std::optional<QString> pendingText() const = 0;

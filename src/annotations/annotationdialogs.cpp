@@ -2,7 +2,6 @@
 
 #include "l10n/appstrings.h"
 #include "platform/icons.h"
-#include "platform/snackbarhost.h"
 
 namespace kelvora {
 
@@ -90,8 +89,7 @@ void SaveAnnotationDialogState::save() {
     const QString key = markupTypeKey(m_type);  // the fixed key, not the localised label
     m_context.clearPendingSelection();
     Q_EMIT closeRequested();
-    m_context.snackBarHost().show({AppStrings::text("markupSaved", {{"type", key}}), kGreen, 2000,
-                                   IconTable::checkCircle()});
+    m_context.showMessage({AppStrings::text("markupSaved", {{"type", key}}), kGreen, 2000, IconTable::checkCircle()});
 }
 
 // ---- recolouring the selected annotation ----
@@ -139,7 +137,7 @@ void EditAnnotationDialogState::save() {
         annotation->setColor(m_editColor);
     m_context.clearSelectedAnnotation();
     Q_EMIT closeRequested();
-    m_context.snackBarHost().show({AppStrings::annotationEdited(), kGreen, 4000});
+    m_context.showMessage({AppStrings::annotationEdited(), kGreen, 4000});
 }
 
 // ---- clearing ----
@@ -218,7 +216,7 @@ void ClearAnnotationsDialogState::clearBoth() {
 
 void ClearAnnotationsDialogState::finish(AnnotationContext &context, const QString &message) {
     context.annotationsCleared();
-    context.snackBarHost().show({message, kGreen, 4000});
+    context.showMessage({message, kGreen, 4000});
 }
 
 }  // namespace kelvora

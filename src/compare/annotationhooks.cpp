@@ -131,9 +131,8 @@ void ComparisonScreen::addCommentToDocument(const QColor &colour, pdf::ViewerCon
                     (firstPane ? m_first : m_second)->deleteAnnotation(early);
                     rebuild();
                 }
-                if (m_snackBars)
-                    m_snackBars->show({AppStrings::text("errorAddingComment", {{QStringLiteral("error"), error}}),
-                                       kCommentFailure, 5000, IconTable::errorOutline(), false, true});
+                showMessage({AppStrings::text("errorAddingComment", {{QStringLiteral("error"), error}}), kCommentFailure,
+                             5000, IconTable::errorOutline(), false, true});
             });
     });
 }

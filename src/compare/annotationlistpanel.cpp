@@ -82,7 +82,7 @@ void AnnotationListPanel::goToAnnotation(int index) {
         return;
     const int page = entry.annotation->pageNumber();
     entry.controller->goToPage(page);
-    m_screen->showMessage(AppStrings::text("navigatedToPage", {{QStringLiteral("page"), page}}), kBlue, 1000);
+    m_screen->showMessage({AppStrings::text("navigatedToPage", {{QStringLiteral("page"), page}}), kBlue, 1000});
 }
 
 void AnnotationListPanel::requestDelete(int index) {
@@ -106,7 +106,7 @@ void AnnotationListPanel::confirmDelete() {
     if (entry.annotation)
         entry.controller->deleteAnnotation(entry.annotation);
     m_screen->rebuild();
-    m_screen->showMessage(AppStrings::annotationDeleted(), kGreen, 2000);
+    m_screen->showMessage({AppStrings::annotationDeleted(), kGreen, 2000});
 }
 
 void AnnotationListPanel::cancelDelete() {

@@ -330,21 +330,13 @@ void ComparisonScreen::onLoadFailed(bool first, pdf::LoadFailure reason) {
     const QString key = loadFailureKey(reason);
     (first ? m_firstLoadFailure : m_secondLoadFailure) = key;
     Q_EMIT changed();
-    showMessage(AppStrings::text("errorLoadingPdf", {{QStringLiteral("error"), AppStrings::text(key.toLatin1().constData())}}),
-                kRed, 4000);
+    showMessage({AppStrings::text("errorLoadingPdf", {{QStringLiteral("error"), AppStrings::text(key.toLatin1().constData())}}),
+                 kRed, 4000});
 }
 
-void ComparisonScreen::showMessage(const QString &text, const QColor &background, int durationMs,
-                                   const QString &icon, bool progress) const {
-    if (!m_snackBars)
-        return;
-    SnackBarHost::Message message;
-    message.text = text;
-    message.background = background;
-    message.durationMs = durationMs;
-    message.icon = icon;
-    message.progress = progress;
-    m_snackBars->show(message);
+void ComparisonScreen::showMessage(const SnackBarHost::Message &message) {
+    if (m_snackBars)
+        m_snackBars->show(message);
 }
 
 // ---- pointer input and layout ----
@@ -386,7 +378,7 @@ void ComparisonScreen::equalizePanels() {
     m_secondPaneShare = 1.0;
     Q_EMIT sharesChanged();
     rememberLayout();
-    showMessage(AppStrings::panelsEqualized(), kGreen, 1000);
+    showMessage({AppStrings::panelsEqualized(), kGreen, 1000});
 }
 
 int ComparisonScreen::firstPaneWeight() const {

@@ -246,7 +246,6 @@ public:
     pdf::ViewerController &secondViewer() override { return *m_second; }
     QString firstDocumentName() const override { return m_firstName; }
     QString secondDocumentName() const override { return m_secondName; }
-    SnackBarHost &snackBarHost() override { return *m_snackBars; }
     std::optional<QString> pendingText() const override { return m_pendingSelectionText; }
     std::optional<QString> pendingSource() const override { return m_pendingSelectionSource; }
     std::optional<int> pendingPage() const override { return m_pendingSelectionPage; }
@@ -255,8 +254,7 @@ public:
     // The lists changed: the annotation panel reads them again.
     void annotationsCleared() override { rebuild(); }
     // Shows a message through the host, if the screen has one.
-    void showMessage(const QString &text, const QColor &background, int durationMs, const QString &icon = {},
-                     bool progress = false) const;
+    void showMessage(const SnackBarHost::Message &message) override;
 
 Q_SIGNALS:
     void inputsChanged();

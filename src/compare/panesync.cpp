@@ -136,8 +136,7 @@ void ComparisonScreen::syncScroll(QPointF offset, bool fromFirst) {
 
 void ComparisonScreen::showToggleMessage(bool on, const QString &onText, const QString &offText,
                                          const QColor &onColour) {
-    showMessage(on ? onText : offText, on ? onColour : kOrange, 2000,
-                on ? IconTable::checkCircle() : IconTable::cancel());
+    showMessage({on ? onText : offText, on ? onColour : kOrange, 2000, on ? IconTable::checkCircle() : IconTable::cancel()});
 }
 
 void ComparisonScreen::toggleScrollSync() {

@@ -132,13 +132,13 @@ private:
 
     void succeed() {
         if (m_screen && m_screen->isShown())
-            m_screen->showMessage(AppStrings::annotationsSavedToPdf(), kGreen, 3000, IconTable::checkCircle());
+            m_screen->showMessage({AppStrings::annotationsSavedToPdf(), kGreen, 3000, IconTable::checkCircle()});
         end(true);
     }
 
     void fail(const QString &error) {
         if (m_screen && m_screen->isShown())
-            m_screen->showMessage(AppStrings::text("errorPrefix", {{QStringLiteral("error"), error}}), kRed, 3000);
+            m_screen->showMessage({AppStrings::text("errorPrefix", {{QStringLiteral("error"), error}}), kRed, 3000});
         end(false);
     }
 
@@ -198,7 +198,7 @@ void ComparisonScreen::requestLeave() {
 }
 
 void ComparisonScreen::saveAnnotatedDocuments(std::function<void(bool)> finished) {
-    showMessage(AppStrings::savingAnnotations(), QColor(), 2000, {}, true);
+    showMessage({AppStrings::savingAnnotations(), QColor(), 2000, {}, true});
     // Both exports are asked for at once, so that a screen closed meanwhile still has its save
     // finished. One file shown in both panes is one document: it is exported and written once.
     QList<SaveRun::Target> targets;

@@ -27,7 +27,7 @@ struct Context : AnnotationContext {
     pdf::ViewerController &secondViewer() override { return second; }
     QString firstDocumentName() const override { return "Vertrag_2024_final_v3.pdf"; }
     QString secondDocumentName() const override { return "Vertrag_2025_entwurf.pdf"; }
-    SnackBarHost &snackBarHost() override { return *snacks; }
+    void showMessage(const SnackBarHost::Message &message) override { snacks->show(message); }
     std::optional<QString> pendingText() const override {
         return QString("The parties agree that the term of this agreement shall be extended by twelve months unless "
                        "either party gives written notice of termination no later than ninety days before the end.");

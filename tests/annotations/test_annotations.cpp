@@ -29,7 +29,7 @@ struct FakeContext : AnnotationContext {
     pdf::ViewerController &secondViewer() override { return second; }
     QString firstDocumentName() const override { return "a.pdf"; }
     QString secondDocumentName() const override { return "b.pdf"; }
-    SnackBarHost &snackBarHost() override { return snacks; }
+    void showMessage(const SnackBarHost::Message &message) override { snacks.show(message); }
     std::optional<QString> pendingText() const override { return text; }
     std::optional<QString> pendingSource() const override { return source; }
     std::optional<int> pendingPage() const override { return page; }

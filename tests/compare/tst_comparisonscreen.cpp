@@ -158,6 +158,41 @@ private Q_SLOTS:
         QCOMPARE(editDialog.count(), 1);
     }
 
+    // A screen made without a snack-bar host: the dialogs' confirmations show nothing, and
+    // what they do still happens.
+    void dialogsWorkWithoutASnackBarHost() {
+        FakeViewerController *first = nullptr;
+        ComparisonScreen screen(nullptr, [&first]() -> pdf::ViewerController * {
+            auto *controller = new FakeViewerController;
+            if (!first)
+                first = controller;
+            return controller;
+        });
+        screen.attach();
+        FakeAnnotation note(1, kRed, QStringLiteral("HighlightAnnotation"));
+        first->annotations << &note;
+
+        QSignalSpy saveDialog(&screen, &ComparisonScreen::saveAnnotationDialogRequested);
+        QSignalSpy editDialog(&screen, &ComparisonScreen::editAnnotationDialogRequested);
+        QSignalSpy clearDialog(&screen, &ComparisonScreen::clearAnnotationsDialogRequested);
+        Q_EMIT first->textSelectionChanged(QStringLiteral("x"));
+        screen.openSaveAnnotationDialog();
+        QVERIFY(QMetaObject::invokeMethod(saveDialog.at(0).at(0).value<QObject *>(), "save"));
+        QVERIFY(!screen.pendingSelectionText());
+
+        Q_EMIT first->annotationSelected(&note);
+        screen.openEditAnnotationDialog();
+        QObject *edit = editDialog.at(0).at(0).value<QObject *>();
+        QVERIFY(QMetaObject::invokeMethod(edit, "pickSwatch", Q_ARG(int, 2)));
+        QVERIFY(QMetaObject::invokeMethod(edit, "save"));
+        QVERIFY(note.color() != kRed);
+
+        screen.openClearAnnotationsDialog();
+        QVERIFY(QMetaObject::invokeMethod(clearDialog.at(0).at(0).value<QObject *>(), "clearFirst"));
+        QVERIFY(first->annotations.isEmpty());
+        screen.detach();
+    }
+
     void pointerInput() {
         ScreenFixture f;
         ComparisonScreen &s = *f.screen;
