@@ -425,7 +425,7 @@ QSGNode *DocumentViewer::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *
         QList<std::pair<RenderKey, QImage>> sharp;
         for (const QRect &tile : plan.tiles) {
             const RenderKey key{plan.index, plan.scaleMilli, tile};
-            const QImage image = m_cache.take(key);
+            const QImage image = m_cache.lookup(key);
             if (!image.isNull())
                 sharp.append({key, image});
         }

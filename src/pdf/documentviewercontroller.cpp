@@ -1025,7 +1025,7 @@ QFuture<QByteArray> DocumentViewerController::exportDocument() {
     promise->start();
     QThreadPool::globalInstance()->start([promise, document = m_document] {
         try {
-            promise->addResult(document->saveToBytes());
+            promise->addResult(document->save());
         } catch (...) {
             promise->setException(std::current_exception());
         }

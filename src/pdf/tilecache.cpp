@@ -48,7 +48,7 @@ void TileCache::insert(const RenderKey &key, const QImage &image) {
     m_budget->enforce();
 }
 
-QImage TileCache::take(const RenderKey &key) {
+QImage TileCache::lookup(const RenderKey &key) {
     auto it = m_entries.find(key);
     if (it == m_entries.end())
         return {};

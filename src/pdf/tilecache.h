@@ -57,8 +57,8 @@ public:
 
     void insert(const RenderKey &key, const QImage &image);
     // The image, marked as just used; null when absent.
-    QImage take(const RenderKey &key);
-    // True for a current image; a stale one still draws (take, imagesAt) until it is replaced.
+    QImage lookup(const RenderKey &key);
+    // True for a current image; a stale one still draws (lookup, imagesAt) until it is replaced.
     bool contains(const RenderKey &key) const {
         const auto it = m_entries.constFind(key);
         return it != m_entries.cend() && !it->stale;

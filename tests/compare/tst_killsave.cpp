@@ -54,7 +54,7 @@ std::pair<QByteArray, QByteArray> documents() {
         note.contents = QStringLiteral("note %1").arg(i + 1);
         document->addTextNote(i, note);
     }
-    return {old, document->saveToBytes()};
+    return {old, document->save()};
 }
 
 }  // namespace

@@ -210,7 +210,7 @@ private Q_SLOTS:
             note.rect = QRectF(100, 100, 20, 20);
             source->addTextNote(i, note);
         }
-        const QString a = m_files.write(source->saveToBytes());
+        const QString a = m_files.write(source->save());
         const QString b = m_files.write(twoLinePdf(1));
         // Cleared the moment the document shows: its own annotations are still being read.
         SnackBarHost snackBars;

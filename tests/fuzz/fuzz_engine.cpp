@@ -48,7 +48,7 @@ void useDocument(const QByteArray &bytes) {
     } catch (const PdfError &) {
     }
     try {
-        (void)document->saveToBytes();
+        (void)document->save();
     } catch (const PdfError &) {
     }
 }
@@ -70,7 +70,7 @@ void addNote(const QByteArray &bytes) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv) {
-    // saveToBytes names its temporary file through Qt, which wants an application object.
+    // save() names its temporary file through Qt, which wants an application object.
     static QCoreApplication app(*argc, *argv);
     return 0;
 }

@@ -87,7 +87,7 @@ private:
         note.rect = QRectF(20, 20, 20, 20);
         source->addTextNote(0, note);
         source->addMarkup(0, TextMarkup::Squiggly, source->wordAt(0, at(1, 1)).quads, Qt::green);
-        return source->saveToBytes();
+        return source->save();
     }
 
     std::unique_ptr<DocumentViewerController> twoLines() {

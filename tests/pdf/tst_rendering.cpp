@@ -47,7 +47,7 @@ private Q_SLOTS:
         cache.insert(key(0), imageOfBytes(1024));
         cache.insert(key(1), imageOfBytes(1024));
         cache.insert(key(2), imageOfBytes(1024));
-        QVERIFY(!cache.take(key(0)).isNull());  // page 0 is now the most recently used
+        QVERIFY(!cache.lookup(key(0)).isNull());  // page 0 is now the most recently used
         cache.insert(key(3), imageOfBytes(2048));
         QVERIFY(cache.contains(key(0)));
         QVERIFY(!cache.contains(key(1)));

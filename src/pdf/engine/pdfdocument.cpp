@@ -561,7 +561,7 @@ QTransform PdfDocument::userSpaceTransform(int index) const {
     return d->toUserSpace[size_t(index)];
 }
 
-QByteArray PdfDocument::saveToBytes() const {
+QByteArray PdfDocument::save() {
     removeAbandonedSaveFiles();
     QTemporaryFile file(QDir::temp().filePath(
         QStringLiteral("%1%2-XXXXXX.pdf").arg(QLatin1String(kSaveFilePrefix)).arg(QCoreApplication::applicationPid())));

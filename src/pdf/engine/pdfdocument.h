@@ -158,8 +158,10 @@ public:
 
     // The document as PDF bytes: an incremental update of the original bytes when possible,
     // a full rewrite when the file had to be repaired. A password-protected document stays
-    // protected by the same password; when that cannot be done, saving fails.
-    QByteArray saveToBytes() const;
+    // protected by the same password; when that cannot be done, saving fails. After an
+    // incremental update the saved bytes become the document's original, so the next save
+    // appends to them.
+    QByteArray save();
 
     // Engine-internal (pdfdocumentimpl.h); public only so the engine's helpers can name it.
     struct Impl;

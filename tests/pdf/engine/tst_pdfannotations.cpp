@@ -178,7 +178,7 @@ private Q_SLOTS:
         QCOMPARE(doc->annotations(0).size(), 1);
         QCOMPARE(doc->annotations(1).size(), 0);
 
-        const QByteArray saved = doc->saveToBytes();
+        const QByteArray saved = doc->save();
         const auto reopened = PdfDocument::openBytes(saved);
         const QList<PdfAnnotation> all = reopened->allAnnotations();
         QCOMPARE(all.size(), 1);
@@ -207,14 +207,14 @@ private Q_SLOTS:
         const auto doc = twoLineDocument();
         const PdfAnnotation first = doc->addMarkup(0, TextMarkup::Highlight, doc->selectText(0, at(0, 4, 0.2), at(0, 8, 0.8)).quads, Qt::yellow);
         const PdfAnnotation second = doc->addMarkup(0, TextMarkup::Underline, doc->wordAt(0, at(1, 11)).quads, Qt::green);
-        const QByteArray once = doc->saveToBytes();
+        const QByteArray once = doc->save();
         QCOMPARE(PdfDocument::openBytes(once)->allAnnotations().size(), 2);
 
         QVERIFY(doc->setAnnotationColor(0, second.id, QColor(0x21, 0x96, 0xF3)));
         QVERIFY(doc->deleteAnnotation(0, first.id));
         QVERIFY(!doc->deleteAnnotation(0, first.id));  // gone already
         QVERIFY(!doc->setAnnotationColor(0, first.id, Qt::red));
-        const QByteArray twice = doc->saveToBytes();
+        const QByteArray twice = doc->save();
         QVERIFY(twice.startsWith(makePdf({TestPage{612, 792, 0, twoLineContent()}})));  // still incremental
         const QList<PdfAnnotation> after = PdfDocument::openBytes(twice)->allAnnotations();
         QCOMPARE(after.size(), 1);
@@ -283,7 +283,7 @@ private Q_SLOTS:
         const PdfAnnotation added = doc->addTextNote(0, note);
         QCOMPARE(added.subtype, QString("Text"));
         QVERIFY(sameColor(added.color, Qt::blue));
-        const QByteArray saved = doc->saveToBytes();
+        const QByteArray saved = doc->save();
         const QList<PdfAnnotation> listed = PdfDocument::openBytes(saved)->allAnnotations();
         QCOMPARE(listed.size(), 1);
         QCOMPARE(listed[0].id, added.id);
@@ -332,7 +332,7 @@ private Q_SLOTS:
         const QList<PdfAnnotation> before = doc->allAnnotations();
         if (path.contains("annotations"))
             QVERIFY2(!before.isEmpty(), "the annotated sample lists no annotations");
-        const QList<PdfAnnotation> after = PdfDocument::openBytes(doc->saveToBytes())->allAnnotations();
+        const QList<PdfAnnotation> after = PdfDocument::openBytes(doc->save())->allAnnotations();
         QCOMPARE(after.size(), before.size());
         for (qsizetype i = 0; i < before.size(); ++i) {
             QCOMPARE(after[i].id, before[i].id);

@@ -253,9 +253,9 @@ private Q_SLOTS:
         QCOMPARE(mismatches.load(), 0);
     }
 
-    void saveToBytes() {
+    void saveKeepsTheOriginalBytesUnlessRepaired() {
         const QByteArray original = makePdf(uniformPages(3, 300, 400));
-        const QByteArray saved = PdfDocument::openBytes(original)->saveToBytes();
+        const QByteArray saved = PdfDocument::openBytes(original)->save();
         QVERIFY(saved.startsWith(original));  // an incremental update keeps the original bytes
         const auto reopened = PdfDocument::openBytes(saved);
         QCOMPARE(reopened->pageSizes(), QList<QSizeF>(3, QSizeF(300, 400)));
@@ -264,7 +264,7 @@ private Q_SLOTS:
         broken.replace(broken.lastIndexOf("startxref\n") + 10, 3, "999");
         const auto repaired = PdfDocument::openBytes(broken);
         QVERIFY(repaired->wasRepaired());
-        const QByteArray rewritten = repaired->saveToBytes();
+        const QByteArray rewritten = repaired->save();
         QVERIFY(!rewritten.startsWith(broken));
         const auto clean = PdfDocument::openBytes(rewritten);
         QVERIFY(!clean->wasRepaired());
@@ -376,7 +376,7 @@ private Q_SLOTS:
             QVERIFY(file.open(QIODevice::WriteOnly));
             file.write("half a save");
         }
-        PdfDocument::openBytes(makePdf(uniformPages(1)))->saveToBytes();
+        PdfDocument::openBytes(makePdf(uniformPages(1)))->save();
         QVERIFY(!QFile::exists(dead));
         QVERIFY(QFile::exists(mine));
         QVERIFY(QFile::exists(running));

@@ -91,7 +91,7 @@ private Q_SLOTS:
         for (int page : {0, 1}) {
             const TextSelection words = document->pageText(page);
             document->addMarkup(page, TextMarkup::Highlight, words.quads, Qt::yellow);
-            saves << document->saveToBytes();
+            saves << document->save();
         }
         for (const QByteArray &saved : saves) {
             QVERIFY_THROWS_EXCEPTION(PdfError, PdfDocument::openBytes(saved));
