@@ -1,6 +1,7 @@
 #include "pdf/engine/notedocument.h"
 
 #include "pdf/engine/mupdfcontext.h"
+#include "pdf/engine/pdfdocumentimpl.h"
 #include "pdf/engine/textnotewriter.h"
 
 #include <mupdf/pdf.h>
@@ -61,7 +62,7 @@ bool pageBox(fz_context *ctx, pdf_document *doc, int index, fz_rect *box) {
         fz_matrix ctm;
         pdf_page_transform(ctx, page, box, &ctm);  // the unrotated box in PDF space
     }
-    fz_always(ctx) { fz_drop_page(ctx, &page->super); }
+    fz_always(ctx) { engine::dropPage(ctx, page); }
     fz_catch(ctx) { failed = true; }
     return !failed;
 }

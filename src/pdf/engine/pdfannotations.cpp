@@ -158,10 +158,7 @@ int markupType(TextMarkup kind) {
 struct PageHolder {
     fz_context *ctx;
     pdf_page *page = nullptr;
-    ~PageHolder() {
-        if (page)
-            fz_drop_page(ctx, &page->super);
-    }
+    ~PageHolder() { engine::dropPage(ctx, page); }
 };
 
 }  // namespace

@@ -96,6 +96,9 @@ struct PdfDocument::Impl {
 
 namespace engine {
 PdfError caughtError(fz_context *ctx, PdfError::Kind kind);
+// Drops a page that may never have loaded. A pdf_page begins with its fz_page, so the cast
+// needs no member access (which a null page would not allow).
+inline void dropPage(fz_context *ctx, pdf_page *page) { fz_drop_page(ctx, reinterpret_cast<fz_page *>(page)); }
 // Builds the structured text of a page; false (with MuPDF's error caught) on failure.
 bool buildText(fz_context *ctx, pdf_document *doc, int index, fz_stext_page **result);
 }  // namespace engine

@@ -1,6 +1,7 @@
 #include "pdf/engine/textnotewriter.h"
 
 #include "pdf/engine/notedocument.h"
+#include "pdf/engine/pdfdocumentimpl.h"
 
 // Same fz_try rules as in pdfdocument.cpp.
 
@@ -51,7 +52,7 @@ bool addTextNote(fz_context *ctx, pdf_document *doc, int index, const NoteFields
     }
     fz_always(ctx) {
         pdf_drop_annot(ctx, annot);
-        fz_drop_page(ctx, &page->super);
+        dropPage(ctx, page);
     }
     fz_catch(ctx) { failed = true; }
     return !failed;

@@ -296,6 +296,17 @@ private Q_SLOTS:
         QCOMPARE(annot.value("/Name").toString(), QString("/Comment"));
     }
 
+    // A page that cannot be loaded takes no note, and the document stays usable.
+    void noteOnAPageThatCannotBeLoadedFails() {
+        const auto doc = PdfDocument::openBytes(secondPageUnreachable());
+        QCOMPARE(doc->pageCount(), 2);
+        TextNote note;
+        note.rect = QRectF(100, 200, 24, 24);
+        QVERIFY_THROWS_EXCEPTION(PdfError, doc->addTextNote(1, note));
+        QCOMPARE(doc->addTextNote(0, note).subtype, QString("Text"));
+        QCOMPARE(PdfDocument::openBytes(doc->save())->allAnnotations().size(), 1);
+    }
+
     void userSpaceTransformFollowsRotation_data() {
         QTest::addColumn<int>("rotate");
         QTest::addColumn<QPointF>("displayed");

@@ -90,6 +90,31 @@ inline QByteArray makePdf(const QList<TestPage> &pages, const QList<QByteArray> 
     return out;
 }
 
+// Two pages of which only the first can be loaded: the second hangs below a /Pages node that
+// claims no pages (/Count 0), so the page tree has it but a lookup by number never finds it.
+inline QByteArray secondPageUnreachable() {
+    const QList<QByteArray> objects = {
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>",
+        "<< /Type /Pages /Parent 2 0 R /Kids [5 0 R] /Count 0 >>",
+        "<< /Type /Page /Parent 4 0 R /MediaBox [0 0 612 792] >>",
+    };
+    QByteArray out = "%PDF-1.4\n";
+    QList<qsizetype> offsets;
+    for (qsizetype i = 0; i < objects.size(); ++i) {
+        offsets << out.size();
+        out += QByteArray::number(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+    }
+    const qsizetype xref = out.size();
+    out += "xref\n0 " + QByteArray::number(objects.size() + 1) + "\n0000000000 65535 f \n";
+    for (qsizetype offset : offsets)
+        out += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
+    out += "trailer\n<< /Size " + QByteArray::number(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
+           QByteArray::number(xref) + "\n%%EOF\n";
+    return out;
+}
+
 inline QList<TestPage> uniformPages(int count, double width = 612, double height = 792) {
     QList<TestPage> pages;
     for (int i = 0; i < count; ++i)
