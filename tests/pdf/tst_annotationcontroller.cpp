@@ -16,7 +16,9 @@
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include <QFutureWatcher>
+#include <QSemaphore>
+#include <QThread>
+#include <QThreadPool>
 #include <QtTest>
 
 using namespace kelvora::pdf;
@@ -436,8 +438,9 @@ private Q_SLOTS:
         QCOMPARE(annot.value("/Subj").toString(), QString("u:Comment"));
     }
 
-    // A big document exports completely, on a worker while the UI thread goes on; the time and
-    // the UI thread's timer events meanwhile are printed for reference, never asserted.
+    // A big document exports completely, on a worker. The pool's only worker is held busy
+    // while the export is asked for, so an export done on the calling thread would be finished
+    // when exportDocument returns; the export then finishes on a thread other than this one.
     void exportOfALongDocumentRunsOffTheUiThread() {
         QList<TestPage> pages = uniformPages(2000);
         pages[1999].content = twoLineContent();
@@ -447,18 +450,24 @@ private Q_SLOTS:
         QVERIFY(controller->selectWordAt(pageTop + at(0, 11)));
         QVERIFY(controller->markupSelection(MarkupKind::Highlight));
 
-        QElapsedTimer timer;
-        timer.start();
+        QThreadPool *pool = QThreadPool::globalInstance();
+        pool->waitForDone();
+        const int threads = pool->maxThreadCount();
+        pool->setMaxThreadCount(1);
+        QSemaphore release;
+        pool->start([&release] { release.acquire(); });
         QFuture<QByteArray> future = controller->exportDocument();
-        int uiTicks = 0;
-        QTimer ticker;
-        connect(&ticker, &QTimer::timeout, [&] { ++uiTicks; });
-        ticker.start(0);
-        QFutureWatcher<QByteArray> watcher;
-        QSignalSpy finished(&watcher, &QFutureWatcherBase::finished);
-        watcher.setFuture(future);
-        QVERIFY(finished.wait(60000));
-        qInfo("exported 2000 pages in %lld ms; the UI thread ran %d timer events meanwhile", timer.elapsed(), uiTicks);
+        QThread *exporter = nullptr;
+        QFuture<void> recorded = future.then(QtFuture::Launch::Sync, [&](const QByteArray &) {
+            exporter = QThread::currentThread();
+        });
+        const bool finishedEarly = future.isFinished();
+        release.release();
+        recorded.waitForFinished();
+        pool->setMaxThreadCount(threads);
+        QVERIFY(!finishedEarly);
+        QVERIFY(exporter);
+        QVERIFY(exporter != QThread::currentThread());
         const auto reopened = PdfDocument::openBytes(future.result());
         QCOMPARE(reopened->pageCount(), 2000);
         const QList<PdfAnnotation> annotations = reopened->annotations(1999);
