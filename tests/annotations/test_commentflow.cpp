@@ -88,7 +88,9 @@ private Q_SLOTS:
 
         QVERIFY(!QFile::exists(path + ".tmp"));
         QCOMPARE(QProcess::execute("qpdf", {"--check", path}), 0);
-        const auto notes = testing::annotationsByQpdf(path, "/Text");
+        const auto read = testing::annotationsByQpdf(path, "/Text");
+        QVERIFY(read);
+        const QList<QJsonObject> &notes = *read;
         QCOMPARE(notes.size(), 1);
         QCOMPARE(notes[0]["/Rect"].toArray(), (QJsonArray{200, 700, 220, 720}));
         QCOMPARE(notes[0]["/T"].toString(), QString("u:Benutzer"));

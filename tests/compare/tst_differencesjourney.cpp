@@ -81,8 +81,10 @@ private Q_SLOTS:
         QCOMPARE(screen.secondController()->annotationList().size(), 1);  // replaced
         screen.saveAnnotatedDocuments();
         QTRY_COMPARE_WITH_TIMEOUT(snacks.text(), AppStrings::annotationsSavedToPdf(), 20000);
-        const QList<QJsonObject> inFirst = testing::annotationsByQpdf(first);
-        const QList<QJsonObject> inSecond = testing::annotationsByQpdf(second);
+        const auto readFirst = testing::annotationsByQpdf(first);
+        const auto readSecond = testing::annotationsByQpdf(second);
+        QVERIFY(readFirst && readSecond);
+        const QList<QJsonObject> &inFirst = *readFirst, &inSecond = *readSecond;
         QStringList subtypes;
         for (const QJsonObject &o : inFirst)
             subtypes << o["/Subtype"].toString();

@@ -128,15 +128,18 @@ private Q_SLOTS:
 
         // The file holds the recoloured highlight and the note, once each, for any reader.
         QCOMPARE(QProcess::execute("qpdf", {"--check", b}), 0);
-        const auto highlights = testing::annotationsByQpdf(b, "/Highlight");
-        const auto notes = testing::annotationsByQpdf(b, "/Text");
+        const auto readHighlights = testing::annotationsByQpdf(b, "/Highlight");
+        const auto readNotes = testing::annotationsByQpdf(b, "/Text");
+        QVERIFY(readHighlights && readNotes);
+        const QList<QJsonObject> &highlights = *readHighlights, &notes = *readNotes;
         QCOMPARE(highlights.size(), 1);
         QCOMPARE(notes.size(), 1);
         const QJsonArray colour = highlights[0]["/C"].toArray();
         QVERIFY(qAbs(colour[0].toDouble() - 0x18 / 255.0) < 0.01 && qAbs(colour[1].toDouble() - 1) < 0.01 &&
                 qAbs(colour[2].toDouble() - 1) < 0.01);
         QCOMPARE(notes[0]["/Contents"].toString(), QString("u:Check the wording"));
-        QVERIFY(testing::annotationsByQpdf(a).isEmpty());
+        const auto inA = testing::annotationsByQpdf(a);
+        QVERIFY(inA && inA->isEmpty());
 
         // Reopened from the recent list: both annotations are there.
         home.reopenComparison(0);

@@ -56,8 +56,10 @@ private Q_SLOTS:
         file.close();
         QCOMPARE(QProcess::execute("qpdf", {"--check", path}), 0);
 
+        const auto read = kelvora::testing::annotationsByQpdf(path);
+        QVERIFY(read);
         QList<QJsonObject> notes;
-        for (const QJsonObject &annot : kelvora::testing::annotationsByQpdf(path))
+        for (const QJsonObject &annot : *read)
             if (annot["/Subtype"].toString() == "/Text")
                 notes << annot;
         QCOMPARE(notes.size(), 1);
