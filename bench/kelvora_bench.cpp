@@ -9,7 +9,6 @@
 
 #include "pdf/documentviewer.h"
 #include "pdf/documentviewercontroller.h"
-#include "pdf/engine/notedocument.h"
 #include "pdf/engine/pdfdocument.h"
 
 #include <QDir>

@@ -2,27 +2,29 @@
 
 #include "commentdialog.h"
 
-#include "pdf/engine/notedocument.h"
+#include "pdf/engine/pdfdocument.h"
 #include "platform/futures.h"
 
 #include <memory>
-
 #include <stdexcept>
 
 namespace kelvora {
 
 NotedDocument addNoteToBytes(const QByteArray &original, const CommentWrite &request) {
-    auto doc = pdf::NoteDocument::openDocument(original);
-    if (request.page < 1 || request.page > doc->documentPageCount())
+    const auto doc = pdf::PdfDocument::openBytes(original);
+    if (request.page < 1 || request.page > doc->pageCount())
         throw std::runtime_error(request.invalidPageError.toStdString());
-    const auto rect = request.rect ? request.rect : noteRectangle(doc->documentPageSize(request.page), request.point);
+    const int index = request.page - 1;
+    // The displayed page mapped into the unrotated box's space covers the whole box.
+    const QSizeF box = doc->userSpaceTransform(index).mapRect(QRectF(QPointF(), doc->pageSize(index))).size();
+    const auto rect = request.rect ? request.rect : noteRectangle(box, request.point);
     if (!rect)
         throw std::runtime_error("page " + std::to_string(request.page) + " is too small for a note");
 
     const NoteRgb rgb = noteRgb(request.color);
     pdf::StickyNote placed{request.page,    *rect,        request.text, request.author,
                            request.subject, request.when, QColor(rgb.r, rgb.g, rgb.b), request.name};
-    if (!request.name.isEmpty() && doc->hasAnnotationNamed(request.page, request.name))
+    if (!request.name.isEmpty() && doc->hasAnnotationNamed(index, request.name))
         return NotedDocument{original, placed};
     pdf::TextNote note;
     note.rect = *rect;
@@ -32,10 +34,8 @@ NotedDocument addNoteToBytes(const QByteArray &original, const CommentWrite &req
     note.modified = request.when;
     note.red = rgb.r, note.green = rgb.g, note.blue = rgb.b;
     note.name = request.name;
-    doc->addPageAnnotation(request.page, note);
-    NotedDocument result{doc->documentBytes(), placed};
-    doc->closeDocument();
-    return result;
+    doc->addTextNote(index, note);
+    return NotedDocument{doc->save(), placed};
 }
 
 void writeComment(QObject *owner, const CommentWrite &request, const FileUpdater &updater,

@@ -2,7 +2,6 @@
 
 #include "pdf/documentannotation.h"
 #include "pdf/documentsession.h"
-#include "pdf/engine/notedocument.h"
 #include "pdf/engine/pdfdocument.h"
 
 #include <QClipboard>

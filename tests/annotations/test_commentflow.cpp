@@ -3,7 +3,7 @@
 #include "testpdf.h"
 
 #include "annotations/commentflow.h"
-#include "pdf/engine/notedocument.h"
+#include "pdf/engine/pdfdocument.h"
 #include "compare/filereplace.h"
 
 #include <QDeadlineTimer>
@@ -146,9 +146,10 @@ private Q_SLOTS:
         QCOMPARE(readFile(path), once);
         r.name = "note-2";
         QVERIFY(std::holds_alternative<pdf::StickyNote>(run(&owner, r, kReplacing)));
-        QCOMPARE(pdf::NoteDocument::openDocument(readFile(path))->hasAnnotationNamed(1, "note-1"), true);
-        QCOMPARE(pdf::NoteDocument::openDocument(readFile(path))->hasAnnotationNamed(1, "note-2"), true);
-        QCOMPARE(pdf::NoteDocument::openDocument(readFile(path))->hasAnnotationNamed(1, "note-3"), false);
+        const auto written = pdf::PdfDocument::openBytes(readFile(path));
+        QVERIFY(written->hasAnnotationNamed(0, "note-1"));
+        QVERIFY(written->hasAnnotationNamed(0, "note-2"));
+        QVERIFY(!written->hasAnnotationNamed(0, "note-3"));
     }
 
     void aClosedScreenDropsTheRest() {

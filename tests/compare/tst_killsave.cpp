@@ -3,7 +3,6 @@
 // program with --child) replaces a real annotated document again and again through the real
 // write path; the test kills it with SIGKILL at spread-out moments and looks at the file.
 #include "compare/filereplace.h"
-#include "pdf/engine/notedocument.h"
 #include "pdf/engine/pdfdocument.h"
 #include "support/testpdf.h"
 

@@ -5,7 +5,6 @@
 #include "compare/filereplace.h"
 #include "l10n/appstrings.h"
 #include "pdf/documentviewercontroller.h"
-#include "pdf/engine/notedocument.h"
 #include "pdf/engine/pdfdocument.h"
 #include "platform/snackbarhost.h"
 #include "support/testpdf.h"

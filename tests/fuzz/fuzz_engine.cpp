@@ -1,6 +1,5 @@
 // libFuzzer entry point for the PDF engine: everything the app does with a file a user opens,
 // on arbitrary bytes. Built only by `make fuzz` (clang, AddressSanitizer); see tools/fuzz.sh.
-#include "pdf/engine/notedocument.h"
 #include "pdf/engine/pdfdocument.h"
 
 #include <QByteArray>
@@ -53,18 +52,17 @@ void useDocument(const QByteArray &bytes) {
     }
 }
 
+// What a comment does to a file: a fresh document from the bytes, a note, the bytes saved.
 void addNote(const QByteArray &bytes) {
-    const auto document = NoteDocument::openDocument(bytes);
-    if (document->documentPageCount() < 1)
-        return;
-    (void)document->documentPageSize(1);
+    const auto document = PdfDocument::openBytes(bytes);
+    (void)document->userSpaceTransform(0);
     TextNote note;
     note.rect = QRectF(50, 50, 20, 20);
     note.contents = QStringLiteral("note");
     note.name = QStringLiteral("fuzz");
-    document->addPageAnnotation(1, note);
-    (void)document->hasAnnotationNamed(1, note.name);
-    (void)document->documentBytes();
+    (void)document->addTextNote(0, note);
+    (void)document->hasAnnotationNamed(0, note.name);
+    (void)document->save();
 }
 
 }  // namespace

@@ -2,7 +2,6 @@
 // generated PDFs with known text at known places.
 #include "pdf/documentannotation.h"
 #include "pdf/documentviewercontroller.h"
-#include "pdf/engine/notedocument.h"
 #include "pdf/engine/pdfdocument.h"
 #include "support/testpdf.h"
 

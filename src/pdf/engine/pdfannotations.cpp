@@ -1,10 +1,10 @@
 #include "pdf/engine/mupdfcontext.h"
-#include "pdf/engine/notedocument.h"
 #include "pdf/engine/pdfdocument.h"
 #include "pdf/engine/pdfdocumentimpl.h"
-#include "pdf/engine/textnotewriter.h"
 
 #include <chrono>
+#include <cstring>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -32,6 +32,82 @@ struct RawAnnotation {
 bool loadPdfPage(fz_context *ctx, pdf_document *doc, int index, pdf_page **result) {
     bool failed = false;
     fz_try(ctx) { *result = pdf_load_page(ctx, doc, index); }
+    fz_catch(ctx) { failed = true; }
+    return !failed;
+}
+
+// A sticky note's fields as MuPDF takes them, made before the fz_try block.
+struct NoteFields {
+    std::string contents, author, subject, icon, name;
+    fz_rect rect;  // relative to the lower-left corner of the unrotated page box
+    int64_t time = 0;
+    float rgb[3] = {};
+};
+
+NoteFields noteFields(const TextNote &note) {
+    NoteFields fields;
+    fields.contents = note.contents.toStdString();
+    fields.author = note.author.toStdString();
+    fields.subject = note.subject.toStdString();
+    fields.icon = note.iconName.toStdString();
+    fields.name = note.name.toStdString();
+    fields.rect = {float(note.rect.left()), float(note.rect.top()), float(note.rect.right()), float(note.rect.bottom())};
+    fields.time = note.modified.isValid() ? note.modified.toSecsSinceEpoch() : QDateTime::currentSecsSinceEpoch();
+    fields.rgb[0] = note.red / 255.0f;
+    fields.rgb[1] = note.green / 255.0f;
+    fields.rgb[2] = note.blue / 255.0f;
+    return fields;
+}
+
+// Adds the note to page `index`; `objectNumber` receives the new annotation's object number.
+bool addNote(fz_context *ctx, pdf_document *doc, int index, const NoteFields *fields, int *objectNumber) {
+    pdf_page *page = nullptr;
+    pdf_annot *annot = nullptr;
+    bool failed = false;
+    fz_var(page);
+    fz_var(annot);
+    fz_try(ctx) {
+        page = pdf_load_page(ctx, doc, index);
+        fz_rect box;
+        fz_matrix ctm;
+        pdf_page_transform(ctx, page, &box, &ctm);
+        const fz_rect rect = fields->rect;
+        const fz_rect pdfRect = {box.x0 + rect.x0, box.y0 + rect.y0, box.x0 + rect.x1, box.y0 + rect.y1};
+        annot = pdf_create_annot(ctx, page, PDF_ANNOT_TEXT);
+        pdf_obj *obj = pdf_annot_obj(ctx, annot);
+        pdf_set_annot_contents(ctx, annot, fields->contents.c_str());
+        pdf_set_annot_author(ctx, annot, fields->author.c_str());
+        pdf_dict_puts_drop(ctx, obj, "Subj", pdf_new_text_string(ctx, fields->subject.c_str()));
+        pdf_set_annot_modification_date(ctx, annot, fields->time);
+        pdf_set_annot_color(ctx, annot, 3, fields->rgb);
+        pdf_set_annot_icon_name(ctx, annot, fields->icon.c_str());
+        if (!fields->name.empty())
+            pdf_dict_puts_drop(ctx, obj, "NM", pdf_new_text_string(ctx, fields->name.c_str()));
+        pdf_update_annot(ctx, annot);
+        // Building the appearance may change the rectangle; the note keeps the one it was given.
+        pdf_dict_put_rect(ctx, obj, PDF_NAME(Rect), pdfRect);
+        *objectNumber = pdf_to_num(ctx, obj);
+    }
+    fz_always(ctx) {
+        pdf_drop_annot(ctx, annot);
+        engine::dropPage(ctx, page);
+    }
+    fz_catch(ctx) { failed = true; }
+    return !failed;
+}
+
+// Reads the page dictionary's /Annots only, so that it also answers for pages not loaded.
+bool findNamed(fz_context *ctx, pdf_document *doc, int index, const char *name, bool *found) {
+    bool failed = false;
+    fz_try(ctx) {
+        pdf_obj *annots = pdf_dict_get(ctx, pdf_lookup_page_obj(ctx, doc, index), PDF_NAME(Annots));
+        *found = false;
+        const int count = pdf_array_len(ctx, annots);
+        for (int i = 0; i < count && !*found; ++i) {
+            pdf_obj *nm = pdf_dict_gets(ctx, pdf_array_get(ctx, annots, i), "NM");
+            *found = pdf_is_string(ctx, nm) && strcmp(pdf_to_text_string(ctx, nm), name) == 0;
+        }
+    }
     fz_catch(ctx) { failed = true; }
     return !failed;
 }
@@ -244,11 +320,11 @@ PdfAnnotation PdfDocument::addMarkup(int index, TextMarkup kind, const QList<QPo
 
 PdfAnnotation PdfDocument::addTextNote(int index, const TextNote &note) {
     d->checkIndex(index);
-    const engine::NoteFields fields = engine::noteFields(note);
+    const NoteFields fields = noteFields(note);
     fz_context *ctx = d->context();
     std::lock_guard lock(d->mutex);
     int number = 0;
-    if (!engine::addTextNote(ctx, d->doc, index, &fields, &number))
+    if (!addNote(ctx, d->doc, index, &fields, &number))
         throw engine::caughtError(ctx, Kind::Other);
     d->dropPageCaches(ctx, index);
     PageHolder holder{ctx};
@@ -258,6 +334,17 @@ PdfAnnotation PdfDocument::addTextNote(int index, const TextNote &note) {
         if (a.id == number)
             return a;
     throw PdfError(Kind::Other, "the new note cannot be read back");
+}
+
+bool PdfDocument::hasAnnotationNamed(int index, const QString &name) const {
+    d->checkIndex(index);
+    const std::string text = name.toStdString();
+    fz_context *ctx = d->context();
+    std::lock_guard lock(d->mutex);
+    bool found = false;
+    if (!findNamed(ctx, d->doc, index, text.c_str(), &found))
+        throw engine::caughtError(ctx, Kind::Damaged);
+    return found;
 }
 
 bool PdfDocument::setAnnotationColor(int index, int id, const QColor &color) {

@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QColor>
+#include <QDateTime>
 #include <QImage>
 #include <QList>
 #include <QPolygonF>
@@ -16,8 +17,6 @@
 #include <memory>
 
 namespace kelvora::pdf {
-
-struct TextNote;
 
 // Page points: PDF points on the page as displayed (rotation applied), measured from its
 // top-left corner, y down. Every position below is in page points unless it says otherwise.
@@ -54,6 +53,20 @@ struct TextMatch {
 
 // Text markup that can be made from quads.
 enum class TextMarkup { Highlight, Underline, StrikeOut, Squiggly };
+
+// A sticky note (a PDF text annotation) as it is written into a file.
+struct TextNote {
+    // In PDF points, y upwards, relative to the lower-left corner of the page's box (unrotated):
+    // the space userSpaceTransform() maps to. Written to /Rect exactly.
+    QRectF rect;
+    QString contents;
+    QString author;
+    QString subject;
+    QDateTime modified;
+    int red = 255, green = 235, blue = 59;  // 0…255
+    QString iconName = QStringLiteral("Comment");
+    QString name;  // the annotation's unique name (/NM); empty: none
+};
 
 // An annotation of a page as MuPDF lists it (links, popups and form fields are not listed).
 struct PdfAnnotation {
@@ -150,8 +163,9 @@ public:
     QList<PdfAnnotation> annotationsInBackground(int index) const;
     QList<PdfAnnotation> allAnnotations() const;  // page order
     PdfAnnotation addMarkup(int index, TextMarkup kind, const QList<QPolygonF> &quads, const QColor &color);
-    // A sticky note exactly as NoteDocument writes it (the rectangle in TextNote's space).
     PdfAnnotation addTextNote(int index, const TextNote &note);
+    // Whether the page holds an annotation with that unique name (/NM).
+    bool hasAnnotationNamed(int index, const QString &name) const;
     // Both return false when the page holds no annotation with that id.
     bool setAnnotationColor(int index, int id, const QColor &color);
     bool deleteAnnotation(int index, int id);

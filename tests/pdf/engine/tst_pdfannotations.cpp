@@ -1,7 +1,6 @@
 // Structured text, selections and annotations of the engine, checked by reopening saved bytes
 // and with qpdf as an independent reader.
 #include "support/corpus.h"
-#include "pdf/engine/notedocument.h"
 #include "pdf/engine/pdfdocument.h"
 #include "support/testpdf.h"
 
@@ -294,6 +293,55 @@ private Q_SLOTS:
         QCOMPARE(annot.value("/Rect").toArray(), QJsonArray({100, 200, 124, 224}));
         QCOMPARE(annot.value("/Contents").toString(), QString("u:A remark"));
         QCOMPARE(annot.value("/Name").toString(), QString("/Comment"));
+    }
+
+    // A note as a comment writes it into a file: every property as given, on a rotated page in
+    // the unrotated box's space, findable by its unique name, and read so by qpdf.
+    void noteIsWrittenWithExactlyTheGivenProperties() {
+        const auto doc = PdfDocument::openBytes(makePdf({TestPage{612, 792, 0, {}}, TestPage{300, 500, 90, {}}}));
+        // The displayed page mapped into the box's space covers the unrotated box.
+        QCOMPARE(doc->userSpaceTransform(1).mapRect(QRectF(QPointF(), doc->pageSize(1))).size(), QSizeF(300, 500));
+        TextNote note;
+        note.rect = QRectF(QPointF(100, 392), QPointF(120, 412));
+        note.contents = "Prüfen, bitte";
+        note.author = "Benutzer";
+        note.subject = "Kommentar";
+        note.modified = QDateTime(QDate(2026, 3, 5), QTime(14, 7, 9), Qt::UTC);
+        note.red = 0x90, note.green = 0xCA, note.blue = 0xF9;
+        note.name = "note-7";
+        const PdfAnnotation added = doc->addTextNote(1, note);
+        QVERIFY(doc->hasAnnotationNamed(1, "note-7"));
+        QVERIFY(!doc->hasAnnotationNamed(1, "note-8"));
+        QVERIFY(!doc->hasAnnotationNamed(0, "note-7"));
+        const QByteArray written = doc->save();
+        const auto reopened = PdfDocument::openBytes(written);
+        QCOMPARE(reopened->pageCount(), 2);
+        QVERIFY(reopened->hasAnnotationNamed(1, "note-7"));
+
+        const QJsonObject objects = qpdfObjects(written);
+        if (objects.isEmpty())
+            QSKIP("qpdf is not installed; independent check skipped");
+        QVERIFY(!objects.contains("check failed"));
+        const QJsonObject a = objects.value(QStringLiteral("obj:%1 0 R").arg(added.id)).toObject().value("value").toObject();
+        QCOMPARE(a["/Subtype"].toString(), QString("/Text"));
+        QCOMPARE(a["/Rect"].toArray(), (QJsonArray{100, 392, 120, 412}));
+        QCOMPARE(a["/Contents"].toString(), QString("u:Prüfen, bitte"));
+        QCOMPARE(a["/T"].toString(), QString("u:Benutzer"));
+        QCOMPARE(a["/Subj"].toString(), QString("u:Kommentar"));
+        QCOMPARE(a["/NM"].toString(), QString("u:note-7"));
+        QVERIFY2(a["/M"].toString().startsWith("u:D:20260305140709"), qPrintable(a["/M"].toString()));
+        QCOMPARE(a["/Name"].toString(), QString("/Comment"));
+        const QJsonArray c = a["/C"].toArray();
+        QCOMPARE(c.size(), 3);
+        QVERIFY(qAbs(c[0].toDouble() - 0x90 / 255.0) < 1e-3 && qAbs(c[2].toDouble() - 0xF9 / 255.0) < 1e-3);
+    }
+
+    void noteFailuresAreErrors() {
+        QVERIFY_THROWS_EXCEPTION(PdfError, PdfDocument::openBytes("plain text, no PDF"));
+        QVERIFY_THROWS_EXCEPTION(PdfError, PdfDocument::openBytes(QByteArray("%PDF-1.4\n") + QByteArray(200, '\0')));
+        const auto doc = PdfDocument::openBytes(makePdf(uniformPages(1)));
+        QVERIFY_THROWS_EXCEPTION(PdfError, doc->addTextNote(1, TextNote{}));
+        QVERIFY_THROWS_EXCEPTION(PdfError, doc->hasAnnotationNamed(-1, "x"));
     }
 
     // A page that cannot be loaded takes no note, and the document stays usable.
