@@ -2,7 +2,7 @@
 
 #include "annotationlistpanel.h"
 #include "differences.h"
-#include "filereplace.h"
+#include "platform/filereplace.h"
 #include "questiondialog.h"
 
 #include "l10n/appstrings.h"

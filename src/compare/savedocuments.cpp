@@ -1,6 +1,6 @@
 // Writing both documents with their annotations back over their files.
 #include "comparisonscreen.h"
-#include "filereplace.h"
+#include "platform/filereplace.h"
 #include "questiondialog.h"
 
 #include "l10n/appstrings.h"

@@ -7,7 +7,7 @@
 namespace kelvora {
 
 // The count of file writes under way, over the whole app. Writers count themselves in and out
-// from any thread (compare/filereplace.cpp).
+// from any thread (filereplace.cpp).
 int pendingFileWrites();
 void beginFileWrite();
 void endFileWrite();

@@ -4,7 +4,7 @@
 
 #include "annotations/commentflow.h"
 #include "pdf/engine/pdfdocument.h"
-#include "compare/filereplace.h"
+#include "platform/filereplace.h"
 
 #include <QDeadlineTimer>
 #include <QJsonArray>

@@ -2,7 +2,7 @@
 // whatever order comments and saves come in.
 #include "annotations/annotationdialogs.h"
 #include "compare/comparisonscreen.h"
-#include "compare/filereplace.h"
+#include "platform/filereplace.h"
 #include "l10n/appstrings.h"
 #include "pdf/documentviewercontroller.h"
 #include "pdf/engine/pdfdocument.h"

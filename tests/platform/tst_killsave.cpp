@@ -2,7 +2,7 @@
 // and nothing behind that the next save or start would not clear away. A child process (this
 // program with --child) replaces a real annotated document again and again through the real
 // write path; the test kills it with SIGKILL at spread-out moments and looks at the file.
-#include "compare/filereplace.h"
+#include "platform/filereplace.h"
 #include "pdf/engine/pdfdocument.h"
 #include "support/testpdf.h"
 
