@@ -2,12 +2,12 @@
 
 #include "l10n/appstrings.h"
 #include "platform/icons.h"
+#include "platform/statuscolors.h"
 
 namespace kelvora {
 
 namespace {
 
-const QColor kGreen = QColor::fromRgba(0xFF4CAF50);
 const QColor kYellow = QColor::fromRgba(0xFFFFEB3B);
 
 QVariantList toVariantList(const QList<QColor> &colors) {
@@ -89,7 +89,7 @@ void SaveAnnotationDialogState::save() {
     const QString key = markupTypeKey(m_type);  // the fixed key, not the localised label
     m_context.clearPendingSelection();
     Q_EMIT closeRequested();
-    m_context.showMessage({AppStrings::text("markupSaved", {{"type", key}}), kGreen, 2000, IconTable::checkCircle()});
+    m_context.showMessage({AppStrings::text("markupSaved", {{"type", key}}), StatusColors::success(), 2000, IconTable::checkCircle()});
 }
 
 // ---- recolouring the selected annotation ----
@@ -137,7 +137,7 @@ void EditAnnotationDialogState::save() {
         annotation->setColor(m_editColor);
     m_context.clearSelectedAnnotation();
     Q_EMIT closeRequested();
-    m_context.showMessage({AppStrings::annotationEdited(), kGreen, 4000});
+    m_context.showMessage({AppStrings::annotationEdited(), StatusColors::success(), 4000});
 }
 
 // ---- clearing ----
@@ -216,7 +216,7 @@ void ClearAnnotationsDialogState::clearBoth() {
 
 void ClearAnnotationsDialogState::finish(AnnotationContext &context, const QString &message) {
     context.annotationsCleared();
-    context.showMessage({message, kGreen, 4000});
+    context.showMessage({message, StatusColors::success(), 4000});
 }
 
 }  // namespace kelvora

@@ -6,6 +6,7 @@
 #include "platform/icons.h"
 #include "platform/pendingwrites.h"
 #include "platform/snackbarhost.h"
+#include "platform/statuscolors.h"
 #include "platform/windowmemory.h"
 
 #include <QQmlEngine>
@@ -15,6 +16,7 @@ namespace kelvora {
 void registerAppQmlTypes(AppRootState *root, SnackBarHost *snackBars) {
     qmlRegisterSingletonInstance("Kelvora", 1, 0, "Strings", &StringsModel::instance());
     qmlRegisterSingletonInstance("Kelvora", 1, 0, "Icons", &IconTable::instance());
+    qmlRegisterSingletonInstance("Kelvora", 1, 0, "StatusColors", &StatusColors::instance());
     qmlRegisterSingletonInstance("Kelvora", 1, 0, "WindowMemory", &WindowMemory::instance());
     qmlRegisterSingletonType<PendingWrites>("Kelvora", 1, 0, "PendingWrites",
                                             [](QQmlEngine *, QJSEngine *) { return new PendingWrites; });

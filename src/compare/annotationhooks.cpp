@@ -1,11 +1,11 @@
 // The comparison screen's side of the annotation dialogs and of comments.
 #include "comparisonscreen.h"
-#include "platform/filereplace.h"
 #include "questiondialog.h"
 
 #include "annotations/annotationdialogs.h"
 #include "annotations/commentdialog.h"
 #include "l10n/appstrings.h"
+#include "platform/filereplace.h"
 #include "platform/icons.h"
 #include "platform/snackbarhost.h"
 

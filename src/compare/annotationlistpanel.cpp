@@ -3,13 +3,12 @@
 #include "comparisonscreen.h"
 
 #include "l10n/appstrings.h"
+#include "platform/statuscolors.h"
 
 namespace kelvora {
 
 namespace {
 
-const QColor kBlue = QColor::fromRgba(0xFF2196F3);
-const QColor kGreen = QColor::fromRgba(0xFF4CAF50);
 
 QString pageLabel(int page) {
     return AppStrings::text("pageLabel", {{QStringLiteral("page"), page}});
@@ -82,7 +81,7 @@ void AnnotationListPanel::goToAnnotation(int index) {
         return;
     const int page = entry.annotation->pageNumber();
     entry.controller->goToPage(page);
-    m_screen->showMessage({AppStrings::text("navigatedToPage", {{QStringLiteral("page"), page}}), kBlue, 1000});
+    m_screen->showMessage({AppStrings::text("navigatedToPage", {{QStringLiteral("page"), page}}), StatusColors::info(), 1000});
 }
 
 void AnnotationListPanel::requestDelete(int index) {
@@ -106,7 +105,7 @@ void AnnotationListPanel::confirmDelete() {
     if (entry.annotation)
         entry.controller->deleteAnnotation(entry.annotation);
     m_screen->rebuild();
-    m_screen->showMessage({AppStrings::annotationDeleted(), kGreen, 2000});
+    m_screen->showMessage({AppStrings::annotationDeleted(), StatusColors::success(), 2000});
 }
 
 void AnnotationListPanel::cancelDelete() {

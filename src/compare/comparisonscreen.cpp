@@ -2,14 +2,15 @@
 
 #include "annotationlistpanel.h"
 #include "differences.h"
-#include "platform/filereplace.h"
 #include "questiondialog.h"
 
 #include "l10n/appstrings.h"
 #include "platform/filepicker.h"
+#include "platform/filereplace.h"
 #include "platform/preferencestore.h"
 #include "platform/serviceregistry.h"
 #include "platform/snackbarhost.h"
+#include "platform/statuscolors.h"
 
 #include <algorithm>
 
@@ -29,8 +30,6 @@ DocumentOpener &defaultOpener() {
     return opener;
 }
 
-const QColor kRed = QColor::fromRgba(0xFFF44336);
-const QColor kGreen = QColor::fromRgba(0xFF4CAF50);
 
 }  // namespace
 
@@ -104,7 +103,7 @@ void ComparisonScreen::dropFiles(bool onFirstPane, const QList<QUrl> &urls) {
     }
     if (!problems.isEmpty()) {
         // Half of a pair is no comparison the reader asked for: nothing changes.
-        showMessage(problems.first(), kRed, 4000);
+        showMessage({problems.first(), StatusColors::error(), 4000});
         return;
     }
     // Unsaved markup stays in a document the other pane keeps showing; elsewhere it would go.
@@ -331,7 +330,7 @@ void ComparisonScreen::onLoadFailed(bool first, pdf::LoadFailure reason) {
     (first ? m_firstLoadFailure : m_secondLoadFailure) = key;
     Q_EMIT changed();
     showMessage({AppStrings::text("errorLoadingPdf", {{QStringLiteral("error"), AppStrings::text(key.toLatin1().constData())}}),
-                 kRed, 4000});
+                 StatusColors::error(), 4000});
 }
 
 void ComparisonScreen::showMessage(const SnackBarHost::Message &message) {
@@ -378,7 +377,7 @@ void ComparisonScreen::equalizePanels() {
     m_secondPaneShare = 1.0;
     Q_EMIT sharesChanged();
     rememberLayout();
-    showMessage({AppStrings::panelsEqualized(), kGreen, 1000});
+    showMessage({AppStrings::panelsEqualized(), StatusColors::success(), 1000});
 }
 
 int ComparisonScreen::firstPaneWeight() const {

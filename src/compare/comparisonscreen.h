@@ -85,9 +85,6 @@ public:
     static constexpr int guardWindowMs = 50;
     static constexpr double zoomTolerance = 0.01;
     static constexpr double scrollTolerance = 5.0;
-    static constexpr double zoomStep = 0.5;
-    static constexpr double minZoom = 0.25;
-    static constexpr double maxZoom = 3.0;
     static constexpr double minShare = 0.3;
     static constexpr double maxShare = 2.5;
 

@@ -6,6 +6,7 @@
 #include "platform/futures.h"
 #include "platform/preferencestore.h"
 #include "platform/snackbarhost.h"
+#include "platform/statuscolors.h"
 
 #include <QtConcurrent>
 
@@ -14,10 +15,6 @@
 namespace kelvora {
 namespace {
 
-const QColor kBlue = QColor::fromRgba(0xFF2196F3);
-const QColor kGreen = QColor::fromRgba(0xFF4CAF50);
-const QColor kOrange = QColor::fromRgba(0xFFFF9800);
-const QColor kRed = QColor::fromRgba(0xFFF44336);
 
 // Preference keys of the switches, "true" or "false".
 const QString kShownKey = QStringLiteral("diff_show_differences");
@@ -229,7 +226,7 @@ void ComparisonDifferences::restart() {
             m_running = false;
             m_error = opened.error;
             Q_EMIT progressChanged();
-            showMessage(AppStrings::text("comparisonFailed", {{QStringLiteral("error"), opened.error}}), kRed, 4000);
+            showMessage(AppStrings::text("comparisonFailed", {{QStringLiteral("error"), opened.error}}), StatusColors::error(), 4000);
             return;
         }
         // Updates come from the comparison's thread and are handed to this object's thread;
@@ -333,7 +330,7 @@ void ComparisonDifferences::toggleShown() {
     updateMarks();
     Q_EMIT optionsChanged();
     showMessage(m_shown ? AppStrings::differencesShownMessage() : AppStrings::differencesHiddenMessage(),
-                m_shown ? kGreen : kOrange, 1500);
+                m_shown ? StatusColors::success() : StatusColors::warning(), 1500);
 }
 
 void ComparisonDifferences::setIgnoreCase(bool on) {
@@ -362,25 +359,25 @@ void ComparisonDifferences::togglePanel() {
 void ComparisonDifferences::next() {
     if (total() == 0) {
         if (!m_running)
-            showMessage(AppStrings::noDifferences(), kBlue);
+            showMessage(AppStrings::noDifferences(), StatusColors::info());
         return;
     }
     const bool wraps = m_current + 1 >= total();
     select(wraps ? 0 : m_current + 1);
     if (wraps && total() > 1 && m_current == 0)
-        showMessage(AppStrings::wrappedToFirstChange(), kBlue, 1500);
+        showMessage(AppStrings::wrappedToFirstChange(), StatusColors::info(), 1500);
 }
 
 void ComparisonDifferences::previous() {
     if (total() == 0) {
         if (!m_running)
-            showMessage(AppStrings::noDifferences(), kBlue);
+            showMessage(AppStrings::noDifferences(), StatusColors::info());
         return;
     }
     const bool wraps = m_current <= 0;
     select(wraps ? total() - 1 : m_current - 1);
     if (wraps && total() > 1)
-        showMessage(AppStrings::wrappedToLastChange(), kBlue, 1500);
+        showMessage(AppStrings::wrappedToLastChange(), StatusColors::info(), 1500);
 }
 
 void ComparisonDifferences::select(int row) {
@@ -448,7 +445,7 @@ void ComparisonDifferences::markAsAnnotations() {
         }
         marked += any ? 1 : 0;
     }
-    showMessage(AppStrings::text("differencesMarkedMessage", {{QStringLiteral("count"), marked}}), kGreen, 2500);
+    showMessage(AppStrings::text("differencesMarkedMessage", {{QStringLiteral("count"), marked}}), StatusColors::success(), 2500);
 }
 
 }  // namespace kelvora

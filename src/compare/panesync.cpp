@@ -4,6 +4,7 @@
 
 #include "l10n/appstrings.h"
 #include "platform/icons.h"
+#include "platform/statuscolors.h"
 
 #include <QTimer>
 
@@ -14,16 +15,13 @@ namespace kelvora {
 
 namespace {
 
-const QColor kGreen = QColor::fromRgba(0xFF4CAF50);
-const QColor kBlue = QColor::fromRgba(0xFF2196F3);
-const QColor kOrange = QColor::fromRgba(0xFFFF9800);
 
 // Values read back from a viewer carry rounding noise: 1.01 - 1.0 is a hair above 0.01 in binary,
 // yet a difference of exactly the tolerance must count as equal.
 constexpr double kNoise = 1e-9;
 
 double clampZoom(double z) {
-    return std::clamp(z, ComparisonScreen::minZoom, ComparisonScreen::maxZoom);
+    return std::clamp(z, pdf::UserZoom::min, pdf::UserZoom::max);
 }
 
 }  // namespace
@@ -136,7 +134,7 @@ void ComparisonScreen::syncScroll(QPointF offset, bool fromFirst) {
 
 void ComparisonScreen::showToggleMessage(bool on, const QString &onText, const QString &offText,
                                          const QColor &onColour) {
-    showMessage({on ? onText : offText, on ? onColour : kOrange, 2000, on ? IconTable::checkCircle() : IconTable::cancel()});
+    showMessage({on ? onText : offText, on ? onColour : StatusColors::warning(), 2000, on ? IconTable::checkCircle() : IconTable::cancel()});
 }
 
 void ComparisonScreen::toggleScrollSync() {
@@ -144,7 +142,7 @@ void ComparisonScreen::toggleScrollSync() {
     m_scrollSyncEnabled = !m_scrollSyncEnabled;
     Q_EMIT changed();
     showToggleMessage(m_scrollSyncEnabled, AppStrings::scrollSyncOnMessage(), AppStrings::scrollSyncOffMessage(),
-                      kGreen);
+                      StatusColors::success());
 }
 
 void ComparisonScreen::toggleZoomSync() {
@@ -153,7 +151,7 @@ void ComparisonScreen::toggleZoomSync() {
     if (m_zoomSyncEnabled)
         m_second->setZoom(m_first->zoom());
     Q_EMIT changed();
-    showToggleMessage(m_zoomSyncEnabled, AppStrings::zoomSyncOnMessage(), AppStrings::zoomSyncOffMessage(), kBlue);
+    showToggleMessage(m_zoomSyncEnabled, AppStrings::zoomSyncOnMessage(), AppStrings::zoomSyncOffMessage(), StatusColors::info());
 }
 
 // ---- page steps ----
@@ -192,22 +190,22 @@ void ComparisonScreen::setZoomOn(pdf::ViewerController *controller, double delta
 void ComparisonScreen::zoomIn() {
     if (m_zoomSyncEnabled) {
         // Always derived from the left pane.
-        const double z = clampZoom(m_first->zoom() + zoomStep);
+        const double z = clampZoom(m_first->zoom() + pdf::UserZoom::step);
         m_first->setZoom(z);
         m_second->setZoom(z);
     } else {
-        setZoomOn(m_firstPaneActive ? m_first : m_second, zoomStep);
+        setZoomOn(m_firstPaneActive ? m_first : m_second, pdf::UserZoom::step);
     }
     Q_EMIT changed();
 }
 
 void ComparisonScreen::zoomOut() {
     if (m_zoomSyncEnabled) {
-        const double z = clampZoom(m_first->zoom() - zoomStep);
+        const double z = clampZoom(m_first->zoom() - pdf::UserZoom::step);
         m_first->setZoom(z);
         m_second->setZoom(z);
     } else {
-        setZoomOn(m_firstPaneActive ? m_first : m_second, -zoomStep);
+        setZoomOn(m_firstPaneActive ? m_first : m_second, -pdf::UserZoom::step);
     }
     Q_EMIT changed();
 }

@@ -1,11 +1,12 @@
 // Writing both documents with their annotations back over their files.
 #include "comparisonscreen.h"
-#include "platform/filereplace.h"
 #include "questiondialog.h"
 
 #include "l10n/appstrings.h"
+#include "platform/filereplace.h"
 #include "platform/futures.h"
 #include "platform/icons.h"
+#include "platform/statuscolors.h"
 
 #include <QPointer>
 
@@ -16,8 +17,6 @@ namespace kelvora {
 
 namespace {
 
-const QColor kGreen = QColor::fromRgba(0xFF4CAF50);
-const QColor kRed = QColor::fromRgba(0xFFF44336);
 
 // The error of a finished write: empty when it succeeded; `changed` when the file was changed by
 // another program and nothing was written.
@@ -132,13 +131,13 @@ private:
 
     void succeed() {
         if (m_screen && m_screen->isShown())
-            m_screen->showMessage({AppStrings::annotationsSavedToPdf(), kGreen, 3000, IconTable::checkCircle()});
+            m_screen->showMessage({AppStrings::annotationsSavedToPdf(), StatusColors::success(), 3000, IconTable::checkCircle()});
         end(true);
     }
 
     void fail(const QString &error) {
         if (m_screen && m_screen->isShown())
-            m_screen->showMessage({AppStrings::text("errorPrefix", {{QStringLiteral("error"), error}}), kRed, 3000});
+            m_screen->showMessage({AppStrings::text("errorPrefix", {{QStringLiteral("error"), error}}), StatusColors::error(), 3000});
         end(false);
     }
 

@@ -4,6 +4,7 @@
 #include "platform/debuglog.h"
 #include "platform/filepicker.h"
 #include "platform/snackbarhost.h"
+#include "platform/statuscolors.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -16,10 +17,6 @@
 namespace kelvora {
 
 namespace {
-
-constexpr quint32 green = 0xFF4CAF50;
-constexpr quint32 orange = 0xFFFF9800;
-constexpr quint32 red = 0xFFF44336;
 
 bool fileExists(const QString &path) { return !path.isEmpty() && QFileInfo(path).isFile(); }
 
@@ -133,7 +130,8 @@ void HomeScreen::choose(Slot slot, const PickedFile &file) {
     setSlot(slot, file);
     Q_EMIT selectionChanged();
     const QVariantMap values{{"name", file.name}};
-    showMessage(AppStrings::text(slot == First ? "firstPdfSelected" : "secondPdfSelected", values), green, 2000);
+    showMessage(AppStrings::text(slot == First ? "firstPdfSelected" : "secondPdfSelected", values),
+                StatusColors::success(), 2000);
 }
 
 void HomeScreen::clearSelectedPdfs() {
@@ -146,7 +144,7 @@ void HomeScreen::clearSelectedPdfs() {
 
 void HomeScreen::startComparison() {
     if (!bothChosen()) {
-        showMessage(AppStrings::selectBothPdfs(), orange, 4000);
+        showMessage(AppStrings::selectBothPdfs(), StatusColors::warning(), 4000);
         return;
     }
     // Recorded without waiting: the comparison opens at once, the list catches up when the write lands.
@@ -184,7 +182,7 @@ void HomeScreen::reopenComparison(int index) {
         return;
     const ComparisonHistoryEntry entry = m_history.at(index);
     if (!fileExists(entry.path1) || !fileExists(entry.path2)) {
-        showMessage(AppStrings::fileNoLongerExists(), red, 4000);
+        showMessage(AppStrings::fileNoLongerExists(), StatusColors::error(), 4000);
         return;
     }
     m_firstFile = entry.path1;
@@ -245,7 +243,7 @@ void HomeScreen::dropFiles(int slot, const QList<QUrl> &urls) {
         showError(problems.first());
     else
         showMessage(AppStrings::text("twoPdfsSelected", {{"first", usable.at(0).name}, {"second", usable.at(1).name}}),
-                    green, 2000);
+                    StatusColors::success(), 2000);
 }
 
 void HomeScreen::openCommandLine(const CommandLine &commandLine) {
@@ -268,7 +266,7 @@ void HomeScreen::openCommandLine(const CommandLine &commandLine) {
         Q_EMIT selectionChanged();
     if (!problems.isEmpty()) {
         // One message at a time: the first problem is the one to fix first.
-        showMessage(problems.first(), red, 4000);
+        showMessage(problems.first(), StatusColors::error(), 4000);
         return;
     }
     if (usable.size() == 1)
@@ -286,19 +284,15 @@ void HomeScreen::openStartupCommandLine() {
 }
 
 void HomeScreen::showError(const QString &error) {
-    showMessage(AppStrings::text("errorSelectingPdf", QVariantMap{{"error", error}}), red, 3000);
+    showMessage(AppStrings::text("errorSelectingPdf", QVariantMap{{"error", error}}), StatusColors::error(), 3000);
 }
 
-void HomeScreen::showMessage(const QString &text, quint32 argb, int durationMs) {
+void HomeScreen::showMessage(const QString &text, const QColor &background, int durationMs) {
     if (!m_snackBars) {
         KELVORA_LOG() << "No snack-bar host for: " + text;
         return;
     }
-    SnackBarHost::Message message;
-    message.text = text;
-    message.background = QColor::fromRgba(argb);
-    message.durationMs = durationMs;
-    m_snackBars->show(message);
+    m_snackBars->show({text, background, durationMs});
 }
 
 }  // namespace kelvora

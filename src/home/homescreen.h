@@ -95,7 +95,7 @@ private:
     void choose(Slot slot, const PickedFile &file);
     void showError(const QString &error);
     void setSlot(Slot slot, const PickedFile &file);
-    void showMessage(const QString &text, quint32 argb, int durationMs);
+    void showMessage(const QString &text, const QColor &background, int durationMs);
 
     std::shared_ptr<ComparisonHistoryStore> m_store;
     QPointer<SnackBarHost> m_snackBars;

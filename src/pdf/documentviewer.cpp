@@ -596,8 +596,8 @@ void DocumentViewer::wheelEvent(QWheelEvent *event) {
         // Wheel zoom stays within its range but never jumps back into it from a zoom that a
         // button set outside it.
         const double zoom = m_controller->zoom();
-        const double target = std::clamp(zoom * std::pow(kWheelZoomStep, notches), std::min(kMinWheelZoom, zoom),
-                                         std::max(kMaxWheelZoom, zoom));
+        const double target = std::clamp(zoom * std::pow(kWheelZoomStep, notches), std::min(UserZoom::min, zoom),
+                                         std::max(UserZoom::max, zoom));
         m_controller->zoomAt(target, event->position());
         return;
     }

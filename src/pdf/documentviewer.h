@@ -31,8 +31,6 @@ public:
     static constexpr int kTileSize = 512;  // device pixels
     // Pages up to this many device pixels render as one image, larger ones as tiles.
     static constexpr qint64 kWholePageLimit = qint64(1536) * 1536;
-    static constexpr double kMinWheelZoom = 0.25;
-    static constexpr double kMaxWheelZoom = 3.0;
     static constexpr double kWheelZoomStep = 1.1;  // per notch
     static constexpr double kLineStep = 48;  // logical pixels per wheel notch or arrow key
     static constexpr int kAutoScrollIntervalMs = 30;

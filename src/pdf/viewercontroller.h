@@ -15,6 +15,14 @@
 
 namespace kelvora::pdf {
 
+// The zoom range the user moves in with the zoom buttons and the wheel, and the buttons' step.
+// The controller itself accepts more, e.g. a pane scaled to match a narrower one.
+struct UserZoom {
+    static constexpr double min = 0.25;
+    static constexpr double max = 3.0;
+    static constexpr double step = 0.5;
+};
+
 // Why a file could not be opened.
 enum class LoadFailure { FileNotFound, FileUnreadable, NotPdf, Damaged, PasswordProtected, Other };
 

@@ -2,6 +2,7 @@
 
 #include "l10n/appstrings.h"
 #include "platform/snackbarhost.h"
+#include "platform/statuscolors.h"
 
 #include <QTimer>
 
@@ -162,16 +163,16 @@ void DocumentViewerScreen::showLastPage() { showPageInRange(m_pageCount); }
 void DocumentViewerScreen::zoomIn() {
     if (!m_controller)
         return;
-    const double next = m_controller->zoom() + zoomStep;
-    if (next <= maxZoom)
+    const double next = m_controller->zoom() + pdf::UserZoom::step;
+    if (next <= pdf::UserZoom::max)
         m_controller->setZoom(next);
 }
 
 void DocumentViewerScreen::zoomOut() {
     if (!m_controller)
         return;
-    const double next = m_controller->zoom() - zoomStep;
-    if (next >= minZoom)
+    const double next = m_controller->zoom() - pdf::UserZoom::step;
+    if (next >= pdf::UserZoom::min)
         m_controller->setZoom(next);
 }
 
@@ -211,13 +212,8 @@ void DocumentViewerScreen::onPageChanged(int page) {
 }
 
 void DocumentViewerScreen::onLoadFailed(const QString &error) {
-    if (!m_snackBars)
-        return;
-    SnackBarHost::Message message;
-    message.text = AppStrings::text("errorLoadingPdf", {{"error", error}});
-    message.background = QColor::fromRgba(0xFFF44336);
-    message.durationMs = errorSnackBarMs;
-    m_snackBars->show(message);
+    if (m_snackBars)
+        m_snackBars->show({AppStrings::text("errorLoadingPdf", {{"error", error}}), StatusColors::error(), errorSnackBarMs});
 }
 
 }  // namespace kelvora

@@ -38,9 +38,6 @@ class DocumentViewerScreen : public QObject, public QQmlParserStatus {
     Q_PROPERTY(QString pageCounterText READ pageCounterText NOTIFY textsChanged)
     Q_PROPERTY(QString pageIndicatorText READ pageIndicatorText NOTIFY textsChanged)
 public:
-    static constexpr double minZoom = 0.25;
-    static constexpr double maxZoom = 3.0;
-    static constexpr double zoomStep = 0.5;
     static constexpr double fitZoom = 1.0;
     static constexpr int zoomResetDelayMs = 500;
     static constexpr int errorSnackBarMs = 4000;

@@ -199,10 +199,10 @@ private Q_SLOTS:
 
         for (int i = 0; i < 40; ++i)
             sendWheel(pointer, {0, -120}, Qt::ControlModifier);
-        QCOMPARE(m_controller->zoom(), DocumentViewer::kMinWheelZoom);
+        QCOMPARE(m_controller->zoom(), UserZoom::min);
         for (int i = 0; i < 40; ++i)
             sendWheel(pointer, {0, 120}, Qt::ControlModifier);
-        QCOMPARE(m_controller->zoom(), DocumentViewer::kMaxWheelZoom);
+        QCOMPARE(m_controller->zoom(), UserZoom::max);
     }
 
     void keysScrollWhenFocused() {

@@ -14,7 +14,7 @@ Dialog {
     width: Math.min(820, Overlay.overlay ? Overlay.overlay.width - 48 : 820)
     header: DialogTitle {
         icon: Icons.warning
-        iconColor: "#FF9800"
+        iconColor: StatusColors.warning
         text: Strings.s.clearAnnotations
     }
 
@@ -36,7 +36,7 @@ Dialog {
             text: Strings.s.clearBoth
             font.capitalization: Font.MixedCase
             highlighted: true
-            Material.accent: "#F44336"
+            Material.accent: StatusColors.error
             onClicked: dialog.state.clearBoth()
         }
     }

@@ -14,7 +14,7 @@ Dialog {
     width: Math.min(480, Overlay.overlay ? Overlay.overlay.width - 48 : 480)
     header: DialogTitle {
         icon: Icons.edit
-        iconColor: "#2196F3"
+        iconColor: StatusColors.info
         text: Strings.s.editAnnotation
     }
 
@@ -51,13 +51,13 @@ Dialog {
             implicitHeight: noteRow.implicitHeight + 24
             radius: 8
             color: Qt.rgba(0x21 / 255, 0x96 / 255, 0xF3 / 255, 0.1)
-            border.color: "#2196F3"
+            border.color: StatusColors.info
             RowLayout {
                 id: noteRow
                 anchors.fill: parent
                 anchors.margins: 12
                 spacing: 8
-                Label { text: Icons.info; font.family: Icons.fontFamily; font.pixelSize: 20; color: "#2196F3" }
+                Label { text: Icons.info; font.family: Icons.fontFamily; font.pixelSize: 20; color: StatusColors.info }
                 Label { text: Strings.s.editAnnotationNote; font.pixelSize: 11; wrapMode: Text.Wrap; Layout.fillWidth: true }
             }
         }
@@ -69,7 +69,7 @@ Dialog {
             font.capitalization: Font.MixedCase
             text: Strings.s.save
             highlighted: true
-            Material.accent: "#2196F3"
+            Material.accent: StatusColors.info
             onClicked: dialog.state.save()
             contentItem: GlyphLabel { icon: Icons.save; text: parent.text; color: "white" }
         }

@@ -59,7 +59,7 @@ Rectangle {
                     text: Icons.refresh
                     font.family: Icons.fontFamily
                     font.pixelSize: 24
-                    Material.foreground: "#2196F3"
+                    Material.foreground: StatusColors.info
                     implicitHeight: 40
                     implicitWidth: 40
                     padding: 0
@@ -187,7 +187,7 @@ Rectangle {
                         text: Icons.deleteOutline
                         font.family: Icons.fontFamily
                         font.pixelSize: 20
-                        Material.foreground: "#F44336"
+                        Material.foreground: StatusColors.error
                         implicitWidth: 40
                         implicitHeight: 40
                         padding: 0
@@ -237,7 +237,7 @@ Rectangle {
             Button {
                 objectName: "confirmDeleteButton"
                 highlighted: true
-                Material.accent: "#F44336"
+                Material.accent: StatusColors.error
                 text: Strings.s["delete"]
                 font.capitalization: Font.MixedCase
                 DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole

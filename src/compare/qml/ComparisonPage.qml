@@ -196,7 +196,7 @@ Page {
                 IconToolButton {
                     objectName: "clearAnnotationsButton"
                     text: Icons.clearAll
-                    tint: "#F44336"
+                    tint: StatusColors.error
                     tip: Strings.s.clearAnnotations
                     onClicked: screen.openClearAnnotationsDialog()
                 }
@@ -287,7 +287,7 @@ Page {
                 text: Icons.errorOutline
                 font.family: Icons.fontFamily
                 font.pixelSize: 48
-                color: "#F44336"
+                color: StatusColors.error
                 Layout.alignment: Qt.AlignHCenter
             }
             Label {
@@ -493,7 +493,7 @@ Page {
         anchors.rightMargin: 16 + (screen.annotationPanelVisible ? 300 : 0) + (screen.differences.panelVisible ? 300 : 0)
         anchors.bottomMargin: 16
         highlighted: true
-        Material.accent: editing ? page.blue : "#FF9800"
+        Material.accent: editing ? page.blue : StatusColors.warning
         Material.foreground: "white"
         Material.elevation: 6
         leftPadding: 16

@@ -16,7 +16,7 @@ Dialog {
     width: Math.min(520, Overlay.overlay ? Overlay.overlay.width - 48 : 520)
     header: DialogTitle {
         icon: Icons.warning
-        iconColor: "#FF9800"
+        iconColor: StatusColors.warning
         text: dialog.state.title
     }
 

@@ -3,6 +3,7 @@
 #include "pdf/engine/pdfdocumentimpl.h"
 
 #include <chrono>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <thread>

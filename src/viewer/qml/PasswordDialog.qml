@@ -76,7 +76,7 @@ Dialog {
             Layout.fillWidth: true
             visible: dialog.wrong
             text: Strings.s.passwordWrong
-            color: "#F44336"
+            color: StatusColors.error
             wrapMode: Text.Wrap
         }
         TextField {

@@ -1,0 +1,10 @@
+#include "statuscolors.h"
+
+namespace kelvora {
+
+StatusColors &StatusColors::instance() {
+    static StatusColors colors;
+    return colors;
+}
+
+}  // namespace kelvora
