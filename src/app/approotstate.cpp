@@ -40,7 +40,9 @@ void AppRootState::rebuild() {
 
 void AppRootState::applyLanguage(const QString &language) {
     AppStrings::init(&AppLocalizations::Delegate::load(language));
-    pdf::ViewerTexts::setLanguage(language);
+    pdf::ViewerTexts::setTexts({AppStrings::selectionCopy(), AppStrings::selectionHighlight(),
+                                AppStrings::selectionUnderline(), AppStrings::selectionStrikethrough(),
+                                AppStrings::selectionSquiggly()});
     if (language == m_language)
         return;
     m_language = language;

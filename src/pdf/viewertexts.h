@@ -2,18 +2,20 @@
 
 #include <QString>
 
+#include <array>
+
 namespace kelvora::pdf {
 
-// The viewer's own texts (its selection menu), in English, German and Turkish. The viewer is a
-// component with no dependency on the application's texts; the application tells it the
-// interface language instead.
+// The viewer's own texts (its selection menu). The viewer is a component with no dependency on
+// the application's texts: the application hands them over whenever its language changes; until
+// then the viewer shows English.
 class ViewerTexts {
 public:
     enum class Key { Copy, Highlight, Underline, Strikethrough, Squiggly };
+    static constexpr size_t kKeyCount = 5;
+    using Table = std::array<QString, kKeyCount>;  // by Key
 
-    // "en", "de" or "tr" (a region suffix such as "de_AT" is ignored); any other: English.
-    static void setLanguage(const QString &code);
-    static QString language();
+    static void setTexts(const Table &texts);
     static QString text(Key key);
 };
 

@@ -5,6 +5,7 @@
 #include "app/services.h"
 #include "app/settingscontrollers.h"
 #include "l10n/appstrings.h"
+#include "pdf/viewertexts.h"
 #include "platform/preferencestore.h"
 #include "platform/serviceregistry.h"
 #include "platform/systemappearance.h"
@@ -248,6 +249,37 @@ private Q_SLOTS:
         QVERIFY(root.isDark());
         QCOMPARE(root.colors().value("background").value<QColor>(), QColor::fromRgba(0xFF121212));
         QVERIFY(root.colors().value("primary").value<QColor>() != lightBlue);
+    }
+
+    // The viewer's selection menu speaks the interface language; a language the app does not
+    // have gives English.
+    void viewerTextsFollowTheLanguage_data() {
+        QTest::addColumn<QString>("system");
+        QTest::addColumn<QStringList>("texts");
+        QTest::addRow("en") << "en-GB" << QStringList{"Copy", "Highlight", "Underline", "Strikethrough", "Squiggly"};
+        QTest::addRow("de") << "de-AT" << QStringList{"Kopieren", "Hervorheben", "Unterstreichen", "Durchstreichen", "Wellenlinie"};
+        QTest::addRow("tr") << "tr_TR" << QStringList{"Kopyala", "Vurgula", "Altı çizili", "Üstü çizili", "Dalgalı çizgi"};
+        QTest::addRow("other") << "fr" << QStringList{"Copy", "Highlight", "Underline", "Strikethrough", "Squiggly"};
+    }
+
+    void viewerTextsFollowTheLanguage() {
+        QFETCH(QString, system);
+        QFETCH(QStringList, texts);
+        QTemporaryDir dir;
+        auto store = storeWith(dir, {});
+        ControllerScope<LocaleController> localeScope(
+            [store] { return std::make_shared<LocaleController>(std::make_shared<LocaleSettingsStore>(store)); });
+        ControllerScope<ThemeController> themeScope(
+            [store] { return std::make_shared<ThemeController>(std::make_shared<ThemeSettingsStore>(store)); });
+        SystemAppearance systemAppearance;
+        AppRootState root(localeScope, themeScope, systemAppearance);
+        root.setSystemLanguages({system.startsWith("en") ? "de" : "en"});  // a change, whatever came before
+        root.setSystemLanguages({system});
+        using Key = pdf::ViewerTexts::Key;
+        QStringList shown;
+        for (Key key : {Key::Copy, Key::Highlight, Key::Underline, Key::Strikethrough, Key::Squiggly})
+            shown << pdf::ViewerTexts::text(key);
+        QCOMPARE(shown, texts);
     }
 };
 

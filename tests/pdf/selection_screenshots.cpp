@@ -1,5 +1,6 @@
 // Pictures of the viewer's selection, its menu and each markup kind, light and dark, in the
 // three languages, for review. Run under xvfb-run: selection_screenshots OUT_DIR
+#include "l10n/appstrings.h"
 #include "pdf/documentviewer.h"
 #include "pdf/registerqmltypes.h"
 #include "pdf/viewertexts.h"
@@ -20,6 +21,14 @@ using namespace kelvora::pdf;
 using namespace kelvora::pdf::test;
 
 namespace {
+
+// The menu's texts in a language, as the application hands them to the viewer.
+ViewerTexts::Table menuTexts(const char *language) {
+    using kelvora::AppStrings;
+    AppStrings::init(&kelvora::AppLocalizations::Delegate::load(QString::fromLatin1(language)));
+    return {AppStrings::selectionCopy(), AppStrings::selectionHighlight(), AppStrings::selectionUnderline(),
+            AppStrings::selectionStrikethrough(), AppStrings::selectionSquiggly()};
+}
 
 QPoint at(int line, int column, double fraction = 0.5) {
     return QPointF(72 + 12 * (column + fraction), (line == 0 ? 92 : 122) - 5).toPoint();
@@ -88,7 +97,7 @@ int main(int argc, char **argv) {
         const QPoint offset(0, 0);
         const QString theme = dark ? "dark" : "light";
         for (const char *language : {"en", "de", "tr"}) {
-            ViewerTexts::setLanguage(language);
+            ViewerTexts::setTexts(menuTexts(language));
             QTest::mousePress(window, Qt::LeftButton, {}, offset + at(0, 4, 0.2));
             QTest::mouseMove(window, offset + at(1, 0));
             QTest::mouseRelease(window, Qt::LeftButton, {}, offset + at(1, 18, 0.8));
@@ -120,7 +129,7 @@ int main(int argc, char **argv) {
         const QPoint fromLine = QPoint(72 + 12 * 7, 282 - 5) - QPoint(0, 250);  // "Squiggle |this line"
         const QPointF toLine = controller->pageRect(2).topLeft() + QPointF(at(0, 8, 0.8)) - controller->scrollOffset();
         for (const char *language : {"en", "de", "tr"}) {
-            ViewerTexts::setLanguage(language);
+            ViewerTexts::setTexts(menuTexts(language));
             QTest::mousePress(window, Qt::LeftButton, {}, fromLine);
             QTest::mouseMove(window, toLine.toPoint() - QPoint(0, 40));
             QTest::mouseRelease(window, Qt::LeftButton, {}, toLine.toPoint());

@@ -23,6 +23,8 @@ using namespace kelvora::pdf::test;
 
 namespace {
 
+const ViewerTexts::Table kEnglish{"Copy", "Highlight", "Underline", "Strikethrough", "Squiggly"};
+
 // A point inside column `column` of line `line` of twoLineContent(). The window is as wide as
 // the page at zoom 1, so page points are window points on the first page.
 QPoint at(int line, int column, double fraction = 0.5) {
@@ -99,7 +101,7 @@ private Q_SLOTS:
     }
 
     void init() {
-        ViewerTexts::setLanguage("en");
+        ViewerTexts::setTexts(kEnglish);
         m_controller->clearSelection();
         for (ViewerAnnotation *annotation : m_controller->annotationList())
             m_controller->deleteAnnotation(annotation);
@@ -174,18 +176,16 @@ private Q_SLOTS:
         QVERIFY(!m_controller->selectedAnnotation());
     }
 
-    void menuFollowsTheLanguage_data() {
-        QTest::addColumn<QString>("language");
+    // The menu shows the texts the application handed over, in the menu's order.
+    void menuShowsTheTextsItIsGiven_data() {
         QTest::addColumn<QStringList>("texts");
-        QTest::addRow("de") << "de" << QStringList{"Kopieren", "Hervorheben", "Unterstreichen", "Durchstreichen", "Wellenlinie"};
-        QTest::addRow("tr") << "tr_TR" << QStringList{"Kopyala", "Vurgula", "Altı çizili", "Üstü çizili", "Dalgalı çizgi"};
-        QTest::addRow("other") << "fr" << QStringList{"Copy", "Highlight", "Underline", "Strikethrough", "Squiggly"};
+        QTest::addRow("as given first") << QStringList{"Kopieren", "Hervorheben", "Unterstreichen", "Durchstreichen", "Wellenlinie"};
+        QTest::addRow("as given later") << QStringList{"Kopyala", "Vurgula", "Altı çizili", "Üstü çizili", "Dalgalı çizgi"};
     }
 
-    void menuFollowsTheLanguage() {
-        QFETCH(QString, language);
+    void menuShowsTheTextsItIsGiven() {
         QFETCH(QStringList, texts);
-        ViewerTexts::setLanguage(language);
+        ViewerTexts::setTexts({texts[0], texts[1], texts[2], texts[3], texts[4]});
         QTest::mouseDClick(m_window.get(), Qt::LeftButton, {}, at(1, 7));
         QTRY_VERIFY(m_viewer->isSelectionMenuVisible());
         QStringList shown;
