@@ -5,6 +5,10 @@
 #include <QHash>
 #include <QStringList>
 
+#include <memory>
+#include <stdexcept>
+#include <vector>
+
 namespace kelvora {
 
 namespace {
@@ -23,6 +27,19 @@ const Row kRows[] = {
 #include "messages_diff.inc"
 #include "messages_ux.inc"
 #undef KELVORA_MESSAGE
+};
+
+// The one list of interface languages: code, flag, the key of the language's name, its column.
+struct Language {
+    const char *code;
+    const char *flag;
+    const char *nameKey;
+    const char *Row::*column;
+};
+const Language kLanguages[] = {
+    {"en", "\U0001F1EC\U0001F1E7", "languageEnglish", &Row::en},
+    {"tr", "\U0001F1F9\U0001F1F7", "languageTurkish", &Row::tr},
+    {"de", "\U0001F1E9\U0001F1EA", "languageGerman", &Row::de},
 };
 
 class TableLocalizations final : public AppLocalizations {
@@ -47,26 +64,43 @@ private:
 
 }  // namespace
 
+const QList<InterfaceLanguage> &interfaceLanguages() {
+    static const QList<InterfaceLanguage> list = [] {
+        QList<InterfaceLanguage> result;
+        for (const Language &language : kLanguages)
+            result.append({QString::fromLatin1(language.code), QString::fromUtf8(language.flag), language.nameKey});
+        return result;
+    }();
+    return list;
+}
+
 bool AppLocalizations::Delegate::isSupported(const QString &languageCode) {
     const QString code = canonicalLanguageCode(languageCode);
-    return code == "de" || code == "en" || code == "tr";
+    for (const Language &language : kLanguages)
+        if (code == QLatin1String(language.code))
+            return true;
+    return false;
 }
 
 const AppLocalizations &AppLocalizations::Delegate::load(const QString &languageCode) {
-    static const TableLocalizations german("de", &Row::de);
-    static const TableLocalizations english("en", &Row::en);
-    static const TableLocalizations turkish("tr", &Row::tr);
+    // Built on first use, each once; never destroyed before the texts are last read.
+    static const std::vector<std::unique_ptr<const TableLocalizations>> sets = [] {
+        std::vector<std::unique_ptr<const TableLocalizations>> result;
+        for (const Language &language : kLanguages)
+            result.push_back(std::make_unique<const TableLocalizations>(QString::fromLatin1(language.code), language.column));
+        return result;
+    }();
     const QString code = canonicalLanguageCode(languageCode);
-    if (code == "de")
-        return german;
-    if (code == "en")
-        return english;
-    if (code == "tr")
-        return turkish;
+    for (const auto &set : sets)
+        if (set->languageCode() == code)
+            return *set;
+    QStringList codes;
+    for (const Language &language : kLanguages)
+        codes << QStringLiteral("\"%1\"").arg(QLatin1String(language.code));
     throw std::invalid_argument(
         "AppLocalizations.delegate failed to load unsupported locale \"" + languageCode.toStdString() +
-        "\". This is likely an issue with the localizations generation tool: only \"de\", \"en\" and \"tr\" "
-        "have message sets.");
+        "\". This is likely an issue with the localizations generation tool: only " +
+        codes.join(QStringLiteral(", ")).toStdString() + " have message sets.");
 }
 
 const QStringList &allMessageKeys() {

@@ -18,13 +18,22 @@ public:
 
     // Loader of the message sets: English, German and Turkish.
     struct Delegate {
-        // True when the language code, after replacing deprecated codes, is "de", "en" or "tr".
+        // True when the language code, after replacing deprecated codes, is an interface language.
         static bool isSupported(const QString &languageCode);
         // The set of that language, complete at once; throws std::invalid_argument otherwise.
         static const AppLocalizations &load(const QString &languageCode);
         static bool shouldReload() { return false; }
     };
 };
+
+// An interface language as the language menu lists it.
+struct InterfaceLanguage {
+    QString code;     // "en"
+    QString flag;     // the flag shown beside the name
+    const char *nameKey;  // the message key of the language's name
+};
+// Every interface language, in menu order; the message sets are these languages' columns.
+const QList<InterfaceLanguage> &interfaceLanguages();
 
 // Every message key, in table order.
 const QStringList &allMessageKeys();

@@ -52,6 +52,11 @@ void StringsModel::reload() {
         texts.insert(key, set.text(key.toLatin1().constData()));
     m_texts = texts;
     m_language = set.languageCode();
+    m_languages.clear();
+    for (const InterfaceLanguage &language : interfaceLanguages())
+        m_languages.append(QVariantMap{{QStringLiteral("code"), language.code},
+                                       {QStringLiteral("flag"), language.flag},
+                                       {QStringLiteral("label"), set.text(language.nameKey)}});
     Q_EMIT changed();
 }
 

@@ -4,6 +4,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QVariantList>
 #include <QVariantMap>
 
 #include <initializer_list>
@@ -38,11 +39,15 @@ class StringsModel : public QObject {
     Q_OBJECT
     Q_PROPERTY(QVariantMap s READ texts NOTIFY changed)
     Q_PROPERTY(QString language READ language NOTIFY changed)
+    // The interface languages in menu order, each {code, flag, label} with the label in the
+    // active language.
+    Q_PROPERTY(QVariantList languages READ languages NOTIFY changed)
 public:
     static StringsModel &instance();
 
     QVariantMap texts() const { return m_texts; }
     QString language() const { return m_language; }
+    QVariantList languages() const { return m_languages; }
     Q_INVOKABLE QString fill(const QString &pattern, const QVariantMap &values) const {
         return AppStrings::format(pattern, values);
     }
@@ -56,6 +61,7 @@ Q_SIGNALS:
 private:
     QVariantMap m_texts;
     QString m_language;
+    QVariantList m_languages;
 };
 
 }  // namespace kelvora

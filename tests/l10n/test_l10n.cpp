@@ -37,10 +37,10 @@ private Q_SLOTS:
         for (const QString &key : allMessageKeys()) {
             const QString en = messageText("en", key);
             QVERIFY2(!en.isEmpty(), qPrintable(key));
-            for (const char *language : {"de", "tr"}) {
-                const QString other = messageText(language, key);
-                QVERIFY2(!other.isEmpty(), qPrintable(key + " " + language));
-                QVERIFY2(placeholders(other) == placeholders(en), qPrintable(key + " " + language));
+            for (const InterfaceLanguage &language : interfaceLanguages()) {
+                const QString other = messageText(language.code, key);
+                QVERIFY2(!other.isEmpty(), qPrintable(key + " " + language.code));
+                QVERIFY2(placeholders(other) == placeholders(en), qPrintable(key + " " + language.code));
             }
         }
     }
@@ -85,6 +85,24 @@ private Q_SLOTS:
         } catch (const std::invalid_argument &e) {
             QVERIFY(QString(e.what()).startsWith("AppLocalizations.delegate failed to load unsupported locale \"fr\"."));
         }
+    }
+
+    // The language menu's list: in menu order, each language named in the active one.
+    void languagesAreListedOnceInMenuOrder() {
+        QStringList codes;
+        for (const InterfaceLanguage &language : interfaceLanguages()) {
+            codes << language.code;
+            QVERIFY(AppLocalizations::Delegate::isSupported(language.code));
+            QCOMPARE(AppLocalizations::Delegate::load(language.code).languageCode(), language.code);
+        }
+        QCOMPARE(codes, (QStringList{"en", "tr", "de"}));
+        AppStrings::init(&AppLocalizations::Delegate::load("de"));
+        StringsModel::instance().reload();
+        const QVariantList listed = StringsModel::instance().languages();
+        QCOMPARE(listed.size(), 3);
+        QCOMPARE(listed[1].toMap().value("code").toString(), QString("tr"));
+        QCOMPARE(listed[1].toMap().value("flag").toString(), QString::fromUtf8("🇹🇷"));
+        QCOMPARE(listed[1].toMap().value("label").toString(), AppStrings::languageTurkish());
     }
 
     void interfaceLanguageFollowsChoiceThenSystemOrder_data() {

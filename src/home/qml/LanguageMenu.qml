@@ -11,11 +11,7 @@ ToolButton {
     objectName: "languageMenu"
     property var controller: App.localeController
 
-    readonly property var entries: [
-        { code: "en", flag: "🇬🇧", label: Strings.s.languageEnglish },
-        { code: "tr", flag: "🇹🇷", label: Strings.s.languageTurkish },
-        { code: "de", flag: "🇩🇪", label: Strings.s.languageGerman }
-    ]
+    readonly property var entries: Strings.languages
     readonly property string selectedCode: controller && controller.localeCode.length > 0 ? controller.localeCode : "en"
     readonly property var selectedEntry: {
         for (const entry of entries)
