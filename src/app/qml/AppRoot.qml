@@ -3,7 +3,8 @@ import QtQuick.Controls
 import QtQuick.Controls.Material
 import Kelvora
 
-// The window: title, theme and language come from App; screens live on the navigation stack.
+// The window: title, theme and language come from App; screens live on the navigation stack,
+// which this root alone moves forward: pages ask for what to open, and go back by popping.
 ThemedWindow {
     id: window
     width: 1280
@@ -19,7 +20,13 @@ ThemedWindow {
         id: navigation
         objectName: "navigation"
         anchors.fill: parent
-        initialItem: HomeScreen {}
+        initialItem: HomePage {
+            onComparisonRequested: (firstFile, secondFile, firstName, secondName) =>
+                navigation.push("ComparisonPage.qml", { firstFile: firstFile, secondFile: secondFile,
+                                                        firstName: firstName, secondName: secondName })
+            onDocumentRequested: (filePath, fileName, label) =>
+                navigation.push("DocumentViewerPage.qml", { filePath: filePath, fileName: fileName, label: label })
+        }
     }
 
     // Closing asks the shown page first (unsaved annotations), then waits briefly for files that

@@ -4,13 +4,17 @@ import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Kelvora
 
-// The first screen: choose two PDFs, compare them, reopen a recent comparison.
+// The first screen: choose two PDFs, compare them, reopen a recent comparison. Where a chosen
+// comparison or document opens is the app root's business: this page only asks for it.
 Page {
     id: page
     objectName: "homeScreen"
     readonly property alias screen: home
     // A comparison opened from here is on the stack: reload the history when this page shows again.
     property bool comparisonOpen: false
+
+    signal comparisonRequested(string firstFile, string secondFile, string firstName, string secondName)
+    signal documentRequested(string filePath, string fileName, string label)
 
     background: Rectangle { color: App.colors.background }
 
@@ -21,12 +25,9 @@ Page {
         filePicker: picker
         onComparisonRequested: (path1, path2, name1, name2) => {
             page.comparisonOpen = true
-            page.StackView.view.push("ComparisonPage.qml",
-                                     { firstFile: path1, secondFile: path2, firstName: name1, secondName: name2 })
+            page.comparisonRequested(path1, path2, name1, name2)
         }
-        onSingleViewerRequested: (filePath, fileName, label) => {
-            page.StackView.view.push("DocumentViewerPage.qml", { filePath: filePath, fileName: fileName, label: label })
-        }
+        onSingleViewerRequested: (filePath, fileName, label) => page.documentRequested(filePath, fileName, label)
     }
 
     // Files named on the command line open once the navigation stack holds this page.
