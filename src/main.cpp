@@ -1,12 +1,14 @@
+#include "annotations/qmltypes.h"
 #include "app/approotstate.h"
 #include "app/commandline.h"
 #include "app/qmltypes.h"
 #include "app/services.h"
-#include "viewer/documentviewerscreen.h"
-#include "home/homeqmltypes.h"
-#include "home/homescreen.h"
 #include "compare/comparetypes.h"
 #include "diff/diffcommand.h"
+#include "home/homeqmltypes.h"
+#include "home/homescreen.h"
+#include "pdf/registerqmltypes.h"
+#include "viewer/documentviewerscreen.h"
 
 #include "platform/icons.h"
 #include "platform/serviceregistry.h"
@@ -55,8 +57,11 @@ struct Interface {
 
     void start() {
         root = std::make_unique<AppRootState>(localeScope, themeScope, system);
+        // Each module makes its own types known.
         registerAppQmlTypes(root.get(), &snackBars);
+        pdf::registerQmlTypes();
         registerViewerQmlTypes();
+        registerAnnotationQmlTypes();
         registerHomeQmlTypes();
         registerCompareQmlTypes(&snackBars);
         QObject::connect(root.get(), &AppRootState::languageChanged, &engine, &QQmlEngine::retranslate);

@@ -7,10 +7,12 @@
 #include "qmlenvironment.h"
 #include "support/testpdf.h"
 
+#include "annotations/qmltypes.h"
 #include "compare/annotationlistpanel.h"
 #include "compare/comparetypes.h"
 #include "compare/comparisonscreen.h"
-#include "home/homeqmltypes.h"
+#include "pdf/registerqmltypes.h"
+#include "viewer/documentviewerscreen.h"
 
 #include <QDir>
 #include <QFile>
@@ -71,7 +73,9 @@ int main(int argc, char **argv) {
     const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("screenshots/compare");
     QDir().mkpath(out);
     QmlEnvironment env;
-    registerHomeQmlTypes();
+    pdf::registerQmlTypes();
+    registerViewerQmlTypes();
+    registerAnnotationQmlTypes();
     registerCompareQmlTypes(&env.snackBars());
     QTemporaryDir dir;
     const QString a = dir.filePath(QStringLiteral("a.pdf"));

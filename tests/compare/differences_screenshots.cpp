@@ -5,9 +5,11 @@
 #include "qmlenvironment.h"
 
 #include "../diff/textpages.h"
+#include "annotations/qmltypes.h"
 #include "compare/comparetypes.h"
 #include "compare/comparisonscreen.h"
-#include "home/homeqmltypes.h"
+#include "pdf/registerqmltypes.h"
+#include "viewer/documentviewerscreen.h"
 
 #include <QDir>
 #include <QFile>
@@ -91,7 +93,9 @@ int main(int argc, char **argv) {
     const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("screenshots/differences");
     QDir().mkpath(out);
     testing::QmlEnvironment env;
-    registerHomeQmlTypes();
+    pdf::registerQmlTypes();
+    registerViewerQmlTypes();
+    registerAnnotationQmlTypes();
     registerCompareQmlTypes(&env.snackBars());
     QTemporaryDir dir;
     const QString a = dir.filePath(QStringLiteral("a.pdf")), b = dir.filePath(QStringLiteral("b.pdf"));

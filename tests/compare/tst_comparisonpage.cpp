@@ -7,11 +7,13 @@
 #include "qmlwarnings.h"
 #include "support/testpdf.h"
 
+#include "annotations/qmltypes.h"
 #include "compare/comparetypes.h"
 #include "compare/comparisonscreen.h"
-#include "home/homeqmltypes.h"
 #include "l10n/appstrings.h"
 #include "pdf/documentviewercontroller.h"
+#include "pdf/registerqmltypes.h"
+#include "viewer/documentviewerscreen.h"
 
 #include <QFile>
 #include <QQuickItem>
@@ -81,7 +83,9 @@ private Q_SLOTS:
     void initTestCase() {
         m_env = std::make_unique<QmlEnvironment>();
         AppStrings::init(&AppLocalizations::Delegate::load(QStringLiteral("en")));
-        registerHomeQmlTypes();
+        pdf::registerQmlTypes();
+        registerViewerQmlTypes();
+        registerAnnotationQmlTypes();
         registerCompareQmlTypes(&m_env->snackBars());
         QVERIFY(m_env->load(kHarness));
         m_window = qobject_cast<QQuickWindow *>(m_env->engine().rootObjects().last());
