@@ -1,6 +1,6 @@
 #include "settingscontrollers.h"
 
-#include "m3/scheme.h"
+#include "app/m3/scheme.h"
 #include "platform/debuglog.h"
 
 #include <QFuture>

@@ -1,4 +1,4 @@
-#include "m3/hct.h"
+#include "app/m3/hct.h"
 
 #include <algorithm>
 #include <array>

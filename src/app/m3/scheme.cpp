@@ -1,6 +1,6 @@
-#include "m3/scheme.h"
+#include "app/m3/scheme.h"
 
-#include "m3/hct.h"
+#include "app/m3/hct.h"
 
 #include <cmath>
 #include <iterator>

@@ -1,6 +1,6 @@
 // HCT and TonalSpot scheme checked against reference vectors (M3_SCHEMES_JSON, M3_HCT_JSON).
-#include "m3/hct.h"
-#include "m3/scheme.h"
+#include "app/m3/hct.h"
+#include "app/m3/scheme.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
