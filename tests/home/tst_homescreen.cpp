@@ -538,4 +538,4 @@ private Q_SLOTS:
 };
 
 QTEST_GUILESS_MAIN(HomeScreenTest)
-#include "test_homescreen.moc"
+#include "tst_homescreen.moc"

@@ -306,4 +306,4 @@ private Q_SLOTS:
 };
 
 QTEST_MAIN(HomeViewTest)
-#include "test_homeview.moc"
+#include "tst_homeview.moc"

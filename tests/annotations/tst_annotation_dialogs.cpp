@@ -190,4 +190,4 @@ ApplicationWindow {
 };
 
 QTEST_MAIN(AnnotationDialogsTest)
-#include "test_annotation_dialogs.moc"
+#include "tst_annotation_dialogs.moc"

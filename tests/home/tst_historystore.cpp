@@ -247,4 +247,4 @@ private Q_SLOTS:
 };
 
 QTEST_GUILESS_MAIN(HistoryStoreTest)
-#include "test_historystore.moc"
+#include "tst_historystore.moc"

@@ -195,4 +195,4 @@ private Q_SLOTS:
 };
 
 QTEST_GUILESS_MAIN(PlatformTest)
-#include "test_platform.moc"
+#include "tst_platform.moc"

@@ -284,4 +284,4 @@ private Q_SLOTS:
 };
 
 QTEST_MAIN(SettingsTest)
-#include "test_settings.moc"
+#include "tst_settings.moc"

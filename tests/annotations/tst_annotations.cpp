@@ -284,4 +284,4 @@ private Q_SLOTS:
 };
 
 QTEST_GUILESS_MAIN(AnnotationsTest)
-#include "test_annotations.moc"
+#include "tst_annotations.moc"

@@ -167,4 +167,4 @@ private Q_SLOTS:
 };
 
 QTEST_GUILESS_MAIN(CommentFlowTest)
-#include "test_commentflow.moc"
+#include "tst_commentflow.moc"

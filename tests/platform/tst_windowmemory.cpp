@@ -182,4 +182,4 @@ private Q_SLOTS:
 };
 
 QTEST_MAIN(WindowMemoryTest)
-#include "test_windowmemory.moc"
+#include "tst_windowmemory.moc"

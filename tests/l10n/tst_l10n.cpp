@@ -133,4 +133,4 @@ private Q_SLOTS:
 };
 
 QTEST_GUILESS_MAIN(L10nTest)
-#include "test_l10n.moc"
+#include "tst_l10n.moc"
