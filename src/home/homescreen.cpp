@@ -3,6 +3,7 @@
 #include "l10n/appstrings.h"
 #include "platform/debuglog.h"
 #include "platform/filepicker.h"
+#include "platform/futures.h"
 #include "platform/snackbarhost.h"
 #include "platform/statuscolors.h"
 
@@ -44,10 +45,6 @@ CommandLine &startupCommandLine() {
     static CommandLine commandLine;
     return commandLine;
 }
-
-// Continuations run on the UI thread and check by hand that their screen still exists: Qt 6.4
-// asserts when a continuation's context object dies before the future finishes.
-QObject *uiThread() { return QCoreApplication::instance(); }
 
 }  // namespace
 
@@ -98,22 +95,12 @@ void HomeScreen::pickPdf(Slot slot) {
         return;
     }
     // A screen that is gone drops the answer and shows nothing.
-    const QPointer<HomeScreen> self(this);
-    answer
-        .then(uiThread(),
-              [self, slot](const std::optional<PickedFile> &file) {
-                  if (self && file)
-                      self->choose(slot, *file);
-              })
-        .onFailed(uiThread(),
-                  [self](const std::exception &e) {
-                      if (self)
-                          self->showError(QString::fromUtf8(e.what()));
-                  })
-        .onFailed(uiThread(), [self] {
-            if (self)
-                self->showError(QStringLiteral("unknown error"));
-        });
+    whenFinished<std::optional<PickedFile>>(this, answer, [this, slot](QFuture<std::optional<PickedFile>> done) {
+        if (const auto error = failureOf(done))
+            showError(*error);
+        else if (const std::optional<PickedFile> file = done.result())
+            choose(slot, *file);
+    });
 }
 
 void HomeScreen::setSlot(Slot slot, const PickedFile &file) {
@@ -148,7 +135,8 @@ void HomeScreen::startComparison() {
         return;
     }
     // Recorded without waiting: the comparison opens at once, the list catches up when the write lands.
-    m_store->add(m_firstName, m_secondName, m_firstFile, m_secondFile).then(uiThread(), reloadLater());
+    whenFinished<void>(this, m_store->add(m_firstName, m_secondName, m_firstFile, m_secondFile),
+                       [this](QFuture<void>) { reloadHistory(); });
     Q_EMIT comparisonRequested(m_firstFile, m_secondFile, m_firstName, m_secondName);
 }
 
@@ -160,20 +148,14 @@ void HomeScreen::viewFirst() { openSingleViewer(m_firstFile, m_firstName, AppStr
 
 void HomeScreen::viewSecond() { openSingleViewer(m_secondFile, m_secondName, AppStrings::secondPdf()); }
 
-std::function<void()> HomeScreen::reloadLater() {
-    return [self = QPointer<HomeScreen>(this)] {
-        if (self)
-            self->reloadHistory();
-    };
-}
-
 void HomeScreen::reloadHistory() {
     // Reloads may overlap; each replaces the list when it lands, so the last to finish wins.
-    m_store->load().then(uiThread(), [self = QPointer<HomeScreen>(this)](const QList<ComparisonHistoryEntry> &entries) {
-        if (!self)
-            return;  // the screen is gone: the result is dropped
-        self->m_history = entries;
-        Q_EMIT self->historyChanged();
+    // A screen that is gone drops the result.
+    whenFinished<QList<ComparisonHistoryEntry>>(this, m_store->load(), [this](QFuture<QList<ComparisonHistoryEntry>> done) {
+        if (failureOf(done))
+            return;
+        m_history = done.result();
+        Q_EMIT historyChanged();
     });
 }
 
@@ -194,7 +176,7 @@ void HomeScreen::reopenComparison(int index) {
 }
 
 void HomeScreen::clearHistory() {
-    m_store->clear().then(uiThread(), reloadLater());
+    whenFinished<void>(this, m_store->clear(), [this](QFuture<void>) { reloadHistory(); });
 }
 
 namespace {

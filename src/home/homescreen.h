@@ -91,7 +91,6 @@ Q_SIGNALS:
 
 private:
     void pickPdf(Slot slot);
-    std::function<void()> reloadLater();
     void choose(Slot slot, const PickedFile &file);
     void showError(const QString &error);
     void setSlot(Slot slot, const PickedFile &file);
