@@ -7,7 +7,6 @@
 #include "platform/snackbarhost.h"
 #include "platform/statuscolors.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QVariantMap>
