@@ -3,21 +3,33 @@
 #include "qpdfjson.h"
 #include "pdf/support/testpdf.h"
 
+#include "pdf/engine/pdfdocument.h"
+
+#include <QRegularExpression>
 #include <QTest>
 
 using namespace kelvora;
+
+namespace {
+
+QByteArray withOneNote() {
+    const auto doc = pdf::PdfDocument::openBytes(pdf::test::makePdf(pdf::test::uniformPages(1)));
+    pdf::TextNote note;
+    note.rect = QRectF(10, 10, 20, 20);
+    doc->addTextNote(0, note);
+    return doc->save();
+}
+
+}  // namespace
 
 class TestQpdfJson : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void readsOnlyWhatQpdfCouldRead_data() {
         QTest::addColumn<QByteArray>("bytes");  // empty: no file at all
-        QTest::addColumn<int>("annotations");   // -1: no answer
-        const QByteArray plain = pdf::test::makePdf(pdf::test::uniformPages(1));
-        const QByteArray annotated = pdf::test::makePdf(
-            pdf::test::uniformPages(1), {"/Annots [ << /Type /Annot /Subtype /Square /Rect [10 10 50 50] >> ]"});
-        QTest::newRow("no annotations") << plain << 0;
-        QTest::newRow("one annotation") << annotated << 1;
+        QTest::addColumn<int>("annotations");   // sticky notes; -1: no answer
+        QTest::newRow("no annotations") << pdf::test::makePdf(pdf::test::uniformPages(1)) << 0;
+        QTest::newRow("one annotation") << withOneNote() << 1;
         QTest::newRow("not a PDF") << QByteArray("no PDF here\n") << -1;
         QTest::newRow("missing file") << QByteArray() << -1;
     }
@@ -29,12 +41,12 @@ private Q_SLOTS:
         const QString path = bytes.isEmpty() ? files.filePath("missing.pdf") : files.write(bytes);
         if (annotations < 0)
             QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^qpdf could not read "));
-        const auto read = testing::annotationsByQpdf(path);
+        const auto read = testing::annotationsByQpdf(path, "/Text");
         QCOMPARE(read.has_value(), annotations >= 0);
         if (read)
             QCOMPARE(read->size(), annotations);
     }
 };
 
-QTEST_MAIN(TestQpdfJson)
+QTEST_GUILESS_MAIN(TestQpdfJson)
 #include "tst_qpdfjson.moc"
