@@ -17,6 +17,7 @@
 
 using namespace kelvora;
 using kelvora::testing::await;
+using kelvora::testing::eventually;
 
 namespace {
 
@@ -52,15 +53,6 @@ private:
     }
     std::deque<std::shared_ptr<QPromise<std::optional<PickedFile>>>> m_open;
 };
-
-// Runs the event loop until the condition holds (history reloads land on the UI thread).
-template <class Condition>
-bool eventually(Condition condition) {
-    QDeadlineTimer deadline(10000);
-    while (!condition() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    return condition();
-}
 
 struct Fixture {
     QTemporaryDir dir;

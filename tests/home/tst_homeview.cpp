@@ -20,18 +20,11 @@
 
 using namespace kelvora;
 using kelvora::testing::await;
+using kelvora::testing::eventually;
 using kelvora::testing::QmlEnvironment;
 using kelvora::testing::WarningTrap;
 
 namespace {
-
-template <class Condition>
-bool eventually(Condition condition) {
-    QDeadlineTimer deadline(10000);
-    while (!condition() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    return condition();
-}
 
 // The whole app window over a temporary preferences folder, with the home screen on its stack.
 struct App {

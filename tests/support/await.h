@@ -28,4 +28,14 @@ T await(QFuture<T> future, int timeoutMs = 10000) {
     }
 }
 
+// Runs the event loop until the condition holds or `timeoutMs` has passed; the condition's last
+// answer. For work that lands on the UI thread without a future to wait for.
+template <class Condition>
+bool eventually(Condition condition, int timeoutMs = 10000) {
+    QDeadlineTimer deadline(timeoutMs);
+    while (!condition() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    return condition();
+}
+
 }  // namespace kelvora::testing
