@@ -77,7 +77,7 @@ private Q_SLOTS:
         left.insert(key(0), imageOfBytes(1024));
         right->insert(key(1), imageOfBytes(1024));
         left.insert(key(2), imageOfBytes(1024));
-        QVERIFY(!left.take(key(0)).isNull());
+        QVERIFY(!left.lookup(key(0)).isNull());
         // Over the budget: the image used longest ago goes, whichever pane holds it.
         right->insert(key(3), imageOfBytes(2048));
         QVERIFY(!right->contains(key(1)));
