@@ -166,18 +166,25 @@ void DocumentViewerController::onSharedPageChanged(int pageIndex) {
     Q_EMIT pageContentChanged(pageIndex + 1);
 }
 
-void DocumentViewerController::syncPage(int pageIndex) {
-    QList<PdfAnnotation> fresh;
+bool DocumentViewerController::rereadPage(int pageIndex, QList<PdfAnnotation> *fresh,
+                                          QList<DocumentAnnotation *> *held) const {
     try {
-        fresh = m_document->annotations(pageIndex);
+        *fresh = m_document->annotations(pageIndex);
     } catch (const PdfError &error) {
         qCWarning(lcViewer) << "cannot reread annotations:" << error.what();
-        return;
+        return false;
     }
-    QList<DocumentAnnotation *> held;
     for (DocumentAnnotation *annotation : std::as_const(m_annotations))
         if (annotation->m_data.pageIndex == pageIndex)
-            held.append(annotation);
+            held->append(annotation);
+    return true;
+}
+
+void DocumentViewerController::syncPage(int pageIndex) {
+    QList<PdfAnnotation> fresh;
+    QList<DocumentAnnotation *> held;
+    if (!rereadPage(pageIndex, &fresh, &held))
+        return;
     // The page's annotations in the engine's order, keeping the objects already held.
     QList<DocumentAnnotation *> page;
     for (const PdfAnnotation &data : std::as_const(fresh)) {
@@ -647,16 +654,9 @@ void DocumentViewerController::resyncPage(int pageIndex) {
     // position, which a deletion before them shifts. The held ones of the page are still in the
     // engine's order, so they take over its fresh ids one by one.
     QList<PdfAnnotation> fresh;
-    try {
-        fresh = m_document->annotations(pageIndex);
-    } catch (const PdfError &error) {
-        qCWarning(lcViewer) << "cannot reread annotations:" << error.what();
-        return;
-    }
     QList<DocumentAnnotation *> held;
-    for (DocumentAnnotation *annotation : std::as_const(m_annotations))
-        if (annotation->m_data.pageIndex == pageIndex)
-            held.append(annotation);
+    if (!rereadPage(pageIndex, &fresh, &held))
+        return;
     if (held.size() != fresh.size())
         return;
     for (qsizetype i = 0; i < held.size(); ++i)

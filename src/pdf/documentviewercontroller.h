@@ -199,6 +199,8 @@ private:
     // Another viewer of the same document changed a page's annotations: list and draw them anew.
     void onSharedPageChanged(int pageIndex);
     void syncPage(int pageIndex);
+    // The page's annotations as the engine lists them now, and the ones this viewer holds for it.
+    bool rereadPage(int pageIndex, QList<PdfAnnotation> *fresh, QList<DocumentAnnotation *> *held) const;
     // Records a change of a page's annotations made here; `alsoInFile`: the file gets it too.
     void countChange(int pageIndex, bool alsoInFile = false);
     DocumentAnnotation *addNote(int page, const TextNote &note, bool alsoInFile);
