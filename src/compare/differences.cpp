@@ -205,12 +205,21 @@ void ComparisonDifferences::restart() {
         std::shared_ptr<const diff::PageSource> first, second;
         QString error;
     };
-    // The comparison reads its own copies of the files, so it never waits for the panes.
-    QFuture<Opened> opening = QtConcurrent::run([opener = m_opener, a = m_firstPath, b = m_secondPath] {
+    // The comparison reads the documents the panes show; opening the files once more would
+    // double what both documents take in memory. A pane's document can be drawn while the
+    // comparison reads it: its reads give way to renders waiting for the document. Viewers
+    // without a PDF document (tests) let the opener open the files.
+    auto sourceOf = [](const pdf::ViewerController *pane) -> std::shared_ptr<const diff::PageSource> {
+        if (const auto document = pane ? pane->document() : nullptr)
+            return std::make_shared<diff::PdfPageSource>(document);
+        return {};
+    };
+    QFuture<Opened> opening = QtConcurrent::run([opener = m_opener, a = m_firstPath, b = m_secondPath,
+                                                 first = sourceOf(m_first), second = sourceOf(m_second)] {
         Opened opened;
         try {
-            opened.first = opener(a);
-            opened.second = opener(b);
+            opened.first = first ? first : opener(a);
+            opened.second = second ? second : opener(b);
         } catch (const pdf::PdfError &e) {
             opened.error = e.shortText();
         } catch (const std::exception &e) {

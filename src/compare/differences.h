@@ -60,7 +60,8 @@ class ComparisonDifferences : public QObject {
     Q_PROPERTY(QAbstractItemModel *changes READ changesModel CONSTANT)
 
 public:
-    // Opens a file as pages for the comparison; runs off the UI thread, may throw pdf::PdfError.
+    // Opens a file as pages for the comparison when its pane has no PDF document to read (the
+    // panes' documents are read where there are); runs off the UI thread, may throw pdf::PdfError.
     using SourceOpener = std::function<std::shared_ptr<const diff::PageSource>(const QString &path)>;
     // Runs a step that moves both panes, fenced so that neither pane's echo moves the other back.
     using GuardedMove = std::function<void(const std::function<void()> &)>;
@@ -69,7 +70,7 @@ public:
                           GuardedMove guardedMove, QObject *parent = nullptr);
     ~ComparisonDifferences() override;
 
-    // Tests open described documents instead of files.
+    // Tests with fake panes open described documents instead of files.
     void setSourceOpener(SourceOpener opener) { m_opener = std::move(opener); }
     // Where the switches are remembered; without one they keep their defaults.
     void setPreferences(std::shared_ptr<PreferenceStore> store);

@@ -85,7 +85,7 @@ public:
     QString path() const { return m_path; }
     int pageCount() const { return m_layout.pageCount(); }
     int currentPage() const { return m_currentPage; }
-    std::shared_ptr<PdfDocument> document() const { return m_document; }
+    std::shared_ptr<PdfDocument> document() const override { return m_document; }
     TextSearch *search() const { return m_search; }
     // True while the sizes of the pages after the first few are read in the background; until
     // then each unread page is laid out at the size of its nearest read neighbour.

@@ -11,9 +11,12 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace kelvora::pdf {
+
+class PdfDocument;
 
 // The zoom range the user moves in with the zoom buttons and the wheel, and the buttons' step.
 // The controller itself accepts more, e.g. a pane scaled to match a narrower one.
@@ -167,7 +170,12 @@ public:
     virtual void markSaved(quint64 changeCount) { Q_UNUSED(changeCount); }
     bool hasUnsavedChanges() const { return changeCount() != savedChangeCount(); }
 
-    // Comparison side. The marks replace those set before; an empty list removes them.
+    // Comparison side. The open document, for readers that go through all of it in the
+    // background (the comparison reads the panes' documents instead of opening the files again:
+    // half the memory, and a file opened with a password needs no second one); null while none
+    // is open, and from viewers that are not backed by a PDF document.
+    virtual std::shared_ptr<PdfDocument> document() const { return {}; }
+    // The marks replace those set before; an empty list removes them.
     virtual void setDifferenceMarks(const QList<DifferenceMark> &marks) { Q_UNUSED(marks); }
     // Brings a rectangle of a page (page points, displayed) to the middle of the pane.
     virtual void showPageRect(int page, const QRectF &rect) {

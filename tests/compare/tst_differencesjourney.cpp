@@ -8,7 +8,9 @@
 #include "l10n/appstrings.h"
 #include "pdf/documentviewercontroller.h"
 #include "platform/snackbarhost.h"
+#include "support/lockedpdf.h"
 
+#include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTest>
 
@@ -92,6 +94,40 @@ private Q_SLOTS:
         QCOMPARE(subtypes, (QStringList{"/Highlight", "/StrikeOut"}));
         QCOMPARE(inSecond.size(), 1);
         QCOMPARE(inSecond[0]["/Subtype"].toString(), QStringLiteral("/Highlight"));
+        screen.detach();
+    }
+
+    // The comparison reads what the panes opened, so a file that needed a password compares
+    // like any other once the reader has given it, and a file changed on disk meanwhile does not
+    // mix into the comparison.
+    void comparesTheDocumentsThePanesOpened() {
+        if (QStandardPaths::findExecutable("qpdf").isEmpty())
+            QSKIP("qpdf is not installed");
+        TextDocument a{page(1), page(2), page(3)};
+        TextDocument b = a;
+        b[1].body[3] = "page2 line3 says nothing about item3 today";
+        pdf::test::TestFiles files;
+        const QString first = pdf::test::writeLocked(files, QStringLiteral("locked.pdf"), pdfOf(a));
+        const QString second = files.write(QStringLiteral("second.pdf"), pdfOf(b));
+
+        SnackBarHost snacks;
+        ComparisonScreen screen(&snacks, [] { return new pdf::DocumentViewerController; });
+        screen.setFirstFile(first);
+        screen.setSecondFile(second);
+        screen.setDocumentOpener([](pdf::ViewerController *c, const QString &path) { real(c)->load(path); });
+        QSignalSpy asked(real(screen.firstController()), &pdf::DocumentViewerController::passwordRequested);
+        screen.attach();
+        QVERIFY(asked.wait(20000));
+        QTRY_COMPARE_WITH_TIMEOUT(real(screen.secondController())->status(),
+                                  pdf::DocumentViewerController::Status::Ready, 20000);
+        // The second file changes on disk before the first pane is unlocked: the comparison
+        // still reads what the second pane shows.
+        files.write(QStringLiteral("second.pdf"), pdfOf(a));
+        asked.last().at(0).value<pdf::PasswordRequest *>()->submit(QString::fromUtf8(pdf::test::kTestPassword));
+        ComparisonDifferences &differences = *screen.differences();
+        QTRY_VERIFY_WITH_TIMEOUT(differences.result().isFinished() && !differences.running(), 20000);
+        QCOMPARE(differences.total(), 1);
+        QCOMPARE(differences.result().changes().front().kind, diff::ChangeKind::Replaced);
         screen.detach();
     }
 };
