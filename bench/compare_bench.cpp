@@ -10,6 +10,7 @@
 
 #include "qmlenvironment.h"
 
+#include "annotations/qmltypes.h"
 #include "compare/comparetypes.h"
 #include "compare/comparisonscreen.h"
 #include "compare/differences.h"
@@ -18,6 +19,8 @@
 #include "pdf/documentviewer.h"
 #include "pdf/documentviewercontroller.h"
 #include "pdf/engine/pdfdocument.h"
+#include "pdf/registerqmltypes.h"
+#include "viewer/documentviewerscreen.h"
 
 #include <QDeadlineTimer>
 #include <QFileInfo>
@@ -138,6 +141,9 @@ int measurePair(const QString &firstPath, const QString &secondPath, bool compar
                        {"comparing", comparing}};
     testing::QmlEnvironment env;
     AppStrings::init(&AppLocalizations::Delegate::load(QStringLiteral("en")));
+    pdf::registerQmlTypes();
+    registerViewerQmlTypes();
+    registerAnnotationQmlTypes();
     registerHomeQmlTypes();
     registerCompareQmlTypes(&env.snackBars());
     auto *window = qobject_cast<QQuickWindow *>(env.load(kHarness));
