@@ -14,6 +14,7 @@
 #include "compare/comparetypes.h"
 #include "compare/comparisonscreen.h"
 #include "compare/differences.h"
+#include "compare/panesync.h"
 #include "home/homeqmltypes.h"
 #include "l10n/appstrings.h"
 #include "pdf/documentviewer.h"
@@ -115,7 +116,7 @@ private:
 };
 
 // The screen's sync is fenced for a moment after it moved a pane; the next step waits for that.
-void waitForSyncGuard() { idle(ComparisonScreen::guardWindowMs + 20); }
+void waitForSyncGuard() { idle(PaneSync::guardWindowMs + 20); }
 
 // Sets the zoom through the screen (both panes), goes to the top, waits until sharp, scrolls.
 ScrollResult scrollAtZoom(PageRun &run, double zoom, int frameBudget, int stops) {

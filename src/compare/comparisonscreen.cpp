@@ -2,11 +2,13 @@
 
 #include "annotationlistpanel.h"
 #include "differences.h"
+#include "panesync.h"
 #include "questiondialog.h"
 
 #include "l10n/appstrings.h"
 #include "platform/filepicker.h"
 #include "platform/filereplace.h"
+#include "platform/icons.h"
 #include "platform/preferencestore.h"
 #include "platform/serviceregistry.h"
 #include "platform/snackbarhost.h"
@@ -52,11 +54,20 @@ ComparisonScreen::ComparisonScreen(SnackBarHost *snackBars, const ViewerControll
     m_second = factory();
     m_first->setParent(this);
     m_second->setParent(this);
+    // Made before the screen's own connections: a reported page is known to it first.
+    m_sync = new PaneSync(m_first, m_second, this);
+    connect(m_sync, &PaneSync::pagesChanged, this, &ComparisonScreen::changed);
+    connect(m_sync, &PaneSync::couplingChanged, this, &ComparisonScreen::changed);
+    connect(m_sync, &PaneSync::syncInProgressChanged, this, &ComparisonScreen::syncInProgressChanged);
     connectPane(m_first, true);
     connectPane(m_second, false);
     m_panel = new AnnotationListPanel(this);
     m_differences = new ComparisonDifferences(
-        m_first, m_second, m_snackBars, [this](const std::function<void()> &step) { runGuarded(step); }, this);
+        m_first, m_second, m_snackBars, [sync = m_sync](const std::function<void()> &step) { sync->runGuarded(step); },
+        this);
+    m_sync->setMappingSource([differences = m_differences] { return differences->activeMapping(); });
+    connect(this, &ComparisonScreen::sharesChanged, m_sync,
+            [this] { m_sync->setPaneShares(m_firstPaneShare, m_secondPaneShare); });
     if (ServiceRegistry::instance().isRegistered<PreferenceStore>())
         m_differences->setPreferences(ServiceRegistry::instance().get<PreferenceStore>());
 }
@@ -148,8 +159,7 @@ void ComparisonScreen::dropFiles(bool onFirstPane, const QList<QUrl> &urls) {
 
 void ComparisonScreen::replacePane(bool first, const QString &path, const QString &name) {
     m_differences->stop();
-    (first ? m_firstPageCount : m_secondPageCount) = 0;
-    (first ? m_firstPage : m_secondPage) = 1;
+    m_sync->resetPane(first);
     (first ? m_firstLoadFailure : m_secondLoadFailure).clear();
     if (m_selectedAnnotationController == (first ? m_first : m_second)) {
         m_selectedAnnotation = nullptr;
@@ -235,8 +245,7 @@ void ComparisonScreen::setSecondName(const QString &name) {
 
 void ComparisonScreen::connectPane(pdf::ViewerController *controller, bool first) {
     using C = pdf::ViewerController;
-    connect(controller, &C::documentLoaded, this, [this, first](int count) { onDocumentLoaded(first, count); });
-    connect(controller, &C::pageChanged, this, [this, first](int page) { onPageChanged(first, page); });
+    connect(controller, &C::documentLoaded, this, [this, first] { onDocumentLoaded(first); });
     connect(controller, &C::textSelectionChanged, this,
             [this, first](const QString &text) { onTextSelectionChanged(first, text); });
     connect(controller, &C::annotationSelected, this,
@@ -251,8 +260,7 @@ void ComparisonScreen::attach() {
     if (m_attached || m_detached)
         return;
     m_attached = true;
-    m_firstListenerId = m_first->addChangeListener([this] { firstPaneListener(); });
-    m_secondListenerId = m_second->addChangeListener([this] { secondPaneListener(); });
+    m_sync->attach();
     noteOpenedFiles();
     if (m_opener) {
         m_opener(m_first, m_firstFile);
@@ -265,28 +273,19 @@ void ComparisonScreen::detach() {
         return;
     m_detached = true;
     m_differences->stop();
-    if (m_attached) {
-        m_first->removeChangeListener(m_firstListenerId);
-        m_second->removeChangeListener(m_secondListenerId);
-    }
+    m_sync->detach();
     m_first->release();
     m_second->release();
 }
 
 // ---- viewer events ----
 
-void ComparisonScreen::onDocumentLoaded(bool first, int pageCount) {
-    (first ? m_firstPageCount : m_secondPageCount) = pageCount;
+void ComparisonScreen::onDocumentLoaded(bool first) {
+    Q_UNUSED(first);
     Q_EMIT changed();
     // Comparing starts by itself once both documents show.
-    if (m_firstPageCount > 0 && m_secondPageCount > 0 && !m_detached)
+    if (firstPageCount() > 0 && secondPageCount() > 0 && !m_detached)
         m_differences->start(m_firstFile, m_secondFile);
-}
-
-void ComparisonScreen::onPageChanged(bool first, int page) {
-    (first ? m_firstPage : m_secondPage) = page;
-    Q_EMIT changed();
-    syncPage(page, first);
 }
 
 void ComparisonScreen::onTextSelectionChanged(bool first, const QString &text) {
@@ -295,7 +294,7 @@ void ComparisonScreen::onTextSelectionChanged(bool first, const QString &text) {
         return;
     m_pendingSelectionText = text;
     m_pendingSelectionSource = first ? m_firstName : m_secondName;
-    m_pendingSelectionPage = first ? m_firstPage : m_secondPage;
+    m_pendingSelectionPage = m_sync->page(first);
     Q_EMIT changed();
 }
 
@@ -352,7 +351,7 @@ void ComparisonScreen::secondaryClick(bool firstPane, QPointF panePosition, QPoi
     m_firstPaneActive = firstPane;
     m_contextMenuPosition = panePosition;
     Q_EMIT changed();
-    Q_EMIT openPaneContextMenu(firstPane ? m_first : m_second, firstPane ? m_firstPage : m_secondPage,
+    Q_EMIT openPaneContextMenu(firstPane ? m_first : m_second, m_sync->page(firstPane),
                                firstPane ? m_firstName : m_secondName, windowPosition);
 }
 
@@ -360,6 +359,7 @@ void ComparisonScreen::setDividerDragging(bool dragging) {
     if (m_dividerDragging == dragging)
         return;
     m_dividerDragging = dragging;
+    m_sync->setSuspended(dragging);
     Q_EMIT dividerDraggingChanged();
 }
 
@@ -388,13 +388,43 @@ int ComparisonScreen::secondPaneWeight() const {
     return int(std::lround(m_secondPaneShare * 100));
 }
 
-bool ComparisonScreen::canGoNext() const {
-    return m_firstPage < (m_differences->activeMapping() ? m_firstPageCount : commonPageCount());
+// ---- coupling, page steps and zoom (PaneSync does them) ----
+
+void ComparisonScreen::showToggleMessage(bool on, const QString &onText, const QString &offText,
+                                         const QColor &onColour) {
+    showMessage({on ? onText : offText, on ? onColour : StatusColors::warning(), 2000,
+                 on ? IconTable::checkCircle() : IconTable::cancel()});
 }
 
-int ComparisonScreen::commonPageCount() const {
-    return std::min(m_firstPageCount, m_secondPageCount);
+void ComparisonScreen::toggleScrollSync() {
+    // Nothing is aligned now; the next notification of either pane does it.
+    m_sync->setScrollSyncEnabled(!m_sync->scrollSyncEnabled());
+    showToggleMessage(m_sync->scrollSyncEnabled(), AppStrings::scrollSyncOnMessage(),
+                      AppStrings::scrollSyncOffMessage(), StatusColors::success());
 }
+
+void ComparisonScreen::toggleZoomSync() {
+    m_sync->setZoomSyncEnabled(!m_sync->zoomSyncEnabled());
+    showToggleMessage(m_sync->zoomSyncEnabled(), AppStrings::zoomSyncOnMessage(), AppStrings::zoomSyncOffMessage(),
+                      StatusColors::info());
+}
+
+void ComparisonScreen::nextPage() { m_sync->nextPage(); }
+void ComparisonScreen::previousPage() { m_sync->previousPage(); }
+void ComparisonScreen::zoomIn() { m_sync->zoomIn(m_firstPaneActive); }
+void ComparisonScreen::zoomOut() { m_sync->zoomOut(m_firstPaneActive); }
+void ComparisonScreen::fitToScreen() { m_sync->fitToScreen(m_firstPaneActive); }
+
+int ComparisonScreen::firstPage() const { return m_sync->page(true); }
+int ComparisonScreen::firstPageCount() const { return m_sync->pageCount(true); }
+int ComparisonScreen::secondPage() const { return m_sync->page(false); }
+int ComparisonScreen::secondPageCount() const { return m_sync->pageCount(false); }
+bool ComparisonScreen::scrollSyncEnabled() const { return m_sync->scrollSyncEnabled(); }
+bool ComparisonScreen::zoomSyncEnabled() const { return m_sync->zoomSyncEnabled(); }
+bool ComparisonScreen::syncInProgress() const { return m_sync->syncInProgress(); }
+int ComparisonScreen::commonPageCount() const { return m_sync->commonPageCount(); }
+bool ComparisonScreen::canGoPrevious() const { return m_sync->canGoPrevious(); }
+bool ComparisonScreen::canGoNext() const { return m_sync->canGoNext(); }
 
 QString ComparisonScreen::floatingAction() const {
     if (m_selectedAnnotation)

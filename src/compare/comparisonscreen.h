@@ -23,6 +23,7 @@ namespace kelvora {
 class KnownVersion;
 class SnackBarHost;
 class AnnotationListPanel;
+class PaneSync;
 
 // Makes the viewer controller of one pane. The application makes the real viewer's controller;
 // tests hand in fakes. The screen takes ownership of what the factory returns.
@@ -82,9 +83,6 @@ class ComparisonScreen : public QObject, public AnnotationContext {
     Q_PROPERTY(QString secondLoadFailure READ secondLoadFailure NOTIFY changed)
 
 public:
-    static constexpr int guardWindowMs = 50;
-    static constexpr double zoomTolerance = 0.01;
-    static constexpr double scrollTolerance = 5.0;
     static constexpr double minShare = 0.3;
     static constexpr double maxShare = 2.5;
 
@@ -109,13 +107,13 @@ public:
 
     pdf::ViewerController *firstController() const { return m_first; }
     pdf::ViewerController *secondController() const { return m_second; }
-    int firstPage() const { return m_firstPage; }
-    int firstPageCount() const { return m_firstPageCount; }
-    int secondPage() const { return m_secondPage; }
-    int secondPageCount() const { return m_secondPageCount; }
-    bool scrollSyncEnabled() const { return m_scrollSyncEnabled; }
-    bool zoomSyncEnabled() const { return m_zoomSyncEnabled; }
-    bool syncInProgress() const { return m_syncInProgress; }
+    int firstPage() const;
+    int firstPageCount() const;
+    int secondPage() const;
+    int secondPageCount() const;
+    bool scrollSyncEnabled() const;
+    bool zoomSyncEnabled() const;
+    bool syncInProgress() const;
     bool firstPaneActive() const { return m_firstPaneActive; }
     std::optional<QString> pendingSelectionText() const { return m_pendingSelectionText; }
     std::optional<QString> pendingSelectionSource() const { return m_pendingSelectionSource; }
@@ -133,12 +131,13 @@ public:
     int firstPaneWeight() const;
     int secondPaneWeight() const;
     int commonPageCount() const;
-    bool canGoPrevious() const { return m_firstPage >= 2; }
-    // With the page map known, every page of the first document has a place to go to.
+    bool canGoPrevious() const;
     bool canGoNext() const;
     QString floatingAction() const;
     AnnotationListPanel *annotationPanel() const { return m_panel; }
     ComparisonDifferences *differences() const { return m_differences; }
+    // The coupling of the two panes (panesync.h).
+    PaneSync *paneSync() const { return m_sync; }
     WindowMemory *windowMemory() const { return m_windowMemory; }
     // Takes the remembered divider and panels at once; later changes are remembered there.
     void setWindowMemory(WindowMemory *memory);
@@ -152,14 +151,7 @@ public:
     Q_INVOKABLE void detach();
     bool isAttached() const { return m_attached; }
 
-    // The pane listeners (subscribed by attach).
-    void firstPaneListener();
-    void secondPaneListener();
-
-    // Coupling of the panes.
-    void syncZoom(double zoom, bool fromFirst);
-    void syncPage(int page, bool fromFirst);
-    void syncScroll(QPointF offset, bool fromFirst);
+    // Coupling of the panes; the message says which way it went.
     Q_INVOKABLE void toggleScrollSync();
     Q_INVOKABLE void toggleZoomSync();
 
@@ -283,25 +275,12 @@ private:
     void noteOpenedFiles();
     // Runs `then` once no save owes a write of the file `path` (at once when none does).
     void whenSaveWritesQueued(const QString &path, std::function<void()> then);
-    void onDocumentLoaded(bool first, int pageCount);
-    void onPageChanged(bool first, int page);
+    void onDocumentLoaded(bool first);
     void onTextSelectionChanged(bool first, const QString &text);
     void onAnnotationSelected(bool first, pdf::ViewerAnnotation *annotation);
     void onAnnotationAdded(pdf::ViewerAnnotation *annotation);
     void onLoadFailed(bool first, pdf::LoadFailure reason);
-    void paneListener(bool first);
-    bool takeGuard();
-    // Runs a step that moves panes itself: the guard keeps their echoes from moving them back.
-    void runGuarded(const std::function<void()> &step);
-    // With the page map known, moves the other pane to the page that corresponds; false when
-    // the map does not cover the page yet (the plain rules apply then).
-    bool syncAligned(bool fromFirst);
-    void setSyncInProgress(bool on);
-    void scheduleGuardClear();
-    void setZoomOn(pdf::ViewerController *controller, double delta);
-    void stepPage(int to);
     void showToggleMessage(bool on, const QString &onText, const QString &offText, const QColor &onColour);
-    pdf::ViewerController *other(bool fromFirst) const { return fromFirst ? m_second : m_first; }
 
     QVariant pendingSelectionTextValue() const;
     QVariant pendingSelectionSourceValue() const;
@@ -314,13 +293,7 @@ private:
 
     pdf::ViewerController *m_first = nullptr;
     pdf::ViewerController *m_second = nullptr;
-    int m_firstPage = 1;
-    int m_firstPageCount = 0;
-    int m_secondPage = 1;
-    int m_secondPageCount = 0;
-    bool m_scrollSyncEnabled = true;
-    bool m_zoomSyncEnabled = true;
-    bool m_syncInProgress = false;
+    PaneSync *m_sync = nullptr;
     bool m_firstPaneActive = true;
     std::optional<QString> m_pendingSelectionText;
     std::optional<QString> m_pendingSelectionSource;
@@ -348,8 +321,6 @@ private:
     bool m_attached = false;
     bool m_detached = false;
     bool m_leaving = false;  // a leave is being asked about or saved for
-    int m_firstListenerId = 0;
-    int m_secondListenerId = 0;
 };
 
 }  // namespace kelvora

@@ -1,12 +1,6 @@
-// Coupling of the two panes, page steps and zoom steps of the comparison screen.
-#include "comparisonscreen.h"
-#include "differences.h"
+#include "panesync.h"
 
-#include "l10n/appstrings.h"
-#include "platform/icons.h"
-#include "platform/statuscolors.h"
-
-#include <QTimer>
+#include "pagemapping.h"
 
 #include <algorithm>
 #include <cmath>
@@ -14,7 +8,6 @@
 namespace kelvora {
 
 namespace {
-
 
 // Values read back from a viewer carry rounding noise: 1.01 - 1.0 is a hair above 0.01 in binary,
 // yet a difference of exactly the tolerance must count as equal.
@@ -26,65 +19,152 @@ double clampZoom(double z) {
 
 }  // namespace
 
-void ComparisonScreen::setSyncInProgress(bool on) {
+PaneSync::PaneSync(pdf::ViewerController *first, pdf::ViewerController *second, QObject *parent)
+    : QObject(parent), m_first(first), m_second(second) {
+    m_guardTimer.setSingleShot(true);
+    m_guardTimer.setInterval(guardWindowMs);
+    connect(&m_guardTimer, &QTimer::timeout, this, &PaneSync::onGuardWindowEnded);
+    using C = pdf::ViewerController;
+    for (const bool isFirst : {true, false}) {
+        connect(pane(isFirst), &C::documentLoaded, this, [this, isFirst](int count) { onDocumentLoaded(isFirst, count); });
+        connect(pane(isFirst), &C::pageChanged, this, [this, isFirst](int page) { onPageChanged(isFirst, page); });
+    }
+}
+
+PaneSync::~PaneSync() = default;
+
+void PaneSync::attach() {
+    if (m_attached)
+        return;
+    m_attached = true;
+    m_firstListenerId = m_first->addChangeListener([this] { paneChanged(true); });
+    m_secondListenerId = m_second->addChangeListener([this] { paneChanged(false); });
+}
+
+void PaneSync::detach() {
+    if (!m_attached)
+        return;
+    m_attached = false;
+    m_guardTimer.stop();
+    m_first->removeChangeListener(m_firstListenerId);
+    m_second->removeChangeListener(m_secondListenerId);
+}
+
+// ---- what the panes report ----
+
+void PaneSync::onDocumentLoaded(bool first, int count) {
+    (first ? m_firstPageCount : m_secondPageCount) = count;
+    Q_EMIT pagesChanged();
+}
+
+void PaneSync::onPageChanged(bool first, int page) {
+    (first ? m_firstPage : m_secondPage) = page;
+    Q_EMIT pagesChanged();
+    syncPage(page, first);
+}
+
+void PaneSync::resetPane(bool first) {
+    (first ? m_firstPageCount : m_secondPageCount) = 0;
+    (first ? m_firstPage : m_secondPage) = 1;
+    Q_EMIT pagesChanged();
+}
+
+int PaneSync::commonPageCount() const {
+    return std::min(m_firstPageCount, m_secondPageCount);
+}
+
+bool PaneSync::canGoNext() const {
+    return m_firstPage < (mapping() ? m_firstPageCount : commonPageCount());
+}
+
+// ---- switches and widths ----
+
+void PaneSync::setScrollSyncEnabled(bool on) {
+    if (m_scrollSyncEnabled == on)
+        return;
+    m_scrollSyncEnabled = on;
+    Q_EMIT couplingChanged();
+}
+
+void PaneSync::setZoomSyncEnabled(bool on) {
+    if (m_zoomSyncEnabled == on)
+        return;
+    m_zoomSyncEnabled = on;
+    // The first pane's zoom wins, whichever pane is active; copied without the guard.
+    if (on)
+        m_second->setZoom(m_first->zoom());
+    Q_EMIT couplingChanged();
+}
+
+void PaneSync::setPaneShares(double first, double second) {
+    m_firstShare = first;
+    m_secondShare = second;
+}
+
+// ---- the guard ----
+
+void PaneSync::setSyncInProgress(bool on) {
     if (m_syncInProgress == on)
         return;
     m_syncInProgress = on;
     Q_EMIT syncInProgressChanged();
 }
 
-// Each clearing is independent: it drops the guard when its time comes, whoever set it since.
-// The screen is the timer's context, so a closed screen drops pending clearings.
-void ComparisonScreen::scheduleGuardClear() {
-    QTimer::singleShot(guardWindowMs, this, [this] { setSyncInProgress(false); });
-}
-
-void ComparisonScreen::runGuarded(const std::function<void()> &step) {
+bool PaneSync::takeGuard(bool fromFirst) {
+    if (m_syncInProgress)
+        return false;
     setSyncInProgress(true);
-    step();
-    scheduleGuardClear();
+    m_leader = fromFirst ? Leader::First : Leader::Second;
+    m_leaderMovedOn = false;
+    m_guardTimer.start();
+    return true;
 }
 
-bool ComparisonScreen::syncAligned(bool fromFirst) {
-    const PageMapping *mapping = m_differences->activeMapping();
-    pdf::ViewerController *self = fromFirst ? m_first : m_second;
-    const auto here = mapping ? self->viewPosition() : std::nullopt;
-    const auto target = here ? mapping->aligned(fromFirst, *here) : std::nullopt;
+void PaneSync::forceGuard() {
+    setSyncInProgress(true);
+    // Both panes were moved on purpose: neither one's earlier position is to be caught up with.
+    m_leader = Leader::None;
+    m_leaderMovedOn = false;
+    m_guardTimer.start();
+}
+
+void PaneSync::onGuardWindowEnded() {
+    setSyncInProgress(false);
+    m_leader = Leader::None;
+    m_leaderMovedOn = false;
+}
+
+void PaneSync::runGuarded(const std::function<void()> &step) {
+    forceGuard();
+    step();
+}
+
+// ---- copying one pane to the other ----
+
+bool PaneSync::syncAligned(bool fromFirst) {
+    const PageMapping *map = mapping();
+    const auto here = map ? pane(fromFirst)->viewPosition() : std::nullopt;
+    const auto target = here ? map->aligned(fromFirst, *here) : std::nullopt;
     if (!target)
         return false;
     const auto there = other(fromFirst)->viewPosition();
     // Already there: fractions of a page within the scroll tolerance of a tall page.
     if (there && there->page == target->page && std::abs(there->fraction - target->fraction) < 0.004)
         return true;
-    if (takeGuard()) {
+    if (takeGuard(fromFirst))
         other(fromFirst)->scrollToViewPosition(*target);
-        scheduleGuardClear();
-    }
     return true;
-}
-
-bool ComparisonScreen::takeGuard() {
-    if (m_syncInProgress)
-        return false;
-    setSyncInProgress(true);
-    return true;
-}
-
-void ComparisonScreen::firstPaneListener() {
-    paneListener(true);
-}
-
-void ComparisonScreen::secondPaneListener() {
-    paneListener(false);
 }
 
 // A pane reported a change of its view. Every sync step takes the guard, so within one call only
 // the first step that acts has an effect: a zoom fix suppresses the page and scroll steps, a page
 // fix the scroll step; the moved pane's echo arrives while the guard is still set.
-void ComparisonScreen::paneListener(bool first) {
-    if (m_syncInProgress || m_dividerDragging)
+void PaneSync::paneChanged(bool first) {
+    if (m_suspended)
         return;
-    pdf::ViewerController *self = first ? m_first : m_second;
+    if (m_syncInProgress)
+        return;
+    pdf::ViewerController *self = pane(first);
     pdf::ViewerController *peer = other(first);
     if (m_zoomSyncEnabled) {
         const double z = self->zoom();
@@ -96,10 +176,9 @@ void ComparisonScreen::paneListener(bool first) {
     // With the page map known, the panes keep to corresponding pages.
     if (syncAligned(first))
         return;
-    const int page = first ? m_firstPage : m_secondPage;
-    const int peerPage = first ? m_secondPage : m_firstPage;
-    if (page != peerPage)
-        syncPage(page, first);
+    const int here = page(first);
+    if (here != page(!first))
+        syncPage(here, first);
     // Raw offsets are compared, not the scaled ones.
     const QPointF o1 = self->scrollOffset();
     const QPointF o2 = peer->scrollOffset();
@@ -107,117 +186,83 @@ void ComparisonScreen::paneListener(bool first) {
         syncScroll(o1, first);
 }
 
-void ComparisonScreen::syncZoom(double zoom, bool fromFirst) {
-    if (!m_zoomSyncEnabled || !takeGuard())
+void PaneSync::syncZoom(double zoom, bool fromFirst) {
+    if (!m_zoomSyncEnabled || !takeGuard(fromFirst))
         return;
     other(fromFirst)->setZoom(zoom);
-    scheduleGuardClear();
 }
 
-void ComparisonScreen::syncPage(int page, bool fromFirst) {
-    if (!m_scrollSyncEnabled || m_differences->activeMapping() || !takeGuard())
+void PaneSync::syncPage(int page, bool fromFirst) {
+    if (!m_scrollSyncEnabled || mapping() || !takeGuard(fromFirst))
         return;
     // A page beyond the other document's end moves nothing, but the guard still holds.
-    if (page <= (fromFirst ? m_secondPageCount : m_firstPageCount))
+    if (page <= pageCount(!fromFirst))
         other(fromFirst)->goToPage(page);
-    scheduleGuardClear();
 }
 
-void ComparisonScreen::syncScroll(QPointF offset, bool fromFirst) {
-    if (!m_scrollSyncEnabled || !takeGuard())
+void PaneSync::syncScroll(QPointF offset, bool fromFirst) {
+    if (!m_scrollSyncEnabled || !takeGuard(fromFirst))
         return;
     // Zoom 1.0 fits a pane's width, so the same spot lies further down in a wider pane.
-    const double r = fromFirst ? m_secondPaneShare / m_firstPaneShare : m_firstPaneShare / m_secondPaneShare;
+    const double r = fromFirst ? m_secondShare / m_firstShare : m_firstShare / m_secondShare;
     other(fromFirst)->scrollToOffset(QPointF(offset.x() * r, offset.y() * r));
-    scheduleGuardClear();
-}
-
-void ComparisonScreen::showToggleMessage(bool on, const QString &onText, const QString &offText,
-                                         const QColor &onColour) {
-    showMessage({on ? onText : offText, on ? onColour : StatusColors::warning(), 2000, on ? IconTable::checkCircle() : IconTable::cancel()});
-}
-
-void ComparisonScreen::toggleScrollSync() {
-    // Nothing is aligned now; the next notification of either pane does it.
-    m_scrollSyncEnabled = !m_scrollSyncEnabled;
-    Q_EMIT changed();
-    showToggleMessage(m_scrollSyncEnabled, AppStrings::scrollSyncOnMessage(), AppStrings::scrollSyncOffMessage(),
-                      StatusColors::success());
-}
-
-void ComparisonScreen::toggleZoomSync() {
-    m_zoomSyncEnabled = !m_zoomSyncEnabled;
-    // The left pane's zoom wins, whichever pane is active; copied without the guard.
-    if (m_zoomSyncEnabled)
-        m_second->setZoom(m_first->zoom());
-    Q_EMIT changed();
-    showToggleMessage(m_zoomSyncEnabled, AppStrings::zoomSyncOnMessage(), AppStrings::zoomSyncOffMessage(), StatusColors::info());
 }
 
 // ---- page steps ----
 
-void ComparisonScreen::stepPage(int to) {
-    setSyncInProgress(true);  // taken without looking: the step moves both panes itself
+void PaneSync::stepPage(int to) {
+    forceGuard();  // taken without looking: the step moves both panes itself
     m_first->goToPage(to);
-    if (m_scrollSyncEnabled) {
-        // The other pane goes to the corresponding page when the map knows it.
-        const PageMapping *mapping = m_differences->activeMapping();
-        const auto target = mapping ? mapping->aligned(true, pdf::ViewPosition{to, 0}) : std::nullopt;
-        if (target)
-            m_second->scrollToViewPosition(*target);
-        else if (to <= m_secondPageCount)
-            m_second->goToPage(to);
-    }
-    scheduleGuardClear();
+    if (!m_scrollSyncEnabled)
+        return;
+    // The other pane goes to the corresponding page when the map knows it.
+    const PageMapping *map = mapping();
+    const auto target = map ? map->aligned(true, pdf::ViewPosition{to, 0}) : std::nullopt;
+    if (target)
+        m_second->scrollToViewPosition(*target);
+    else if (to <= m_secondPageCount)
+        m_second->goToPage(to);
 }
 
-void ComparisonScreen::nextPage() {
+void PaneSync::nextPage() {
     if (canGoNext())
         stepPage(m_firstPage + 1);
 }
 
-void ComparisonScreen::previousPage() {
+void PaneSync::previousPage() {
     if (canGoPrevious())
         stepPage(m_firstPage - 1);
 }
 
 // ---- zoom steps ----
 
-void ComparisonScreen::setZoomOn(pdf::ViewerController *controller, double delta) {
-    controller->setZoom(clampZoom(controller->zoom() + delta));
-}
-
-void ComparisonScreen::zoomIn() {
+void PaneSync::stepZoom(double delta, bool firstActive) {
     if (m_zoomSyncEnabled) {
-        // Always derived from the left pane.
-        const double z = clampZoom(m_first->zoom() + pdf::UserZoom::step);
+        // Always derived from the first pane.
+        const double z = clampZoom(m_first->zoom() + delta);
         m_first->setZoom(z);
         m_second->setZoom(z);
     } else {
-        setZoomOn(m_firstPaneActive ? m_first : m_second, pdf::UserZoom::step);
+        pdf::ViewerController *active = pane(firstActive);
+        active->setZoom(clampZoom(active->zoom() + delta));
     }
-    Q_EMIT changed();
 }
 
-void ComparisonScreen::zoomOut() {
-    if (m_zoomSyncEnabled) {
-        const double z = clampZoom(m_first->zoom() - pdf::UserZoom::step);
-        m_first->setZoom(z);
-        m_second->setZoom(z);
-    } else {
-        setZoomOn(m_firstPaneActive ? m_first : m_second, -pdf::UserZoom::step);
-    }
-    Q_EMIT changed();
+void PaneSync::zoomIn(bool firstActive) {
+    stepZoom(pdf::UserZoom::step, firstActive);
 }
 
-void ComparisonScreen::fitToScreen() {
+void PaneSync::zoomOut(bool firstActive) {
+    stepZoom(-pdf::UserZoom::step, firstActive);
+}
+
+void PaneSync::fitToScreen(bool firstActive) {
     if (m_zoomSyncEnabled) {
         m_first->setZoom(1.0);
         m_second->setZoom(1.0);
     } else {
-        (m_firstPaneActive ? m_first : m_second)->setZoom(1.0);
+        pane(firstActive)->setZoom(1.0);
     }
-    Q_EMIT changed();
 }
 
 }  // namespace kelvora

@@ -281,116 +281,34 @@ private Q_SLOTS:
         QCOMPARE(f.screen->secondLoadFailure(), key);
     }
 
-    // ---- coupling ----
+    // ---- coupling (PaneSync does it; tst_panesync holds its rules) ----
 
-    void pageBeyondOtherEndMovesNothingButHoldsGuard() {
-        ScreenFixture f(10, 4);
+    // The screen hands the pane shares to the sync and sends page steps and zoom steps of the
+    // active pane through it.
+    void screenDrivesTheSync() {
+        ScreenFixture f(12, 5);
         ComparisonScreen &s = *f.screen;
-        ScreenFixture::reportPage(f.first, 7);
+        QSignalSpy guard(&s, &ComparisonScreen::syncInProgressChanged);
+        s.resizePanes(100);  // shares 1.5 and 0.5
+        ScreenFixture::scrollTo(f.first, QPointF(0, 900));
+        QCOMPARE(f.second->calls, QStringList({"scrollToOffset(0,300)"}));
         QVERIFY(s.syncInProgress());
-        QVERIFY(!moved(f.second));
+        QCOMPARE(guard.count(), 1);
         QTRY_VERIFY(!s.syncInProgress());
 
-        // While the pages differ every notification runs the page step first, which takes the
-        // guard, so the scroll is not copied either.
-        ScreenFixture::scrollTo(f.first, QPointF(0, 5000));
-        QVERIFY(!moved(f.second));
-        QTRY_VERIFY(!s.syncInProgress());
-        ScreenFixture::scrollTo(f.first, QPointF(0, 5200));
-        QVERIFY(!moved(f.second));
-
-        // A page both documents have is followed.
-        QTRY_VERIFY(!s.syncInProgress());
-        ScreenFixture::reportPage(f.first, 3);
-        QCOMPARE(f.second->calls, QStringList({"goToPage(3)"}));
-    }
-
-    void scaledScrollOffsets_data() {
-        QTest::addColumn<bool>("fromFirst");
-        QTest::addColumn<QPointF>("scrolled");
-        QTest::addColumn<QString>("expected");
-        QTest::newRow("left to right") << true << QPointF(0, 900) << "scrollToOffset(0,300)";
-        QTest::newRow("right to left") << false << QPointF(0, 300) << "scrollToOffset(0,900)";
-        QTest::newRow("both axes") << true << QPointF(60, 90) << "scrollToOffset(20,30)";
-    }
-    void scaledScrollOffsets() {
-        QFETCH(bool, fromFirst);
-        QFETCH(QPointF, scrolled);
-        QFETCH(QString, expected);
-        ScreenFixture f;
-        f.screen->resizePanes(100);  // shares 1.5 and 0.5
-        QCOMPARE(f.screen->firstPaneShare(), 1.5);
-        QCOMPARE(f.screen->secondPaneShare(), 0.5);
-        FakeViewerController *from = fromFirst ? f.first : f.second;
-        FakeViewerController *to = fromFirst ? f.second : f.first;
         f.clearCalls();
-        ScreenFixture::scrollTo(from, scrolled);
-        QCOMPARE(to->calls, QStringList({expected}));
-        // The moved pane's own notification came while the guard held: no echo back.
-        QVERIFY(!moved(from));
-    }
+        s.nextPage();
+        QCOMPARE(f.first->calls, QStringList({"goToPage(2)"}));
+        QCOMPARE(f.second->calls, QStringList({"goToPage(2)"}));
+        Q_EMIT f.first->pageChanged(5);
+        QCOMPARE(s.firstPage(), 5);
+        QVERIFY(!s.canGoNext());  // the common end
 
-    void tolerances_data() {
-        QTest::addColumn<double>("zoom");
-        QTest::addColumn<QPointF>("offset");
-        QTest::addColumn<bool>("synced");
-        QTest::newRow("5 px on both axes") << 1.0 << QPointF(105, 205) << false;
-        QTest::newRow("5.5 px across") << 1.0 << QPointF(105.5, 200) << true;
-        QTest::newRow("5.5 px down") << 1.0 << QPointF(100, 205.5) << true;
-        QTest::newRow("zoom 1.01") << 1.01 << QPointF(100, 200) << false;
-        QTest::newRow("zoom 1.02") << 1.02 << QPointF(100, 200) << true;
-    }
-    void tolerances() {
-        QFETCH(double, zoom);
-        QFETCH(QPointF, offset);
-        QFETCH(bool, synced);
-        ScreenFixture f;
-        f.second->offset = QPointF(100, 200);
-        f.first->currentZoom = zoom;
-        ScreenFixture::scrollTo(f.first, offset);
-        QCOMPARE(moved(f.second), synced);
-    }
-
-    void zoomFixSuppressesPageAndScrollInSamePass() {
-        ScreenFixture f;
-        ComparisonScreen &s = *f.screen;
-        s.toggleScrollSync();
-        Q_EMIT f.first->pageChanged(4);  // no coupling: the pages now differ
-        s.toggleScrollSync();
-        f.first->currentZoom = 2.0;
-        f.first->offset = QPointF(0, 800);
-        f.clearCalls();
-        f.first->notify();
-        QCOMPARE(f.second->calls, QStringList({"setZoom(2)"}));
-        // After the window the next notification brings the page along, then the scroll.
-        QTRY_VERIFY(!s.syncInProgress());
-        f.first->notify();
-        QCOMPARE(f.second->calls, QStringList({"setZoom(2)", "goToPage(4)"}));
-        QTRY_VERIFY(!s.syncInProgress());
-        Q_EMIT f.second->pageChanged(4);  // the right viewer reports the page it was sent to
-        QTRY_VERIFY(!s.syncInProgress());
-        f.first->notify();
-        QCOMPARE(f.second->calls.last(), QStringLiteral("scrollToOffset(0,800)"));
-    }
-
-    void guardSuppressesEchoAndLaterNotificationsRealign() {
-        ScreenFixture f;
-        ComparisonScreen &s = *f.screen;
-        ScreenFixture::scrollTo(f.first, QPointF(0, 400));
-        QCOMPARE(f.second->offset, QPointF(0, 400));
-        // While the guard holds, even a real difference from the right pane is ignored.
-        ScreenFixture::scrollTo(f.second, QPointF(0, 1000));
-        QVERIFY(!moved(f.first));
-        QTRY_VERIFY(!s.syncInProgress());
-        // After the window a notification compares again and copies what still differs.
-        f.second->notify();
-        QCOMPARE(f.first->calls, QStringList({"scrollToOffset(0,1000)"}));
-        // Equal panes: notifications copy nothing.
-        QTRY_VERIFY(!s.syncInProgress());
-        f.clearCalls();
-        f.first->notify();
-        f.second->notify();
-        QVERIFY(!moved(f.first) && !moved(f.second));
+        s.toggleZoomSync();
+        s.primaryClick(false);
+        s.zoomIn();
+        QCOMPARE(f.first->currentZoom, 1.0);
+        QCOMPARE(f.second->currentZoom, 1.5);
     }
 
     void dividerDragSilencesListeners() {
@@ -404,18 +322,6 @@ private Q_SLOTS:
         s.setDividerDragging(false);
         f.first->notify();
         QVERIFY(moved(f.second));
-    }
-
-    void scrollSyncOffStillCopiesZoom() {
-        ScreenFixture f;
-        ComparisonScreen &s = *f.screen;
-        s.toggleScrollSync();
-        ScreenFixture::reportPage(f.first, 5);
-        ScreenFixture::scrollTo(f.first, QPointF(0, 3000));
-        QVERIFY(!moved(f.second));
-        f.first->currentZoom = 2.0;
-        f.first->notify();
-        QCOMPARE(f.second->calls, QStringList({"setZoom(2)"}));
     }
 
     void toggles_data() {
@@ -448,101 +354,6 @@ private Q_SLOTS:
         // Scroll sync aligns nothing until a pane notifies; zoom sync copies the left zoom at once.
         QCOMPARE(f.second->calls, scroll ? QStringList() : QStringList({"setZoom(2)"}));
         QVERIFY(!s.syncInProgress());
-    }
-
-    // ---- page steps and zoom ----
-
-    void pageSteps_data() {
-        QTest::addColumn<bool>("scrollSync");
-        QTest::addColumn<int>("startPage");
-        QTest::addColumn<bool>("forward");
-        QTest::addColumn<QStringList>("firstCalls");
-        QTest::addColumn<QStringList>("secondCalls");
-        // 12 and 5 pages: the common count is 5.
-        QTest::newRow("next, sync on") << true << 2 << true << QStringList{"goToPage(3)"} << QStringList{"goToPage(3)"};
-        QTest::newRow("next, sync off") << false << 2 << true << QStringList{"goToPage(3)"} << QStringList{};
-        QTest::newRow("next at common end") << false << 5 << true << QStringList{} << QStringList{};
-        QTest::newRow("previous, sync on") << true << 4 << false << QStringList{"goToPage(3)"}
-                                           << QStringList{"goToPage(3)"};
-        QTest::newRow("previous from beyond the other end") << true << 7 << false << QStringList{"goToPage(6)"}
-                                                            << QStringList{};
-        QTest::newRow("previous at 1") << true << 1 << false << QStringList{} << QStringList{};
-    }
-    void pageSteps() {
-        QFETCH(bool, scrollSync);
-        QFETCH(int, startPage);
-        QFETCH(bool, forward);
-        QFETCH(QStringList, firstCalls);
-        QFETCH(QStringList, secondCalls);
-        ScreenFixture f(12, 5);
-        ComparisonScreen &s = *f.screen;
-        s.toggleScrollSync();
-        Q_EMIT f.first->pageChanged(startPage);
-        if (scrollSync)
-            s.toggleScrollSync();
-        f.clearCalls();
-        forward ? s.nextPage() : s.previousPage();
-        QCOMPARE(f.first->calls, firstCalls);
-        QCOMPARE(f.second->calls, secondCalls);
-        QCOMPARE(s.syncInProgress(), !firstCalls.isEmpty());
-        QCOMPARE(s.firstPage(), startPage);  // the viewers report the new page themselves
-        QTRY_VERIFY(!s.syncInProgress());
-    }
-
-    void pageBarEnabling() {
-        ScreenFixture f(12, 5);
-        ComparisonScreen &s = *f.screen;
-        s.toggleScrollSync();
-        QVERIFY(s.canGoNext());
-        QVERIFY(!s.canGoPrevious());
-        Q_EMIT f.first->pageChanged(5);
-        QVERIFY(!s.canGoNext());  // on the common end, even with scroll sync off
-        QVERIFY(s.canGoPrevious());
-    }
-
-    void zoomSteps_data() {
-        QTest::addColumn<bool>("zoomSync");
-        QTest::addColumn<bool>("rightActive");
-        QTest::addColumn<double>("firstZoom");
-        QTest::addColumn<double>("secondZoom");
-        QTest::addColumn<QString>("action");
-        QTest::addColumn<double>("expectedFirst");
-        QTest::addColumn<double>("expectedSecond");
-        QTest::newRow("in to the top") << true << false << 2.75 << 2.75 << "in" << 3.0 << 3.0;
-        QTest::newRow("in at the top") << true << false << 3.0 << 3.0 << "in" << 3.0 << 3.0;
-        QTest::newRow("out to the bottom") << true << false << 0.5 << 0.5 << "out" << 0.25 << 0.25;
-        QTest::newRow("out at the bottom") << true << false << 0.25 << 0.25 << "out" << 0.25 << 0.25;
-        QTest::newRow("synced in follows the left") << true << true << 1.0 << 2.0 << "in" << 1.5 << 1.5;
-        QTest::newRow("synced fit, right active") << true << true << 2.0 << 2.5 << "fit" << 1.0 << 1.0;
-        QTest::newRow("right active, in") << false << true << 1.0 << 2.0 << "in" << 1.0 << 2.5;
-        QTest::newRow("right active, out") << false << true << 1.0 << 2.0 << "out" << 1.0 << 1.5;
-        QTest::newRow("right active, fit") << false << true << 2.0 << 2.0 << "fit" << 2.0 << 1.0;
-        QTest::newRow("left active, in") << false << false << 1.0 << 1.0 << "in" << 1.5 << 1.0;
-    }
-    void zoomSteps() {
-        QFETCH(bool, zoomSync);
-        QFETCH(bool, rightActive);
-        QFETCH(double, firstZoom);
-        QFETCH(double, secondZoom);
-        QFETCH(QString, action);
-        QFETCH(double, expectedFirst);
-        QFETCH(double, expectedSecond);
-        ScreenFixture f;
-        ComparisonScreen &s = *f.screen;
-        if (!zoomSync)
-            s.toggleZoomSync();
-        if (rightActive)
-            s.primaryClick(false);
-        f.first->currentZoom = firstZoom;
-        f.second->currentZoom = secondZoom;
-        if (action == QLatin1String("in"))
-            s.zoomIn();
-        else if (action == QLatin1String("out"))
-            s.zoomOut();
-        else
-            s.fitToScreen();
-        QCOMPARE(f.first->currentZoom, expectedFirst);
-        QCOMPARE(f.second->currentZoom, expectedSecond);
     }
 
     // ---- annotation panel ----

@@ -213,17 +213,17 @@ private Q_SLOTS:
         const auto [a, b] = editedPair();
         DifferencesFixture f(a, b);
         QTRY_VERIFY(f.finished());
-        QTest::qWait(ComparisonScreen::guardWindowMs + 20);
+        QTRY_VERIFY(!f.screen->syncInProgress());
         f.clearCalls();
         f.first->fraction = 0.4;
         ScreenFixture::reportPage(f.first, 5);
         QCOMPARE(f.second->calls, QStringList{"scrollToViewPosition(4,0.4)"});
-        QTest::qWait(ComparisonScreen::guardWindowMs + 20);
+        QTRY_VERIFY(!f.screen->syncInProgress());
         f.clearCalls();
         f.first->fraction = 0.5;
         ScreenFixture::reportPage(f.first, 4);  // only in the first: the other holds at page 3's end
         QCOMPARE(f.second->calls, QStringList{"scrollToViewPosition(3,1)"});
-        QTest::qWait(ComparisonScreen::guardWindowMs + 20);
+        QTRY_VERIFY(!f.screen->syncInProgress());
         f.clearCalls();
         f.screen->nextPage();
         QCOMPARE(f.first->calls, QStringList{"goToPage(5)"});
