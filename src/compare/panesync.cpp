@@ -60,6 +60,8 @@ void PaneSync::onDocumentLoaded(bool first, int count) {
 void PaneSync::onPageChanged(bool first, int page) {
     (first ? m_firstPage : m_secondPage) = page;
     Q_EMIT pagesChanged();
+    if (m_syncInProgress)
+        noteFencedMove(first);
     syncPage(page, first);
 }
 
@@ -128,10 +130,21 @@ void PaneSync::forceGuard() {
     m_guardTimer.start();
 }
 
+void PaneSync::noteFencedMove(bool first) {
+    if (m_leader == (first ? Leader::First : Leader::Second))
+        m_leaderMovedOn = true;
+}
+
+// The echo of the last copy has had its time. If the leading pane moved on meanwhile (a fast
+// scroll), nothing else would bring the other pane along once it stops: copy its last position.
 void PaneSync::onGuardWindowEnded() {
-    setSyncInProgress(false);
+    const bool catchUp = m_leaderMovedOn && m_attached;
+    const bool fromFirst = m_leader == Leader::First;
     m_leader = Leader::None;
     m_leaderMovedOn = false;
+    setSyncInProgress(false);
+    if (catchUp)
+        paneChanged(fromFirst);
 }
 
 void PaneSync::runGuarded(const std::function<void()> &step) {
@@ -162,8 +175,12 @@ bool PaneSync::syncAligned(bool fromFirst) {
 void PaneSync::paneChanged(bool first) {
     if (m_suspended)
         return;
-    if (m_syncInProgress)
+    if (m_syncInProgress) {
+        // The other pane's notifications now are the echo of the copy, the leading pane's a
+        // move that is caught up with once the guard clears.
+        noteFencedMove(first);
         return;
+    }
     pdf::ViewerController *self = pane(first);
     pdf::ViewerController *peer = other(first);
     if (m_zoomSyncEnabled) {

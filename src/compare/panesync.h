@@ -89,6 +89,8 @@ private:
     bool takeGuard(bool fromFirst);
     // Takes the guard for a move of both panes, whether held or not.
     void forceGuard();
+    // A pane moved while the guard held.
+    void noteFencedMove(bool first);
     void onGuardWindowEnded();
     void setSyncInProgress(bool on);
     // With the page map known, moves the other pane to the page that corresponds; false when

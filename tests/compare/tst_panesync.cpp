@@ -180,6 +180,68 @@ private Q_SLOTS:
         QVERIFY(!moved(f.first) && !moved(f.second));
     }
 
+    // The leading pane moves on while the guard fences the echo of the last copy: once the guard
+    // clears, the other pane catches up with where the leading one stopped, and the leading one
+    // is not moved back by the echo.
+    void followerCatchesUpAfterTheGuard_data() {
+        QTest::addColumn<bool>("fromFirst");
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("scroll, left leads") << true << "scroll";
+        QTest::newRow("scroll, right leads") << false << "scroll";
+        QTest::newRow("zoom") << true << "zoom";
+        QTest::newRow("page") << true << "page";
+    }
+    void followerCatchesUpAfterTheGuard() {
+        QFETCH(bool, fromFirst);
+        QFETCH(QString, kind);
+        SyncFixture f;
+        FakeViewerController &leader = f.pane(fromFirst);
+        FakeViewerController &follower = f.pane(!fromFirst);
+        auto move = [&](int step) {
+            if (kind == QLatin1String("scroll")) {
+                SyncFixture::scrollTo(leader, QPointF(0, 400 * step));
+            } else if (kind == QLatin1String("zoom")) {
+                leader.currentZoom = 1.0 + 0.5 * step;
+                leader.notify();
+            } else {
+                SyncFixture::reportPage(leader, 2 * step);
+            }
+        };
+        auto followerAt = [&](int step) {
+            if (kind == QLatin1String("scroll"))
+                return follower.offset == QPointF(0, 400 * step);
+            if (kind == QLatin1String("zoom"))
+                return follower.currentZoom == 1.0 + 0.5 * step;
+            return follower.currentPage == 2 * step;
+        };
+        move(1);
+        QVERIFY(followerAt(1));
+        QVERIFY(f.sync.syncInProgress());
+        // A fast scroll: more moves while the echo of the first copy is still fenced off.
+        move(2);
+        move(3);
+        QVERIFY(followerAt(1));
+        QTRY_VERIFY(followerAt(3));
+        QTRY_VERIFY(!f.sync.syncInProgress());
+        QVERIFY(followerAt(3));
+        QVERIFY(!moved(leader));
+    }
+
+    // A step that moves both panes on purpose is not undone by catching up with the pane that
+    // led before it.
+    void deliberateMoveOfBothPanesIsNotUndone() {
+        SyncFixture f;
+        SyncFixture::scrollTo(f.first, QPointF(0, 400));
+        SyncFixture::scrollTo(f.first, QPointF(0, 900));  // fenced off
+        f.sync.runGuarded([&f] {
+            f.first.scrollToOffset(QPointF(0, 2000));
+            f.second.scrollToOffset(QPointF(0, 1500));
+        });
+        QTRY_VERIFY(!f.sync.syncInProgress());
+        QCOMPARE(f.second.offset, QPointF(0, 1500));
+        QCOMPARE(f.first.offset, QPointF(0, 2000));
+    }
+
     void suspendedSyncCopiesNothing() {
         SyncFixture f;
         f.sync.setSuspended(true);
