@@ -17,7 +17,9 @@ QString pageLabel(int page) {
 }  // namespace
 
 AnnotationListPanel::AnnotationListPanel(ComparisonScreen *screen) : QObject(screen), m_screen(screen) {
-    connect(screen, &ComparisonScreen::changed, this, &AnnotationListPanel::reload);
+    // A selection ends with the edit dialogs, which change annotations in place.
+    connect(screen, &ComparisonScreen::annotationsChanged, this, &AnnotationListPanel::reload);
+    connect(screen, &ComparisonScreen::selectionChanged, this, &AnnotationListPanel::reload);
     reload();
 }
 

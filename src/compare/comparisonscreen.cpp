@@ -56,8 +56,8 @@ ComparisonScreen::ComparisonScreen(SnackBarHost *snackBars, const ViewerControll
     m_second->setParent(this);
     // Made before the screen's own connections: a reported page is known to it first.
     m_sync = new PaneSync(m_first, m_second, this);
-    connect(m_sync, &PaneSync::pagesChanged, this, &ComparisonScreen::changed);
-    connect(m_sync, &PaneSync::couplingChanged, this, &ComparisonScreen::changed);
+    connect(m_sync, &PaneSync::pagesChanged, this, &ComparisonScreen::pagesChanged);
+    connect(m_sync, &PaneSync::couplingChanged, this, &ComparisonScreen::couplingChanged);
     connect(m_sync, &PaneSync::syncInProgressChanged, this, &ComparisonScreen::syncInProgressChanged);
     connectPane(m_first, true);
     connectPane(m_second, false);
@@ -66,6 +66,9 @@ ComparisonScreen::ComparisonScreen(SnackBarHost *snackBars, const ViewerControll
         m_first, m_second, m_snackBars, [sync = m_sync](const std::function<void()> &step) { sync->runGuarded(step); },
         this);
     m_sync->setMappingSource([differences = m_differences] { return differences->activeMapping(); });
+    // Which page steps are possible depends on whether the page map is known.
+    connect(m_differences, &ComparisonDifferences::progressChanged, this, &ComparisonScreen::pagesChanged);
+    connect(m_differences, &ComparisonDifferences::optionsChanged, this, &ComparisonScreen::pagesChanged);
     connect(this, &ComparisonScreen::sharesChanged, m_sync,
             [this] { m_sync->setPaneShares(m_firstPaneShare, m_secondPaneShare); });
     if (ServiceRegistry::instance().isRegistered<PreferenceStore>())
@@ -176,7 +179,9 @@ void ComparisonScreen::replacePane(bool first, const QString &path, const QStrin
     }
     if (m_opener)
         m_opener(first ? m_first : m_second, path);
-    Q_EMIT changed();
+    Q_EMIT loadFailuresChanged();
+    Q_EMIT selectionChanged();
+    Q_EMIT annotationsChanged();
 }
 
 void ComparisonScreen::noteOpenedFiles() {
@@ -251,7 +256,7 @@ void ComparisonScreen::connectPane(pdf::ViewerController *controller, bool first
     connect(controller, &C::annotationSelected, this,
             [this, first](pdf::ViewerAnnotation *a) { onAnnotationSelected(first, a); });
     connect(controller, &C::annotationAdded, this, [this](pdf::ViewerAnnotation *a) { onAnnotationAdded(a); });
-    connect(controller, &C::annotationsChanged, this, &ComparisonScreen::changed);
+    connect(controller, &C::annotationsChanged, this, &ComparisonScreen::annotationsChanged);
     connect(controller, &C::loadFailed, this,
             [this, first](const QString &, pdf::LoadFailure reason) { onLoadFailed(first, reason); });
 }
@@ -282,7 +287,7 @@ void ComparisonScreen::detach() {
 
 void ComparisonScreen::onDocumentLoaded(bool first) {
     Q_UNUSED(first);
-    Q_EMIT changed();
+    Q_EMIT annotationsChanged();
     // Comparing starts by itself once both documents show.
     if (firstPageCount() > 0 && secondPageCount() > 0 && !m_detached)
         m_differences->start(m_firstFile, m_secondFile);
@@ -295,19 +300,19 @@ void ComparisonScreen::onTextSelectionChanged(bool first, const QString &text) {
     m_pendingSelectionText = text;
     m_pendingSelectionSource = first ? m_firstName : m_secondName;
     m_pendingSelectionPage = m_sync->page(first);
-    Q_EMIT changed();
+    Q_EMIT selectionChanged();
 }
 
 void ComparisonScreen::onAnnotationSelected(bool first, pdf::ViewerAnnotation *annotation) {
     m_selectedAnnotation = annotation;
     m_selectedAnnotationController = first ? m_first : m_second;
-    Q_EMIT changed();
+    Q_EMIT selectionChanged();
 }
 
 void ComparisonScreen::onAnnotationAdded(pdf::ViewerAnnotation *annotation) {
     if (annotation)
         annotation->setSelectionText(m_pendingSelectionText);
-    Q_EMIT changed();
+    Q_EMIT annotationsChanged();
 }
 
 QString ComparisonScreen::loadFailureKey(pdf::LoadFailure reason) {
@@ -327,7 +332,7 @@ void ComparisonScreen::onLoadFailed(bool first, pdf::LoadFailure reason) {
     // The pane itself says which file failed and why; the other pane keeps working.
     const QString key = loadFailureKey(reason);
     (first ? m_firstLoadFailure : m_secondLoadFailure) = key;
-    Q_EMIT changed();
+    Q_EMIT loadFailuresChanged();
     showMessage({AppStrings::text("errorLoadingPdf", {{QStringLiteral("error"), AppStrings::text(key.toLatin1().constData())}}),
                  StatusColors::error(), 4000});
 }
@@ -343,14 +348,15 @@ void ComparisonScreen::primaryClick(bool firstPane) {
     if (m_firstPaneActive == firstPane)
         return;
     m_firstPaneActive = firstPane;
-    Q_EMIT changed();
+    Q_EMIT activePaneChanged();
 }
 
 void ComparisonScreen::secondaryClick(bool firstPane, QPointF panePosition, QPointF windowPosition) {
     m_contextMenuInFirstPane = firstPane;
     m_firstPaneActive = firstPane;
     m_contextMenuPosition = panePosition;
-    Q_EMIT changed();
+    Q_EMIT activePaneChanged();
+    Q_EMIT contextMenuChanged();
     Q_EMIT openPaneContextMenu(firstPane ? m_first : m_second, m_sync->page(firstPane),
                                firstPane ? m_firstName : m_secondName, windowPosition);
 }
@@ -436,25 +442,25 @@ QString ComparisonScreen::floatingAction() const {
 
 void ComparisonScreen::toggleAnnotationPanel() {
     m_annotationPanelVisible = !m_annotationPanelVisible;
-    Q_EMIT changed();
+    Q_EMIT annotationPanelVisibleChanged();
     rememberLayout();
 }
 
 void ComparisonScreen::rebuild() {
-    Q_EMIT changed();
+    Q_EMIT annotationsChanged();
 }
 
 void ComparisonScreen::clearPendingSelection() {
     m_pendingSelectionText.reset();
     m_pendingSelectionSource.reset();
     m_pendingSelectionPage.reset();
-    Q_EMIT changed();
+    Q_EMIT selectionChanged();
 }
 
 void ComparisonScreen::clearSelectedAnnotation() {
     m_selectedAnnotation.clear();
     m_selectedAnnotationController.clear();
-    Q_EMIT changed();
+    Q_EMIT selectionChanged();
 }
 
 QVariant ComparisonScreen::pendingSelectionTextValue() const {

@@ -43,25 +43,25 @@ class ComparisonScreen : public QObject, public AnnotationContext {
 
     Q_PROPERTY(kelvora::pdf::ViewerController *firstController READ firstController CONSTANT)
     Q_PROPERTY(kelvora::pdf::ViewerController *secondController READ secondController CONSTANT)
-    Q_PROPERTY(int firstPage READ firstPage NOTIFY changed)
-    Q_PROPERTY(int firstPageCount READ firstPageCount NOTIFY changed)
-    Q_PROPERTY(int secondPage READ secondPage NOTIFY changed)
-    Q_PROPERTY(int secondPageCount READ secondPageCount NOTIFY changed)
-    Q_PROPERTY(bool scrollSyncEnabled READ scrollSyncEnabled NOTIFY changed)
-    Q_PROPERTY(bool zoomSyncEnabled READ zoomSyncEnabled NOTIFY changed)
+    Q_PROPERTY(int firstPage READ firstPage NOTIFY pagesChanged)
+    Q_PROPERTY(int firstPageCount READ firstPageCount NOTIFY pagesChanged)
+    Q_PROPERTY(int secondPage READ secondPage NOTIFY pagesChanged)
+    Q_PROPERTY(int secondPageCount READ secondPageCount NOTIFY pagesChanged)
+    Q_PROPERTY(bool scrollSyncEnabled READ scrollSyncEnabled NOTIFY couplingChanged)
+    Q_PROPERTY(bool zoomSyncEnabled READ zoomSyncEnabled NOTIFY couplingChanged)
     // Its own signal: the guard flips many times a second and must not rebuild the view.
     Q_PROPERTY(bool syncInProgress READ syncInProgress NOTIFY syncInProgressChanged)
-    Q_PROPERTY(bool firstPaneActive READ firstPaneActive NOTIFY changed)
+    Q_PROPERTY(bool firstPaneActive READ firstPaneActive NOTIFY activePaneChanged)
     // The optional fields read as null in QML while absent.
-    Q_PROPERTY(QVariant pendingSelectionText READ pendingSelectionTextValue NOTIFY changed)
-    Q_PROPERTY(QVariant pendingSelectionSource READ pendingSelectionSourceValue NOTIFY changed)
-    Q_PROPERTY(QVariant pendingSelectionPage READ pendingSelectionPageValue NOTIFY changed)
-    Q_PROPERTY(kelvora::pdf::ViewerAnnotation *selectedAnnotation READ selectedAnnotation NOTIFY changed)
+    Q_PROPERTY(QVariant pendingSelectionText READ pendingSelectionTextValue NOTIFY selectionChanged)
+    Q_PROPERTY(QVariant pendingSelectionSource READ pendingSelectionSourceValue NOTIFY selectionChanged)
+    Q_PROPERTY(QVariant pendingSelectionPage READ pendingSelectionPageValue NOTIFY selectionChanged)
+    Q_PROPERTY(kelvora::pdf::ViewerAnnotation *selectedAnnotation READ selectedAnnotation NOTIFY selectionChanged)
     Q_PROPERTY(kelvora::pdf::ViewerController *selectedAnnotationController READ selectedAnnotationController
-                   NOTIFY changed)
-    Q_PROPERTY(bool annotationPanelVisible READ annotationPanelVisible NOTIFY changed)
-    Q_PROPERTY(bool contextMenuInFirstPane READ contextMenuInFirstPane NOTIFY changed)
-    Q_PROPERTY(QVariant contextMenuPosition READ contextMenuPositionValue NOTIFY changed)
+                   NOTIFY selectionChanged)
+    Q_PROPERTY(bool annotationPanelVisible READ annotationPanelVisible NOTIFY annotationPanelVisibleChanged)
+    Q_PROPERTY(bool contextMenuInFirstPane READ contextMenuInFirstPane NOTIFY contextMenuChanged)
+    Q_PROPERTY(QVariant contextMenuPosition READ contextMenuPositionValue NOTIFY contextMenuChanged)
     Q_PROPERTY(double firstPaneShare READ firstPaneShare NOTIFY sharesChanged)
     Q_PROPERTY(double secondPaneShare READ secondPaneShare NOTIFY sharesChanged)
     Q_PROPERTY(bool dividerDragging READ dividerDragging NOTIFY dividerDraggingChanged)
@@ -69,18 +69,18 @@ class ComparisonScreen : public QObject, public AnnotationContext {
     // Derived values the view binds to.
     Q_PROPERTY(int firstPaneWeight READ firstPaneWeight NOTIFY sharesChanged)
     Q_PROPERTY(int secondPaneWeight READ secondPaneWeight NOTIFY sharesChanged)
-    Q_PROPERTY(int commonPageCount READ commonPageCount NOTIFY changed)
-    Q_PROPERTY(bool canGoPrevious READ canGoPrevious NOTIFY changed)
-    Q_PROPERTY(bool canGoNext READ canGoNext NOTIFY changed)
+    Q_PROPERTY(int commonPageCount READ commonPageCount NOTIFY pagesChanged)
+    Q_PROPERTY(bool canGoPrevious READ canGoPrevious NOTIFY pagesChanged)
+    Q_PROPERTY(bool canGoNext READ canGoNext NOTIFY pagesChanged)
     // "edit_annotation", "save_text_annotation" or empty: which floating button is shown.
-    Q_PROPERTY(QString floatingAction READ floatingAction NOTIFY changed)
+    Q_PROPERTY(QString floatingAction READ floatingAction NOTIFY selectionChanged)
     Q_PROPERTY(kelvora::AnnotationListPanel *annotationPanel READ annotationPanel CONSTANT)
     Q_PROPERTY(kelvora::ComparisonDifferences *differences READ differences CONSTANT)
     // Where the divider and the open panels are kept for the next comparison (layoutmemory.cpp).
     Q_PROPERTY(kelvora::WindowMemory *windowMemory READ windowMemory WRITE setWindowMemory NOTIFY inputsChanged)
     // Why a pane's file could not be opened: the message key of the reason; empty while none.
-    Q_PROPERTY(QString firstLoadFailure READ firstLoadFailure NOTIFY changed)
-    Q_PROPERTY(QString secondLoadFailure READ secondLoadFailure NOTIFY changed)
+    Q_PROPERTY(QString firstLoadFailure READ firstLoadFailure NOTIFY loadFailuresChanged)
+    Q_PROPERTY(QString secondLoadFailure READ secondLoadFailure NOTIFY loadFailuresChanged)
 
 public:
     static constexpr double minShare = 0.3;
@@ -247,7 +247,16 @@ public:
 
 Q_SIGNALS:
     void inputsChanged();
-    void changed();  // any state the view shows: the view rebuilds
+    // One signal per concern, so that a scroll does not make the view re-read the selection.
+    void pagesChanged();  // page numbers and counts, and which page steps are possible
+    void couplingChanged();  // the scroll and zoom switches
+    void activePaneChanged();
+    void selectionChanged();  // pending text selection, selected annotation, floating button
+    void contextMenuChanged();
+    void annotationPanelVisibleChanged();
+    void loadFailuresChanged();
+    // The annotation lists of the panes changed (or are to be read again): the panel rereads them.
+    void annotationsChanged();
     void syncInProgressChanged();
     void dividerDraggingChanged();
     // Its own signal: pane widths follow the shares, and a resized viewer reports back through the

@@ -27,7 +27,7 @@ void ComparisonScreen::setWindowMemory(WindowMemory *memory) {
         }
         if (memory->isPanelOpen(kAnnotationPanel) != m_annotationPanelVisible) {
             m_annotationPanelVisible = !m_annotationPanelVisible;
-            Q_EMIT changed();
+            Q_EMIT annotationPanelVisibleChanged();
         }
         if (memory->isPanelOpen(kChangesPanel) != m_differences->panelVisible())
             m_differences->togglePanel();

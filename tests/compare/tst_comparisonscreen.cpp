@@ -118,7 +118,7 @@ private Q_SLOTS:
 
         // The file's own annotations, listed after the document showed, refresh the screen
         // without taking the pending text.
-        QSignalSpy changed(f.screen.get(), &ComparisonScreen::changed);
+        QSignalSpy changed(f.screen.get(), &ComparisonScreen::annotationsChanged);
         FakeAnnotation existing(3, kRed, QStringLiteral("SquigglyAnnotation"));
         f.second->annotations.append(&existing);
         Q_EMIT f.second->annotationsChanged();
@@ -279,6 +279,71 @@ private Q_SLOTS:
         Q_EMIT f.first->loadFailed(QString(), pdf::LoadFailure::FileNotFound);
         QCOMPARE(f.screen->firstLoadFailure(), QStringLiteral("loadFailedMissing"));
         QCOMPARE(f.screen->secondLoadFailure(), key);
+    }
+
+    // Each change notifies its own concern only: a scroll or a page change does not make the
+    // view re-read the selection or the annotation panel its lists.
+    void signalsPerConcern_data() {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("page reported") << "page" << QStringList{"pagesChanged"};
+        QTest::newRow("document loaded") << "loaded" << QStringList{"pagesChanged", "annotationsChanged"};
+        QTest::newRow("scroll sync switched") << "scrollSync" << QStringList{"couplingChanged"};
+        QTest::newRow("zoom sync switched") << "zoomSync" << QStringList{"couplingChanged"};
+        QTest::newRow("other pane clicked") << "click" << QStringList{"activePaneChanged"};
+        QTest::newRow("context menu") << "menu" << QStringList{"activePaneChanged", "contextMenuChanged"};
+        QTest::newRow("text selected") << "select" << QStringList{"selectionChanged"};
+        QTest::newRow("annotation selected") << "annotation" << QStringList{"selectionChanged"};
+        QTest::newRow("annotations listed") << "listed" << QStringList{"annotationsChanged"};
+        QTest::newRow("panel toggled") << "panel" << QStringList{"annotationPanelVisibleChanged"};
+        QTest::newRow("load failed") << "failed" << QStringList{"loadFailuresChanged"};
+        QTest::newRow("divider moved") << "divider" << QStringList{"sharesChanged"};
+    }
+    void signalsPerConcern() {
+        QFETCH(QString, action);
+        QFETCH(QStringList, expected);
+        ScreenFixture f(10, 10);
+        ComparisonScreen &s = *f.screen;
+        s.toggleScrollSync();  // a page report moves no pane, so its echo reports nothing
+        const QStringList names{"pagesChanged", "couplingChanged", "activePaneChanged", "selectionChanged",
+                                "contextMenuChanged", "annotationPanelVisibleChanged", "loadFailuresChanged",
+                                "annotationsChanged", "sharesChanged", "inputsChanged"};
+        std::vector<std::unique_ptr<QSignalSpy>> spies;
+        for (const QString &name : names) {
+            const int index = s.metaObject()->indexOfSignal(QMetaObject::normalizedSignature(qPrintable(name + "()")));
+            QVERIFY2(index >= 0, qPrintable(name));
+            spies.push_back(std::make_unique<QSignalSpy>(&s, s.metaObject()->method(index)));
+        }
+        FakeAnnotation note(1, kRed, QStringLiteral("HighlightAnnotation"));
+        if (action == "page")
+            Q_EMIT f.first->pageChanged(4);
+        else if (action == "loaded")
+            Q_EMIT f.second->documentLoaded(7);
+        else if (action == "scrollSync")
+            s.toggleScrollSync();
+        else if (action == "zoomSync")
+            s.toggleZoomSync();
+        else if (action == "click")
+            s.primaryClick(false);
+        else if (action == "menu")
+            s.secondaryClick(false, QPointF(1, 2), QPointF(3, 4));
+        else if (action == "select")
+            Q_EMIT f.first->textSelectionChanged(QStringLiteral("words"));
+        else if (action == "annotation")
+            Q_EMIT f.first->annotationSelected(&note);
+        else if (action == "listed")
+            Q_EMIT f.second->annotationsChanged();
+        else if (action == "panel")
+            s.toggleAnnotationPanel();
+        else if (action == "failed")
+            Q_EMIT f.first->loadFailed(QString(), pdf::LoadFailure::Damaged);
+        else if (action == "divider")
+            s.resizePanes(20);
+        QStringList fired;
+        for (size_t i = 0; i < spies.size(); ++i)
+            if (!spies[i]->isEmpty())
+                fired << names[int(i)];
+        QCOMPARE(fired, expected);
     }
 
     // ---- coupling (PaneSync does it; tst_panesync holds its rules) ----
