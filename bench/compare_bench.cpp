@@ -146,7 +146,8 @@ int measurePair(const QString &firstPath, const QString &secondPath, bool compar
     registerViewerQmlTypes();
     registerAnnotationQmlTypes();
     registerHomeQmlTypes();
-    registerCompareQmlTypes(&env.snackBars());
+    registerCompareQmlTypes();
+    registerViewerControllerFactory();
     auto *window = qobject_cast<QQuickWindow *>(env.load(kHarness));
     if (!window)
         qFatal("cannot create the window");

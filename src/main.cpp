@@ -63,7 +63,7 @@ struct Interface {
         registerViewerQmlTypes();
         registerAnnotationQmlTypes();
         registerHomeQmlTypes();
-        registerCompareQmlTypes(&snackBars);
+        registerCompareQmlTypes();
         QObject::connect(root.get(), &AppRootState::languageChanged, &engine, &QQmlEngine::retranslate);
         engine.load(QUrl(QStringLiteral("qrc:/kelvora/qml/AppRoot.qml")));
     }
@@ -109,6 +109,8 @@ int main(int argc, char *argv[]) {
     Interface ui;
     configureServices().then(&app, [&ui] {
         WindowMemory::instance().setStore(ServiceRegistry::instance().get<PreferenceStore>());
+        // Every screen makes its viewer panes with this one factory.
+        registerViewerControllerFactory();
         ui.start();
         if (ui.engine.rootObjects().isEmpty())
             QCoreApplication::exit(1);

@@ -2,10 +2,8 @@
 
 namespace kelvora {
 
-class SnackBarHost;
-
-// Makes the comparison screen's types known to QML under `import Kelvora`; screens created
-// from QML show their messages through `snackBars` and drive the application's viewer.
-void registerCompareQmlTypes(SnackBarHost *snackBars);
+// Makes the comparison screen's types known to QML under `import Kelvora`. Screens created from
+// QML make their panes with the pdf::ViewerControllerFactory registered in the ServiceRegistry.
+void registerCompareQmlTypes();
 
 }  // namespace kelvora

@@ -22,36 +22,25 @@ namespace kelvora {
 
 namespace {
 
-SnackBarHost *g_defaultSnackBars = nullptr;
-ViewerControllerFactory &defaultFactory() {
-    static ViewerControllerFactory factory;
-    return factory;
+pdf::ViewerControllerFactory registeredFactory() {
+    auto &registry = ServiceRegistry::instance();
+    if (!registry.isRegistered<pdf::ViewerControllerFactory>())
+        qFatal("ComparisonScreen: no viewer controller factory registered");
+    return *registry.get<pdf::ViewerControllerFactory>();
 }
-DocumentOpener &defaultOpener() {
-    static DocumentOpener opener;
-    return opener;
-}
-
 
 }  // namespace
 
-void ComparisonScreen::setDefaults(SnackBarHost *snackBars, ViewerControllerFactory factory,
-                                   DocumentOpener opener) {
-    g_defaultSnackBars = snackBars;
-    defaultFactory() = std::move(factory);
-    defaultOpener() = std::move(opener);
-}
+ComparisonScreen::ComparisonScreen(QObject *parent) : ComparisonScreen(nullptr, registeredFactory(), parent) {}
 
-ComparisonScreen::ComparisonScreen(QObject *parent) : ComparisonScreen(g_defaultSnackBars, defaultFactory(), parent) {
-    m_opener = defaultOpener();
-}
-
-ComparisonScreen::ComparisonScreen(SnackBarHost *snackBars, const ViewerControllerFactory &factory, QObject *parent)
+ComparisonScreen::ComparisonScreen(SnackBarHost *snackBars, const pdf::ViewerControllerFactory &factory, QObject *parent)
     : QObject(parent), m_snackBars(snackBars) {
-    if (!factory)
-        qFatal("ComparisonScreen: no viewer controller factory registered");
-    m_first = factory();
-    m_second = factory();
+    if (!factory.make)
+        qFatal("ComparisonScreen: no viewer controller factory");
+    m_first = factory.make(this);
+    m_second = factory.make(this);
+    if (!m_first || !m_second)
+        qFatal("ComparisonScreen: the viewer controller factory made no controller");
     m_first->setParent(this);
     m_second->setParent(this);
     // Made before the screen's own connections: a reported page is known to it first.
@@ -177,8 +166,7 @@ void ComparisonScreen::replacePane(bool first, const QString &path, const QStrin
         setSecondName(name);
         setSecondFile(path);
     }
-    if (m_opener)
-        m_opener(first ? m_first : m_second, path);
+    (first ? m_first : m_second)->load(path);
     Q_EMIT loadFailuresChanged();
     Q_EMIT selectionChanged();
     Q_EMIT annotationsChanged();
@@ -267,10 +255,8 @@ void ComparisonScreen::attach() {
     m_attached = true;
     m_sync->attach();
     noteOpenedFiles();
-    if (m_opener) {
-        m_opener(m_first, m_firstFile);
-        m_opener(m_second, m_secondFile);
-    }
+    m_first->load(m_firstFile);
+    m_second->load(m_secondFile);
 }
 
 void ComparisonScreen::detach() {
@@ -335,6 +321,14 @@ void ComparisonScreen::onLoadFailed(bool first, pdf::LoadFailure reason) {
     Q_EMIT loadFailuresChanged();
     showMessage({AppStrings::text("errorLoadingPdf", {{QStringLiteral("error"), AppStrings::text(key.toLatin1().constData())}}),
                  StatusColors::error(), 4000});
+}
+
+void ComparisonScreen::setSnackBars(SnackBarHost *host) {
+    if (host == m_snackBars)
+        return;
+    m_snackBars = host;
+    m_differences->setSnackBars(host);
+    Q_EMIT inputsChanged();
 }
 
 void ComparisonScreen::showMessage(const SnackBarHost::Message &message) {

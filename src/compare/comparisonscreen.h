@@ -25,12 +25,6 @@ class SnackBarHost;
 class AnnotationListPanel;
 class PaneSync;
 
-// Makes the viewer controller of one pane. The application makes the real viewer's controller;
-// tests hand in fakes. The screen takes ownership of what the factory returns.
-using ViewerControllerFactory = std::function<pdf::ViewerController *()>;
-// Opens a pane's file in its controller once the screen is in the interface.
-using DocumentOpener = std::function<void(pdf::ViewerController *, const QString &path)>;
-
 // The side-by-side workspace: two viewer panes, their coupling, the page bar, the annotation
 // panel and saving. QML lays it out and forwards input; every rule lives here.
 class ComparisonScreen : public QObject, public AnnotationContext {
@@ -78,6 +72,8 @@ class ComparisonScreen : public QObject, public AnnotationContext {
     Q_PROPERTY(kelvora::ComparisonDifferences *differences READ differences CONSTANT)
     // Where the divider and the open panels are kept for the next comparison (layoutmemory.cpp).
     Q_PROPERTY(kelvora::WindowMemory *windowMemory READ windowMemory WRITE setWindowMemory NOTIFY inputsChanged)
+    // Where messages are shown; without one they are dropped.
+    Q_PROPERTY(kelvora::SnackBarHost *snackBars READ snackBars WRITE setSnackBars NOTIFY inputsChanged)
     // Why a pane's file could not be opened: the message key of the reason; empty while none.
     Q_PROPERTY(QString firstLoadFailure READ firstLoadFailure NOTIFY loadFailuresChanged)
     Q_PROPERTY(QString secondLoadFailure READ secondLoadFailure NOTIFY loadFailuresChanged)
@@ -86,15 +82,13 @@ public:
     static constexpr double minShare = 0.3;
     static constexpr double maxShare = 2.5;
 
-    // For QML: the snack-bar host and controller factory registered with the QML types.
+    // For QML: the panes come from the pdf::ViewerControllerFactory in the ServiceRegistry, the
+    // snack-bar host through its property.
     explicit ComparisonScreen(QObject *parent = nullptr);
-    ComparisonScreen(SnackBarHost *snackBars, const ViewerControllerFactory &factory, QObject *parent = nullptr);
+    // The screen owns the two controllers the factory makes, and opens the files in them when
+    // it is attached and when a pane's file is replaced.
+    ComparisonScreen(SnackBarHost *snackBars, const pdf::ViewerControllerFactory &factory, QObject *parent = nullptr);
     ~ComparisonScreen() override;
-
-    // Defaults for screens created from QML.
-    static void setDefaults(SnackBarHost *snackBars, ViewerControllerFactory factory, DocumentOpener opener);
-    // Tests that drive the panes themselves open nothing.
-    void setDocumentOpener(DocumentOpener opener) { m_opener = std::move(opener); }
 
     QString firstFile() const { return m_firstFile; }
     QString secondFile() const { return m_secondFile; }
@@ -229,6 +223,7 @@ public:
     Q_INVOKABLE void dismissDialog(QObject *state);
 
     SnackBarHost *snackBars() const { return m_snackBars; }
+    void setSnackBars(SnackBarHost *host);
 
     // AnnotationContext: what the annotation dialogs read and clear.
     pdf::ViewerController &firstViewer() override { return *m_first; }
@@ -297,7 +292,6 @@ private:
     QVariant contextMenuPositionValue() const;
 
     SnackBarHost *m_snackBars = nullptr;
-    DocumentOpener m_opener;
     QString m_firstFile, m_secondFile, m_firstName, m_secondName;
 
     pdf::ViewerController *m_first = nullptr;

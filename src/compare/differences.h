@@ -70,6 +70,8 @@ public:
                           GuardedMove guardedMove, QObject *parent = nullptr);
     ~ComparisonDifferences() override;
 
+    // Where messages are shown; without one they are dropped.
+    void setSnackBars(SnackBarHost *host) { m_snackBars = host; }
     // Tests with fake panes open described documents instead of files.
     void setSourceOpener(SourceOpener opener) { m_opener = std::move(opener); }
     // Where the switches are remembered; without one they keep their defaults.

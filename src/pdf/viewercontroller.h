@@ -115,6 +115,10 @@ public:
     using QObject::QObject;
     using ChangeListener = std::function<void()>;
 
+    // Opens a file in place of what the viewer showed; the outcome arrives through
+    // documentLoaded or loadFailed.
+    virtual void load(const QString &path) = 0;
+
     // Called on every scroll, page or zoom change. The returned id removes the listener again.
     virtual int addChangeListener(ChangeListener listener) = 0;
     virtual void removeChangeListener(int id) = 0;
@@ -205,6 +209,13 @@ Q_SIGNALS:
     // The list changed other than through annotationAdded: after documentLoaded, once the
     // annotations already in the file have been read.
     void annotationsChanged();
+};
+
+// Makes the controller of a new viewer pane, owned by `parent`, showing nothing until load().
+// The application registers the real viewer's in the ServiceRegistry at start-up; tests
+// register a fake.
+struct ViewerControllerFactory {
+    std::function<ViewerController *(QObject *parent)> make;
 };
 
 }  // namespace kelvora::pdf

@@ -1,6 +1,7 @@
 #include "documentviewerscreen.h"
 
 #include "l10n/appstrings.h"
+#include "platform/serviceregistry.h"
 #include "platform/snackbarhost.h"
 #include "platform/statuscolors.h"
 
@@ -11,11 +12,6 @@
 namespace kelvora {
 
 namespace {
-
-DocumentViewerScreen::ControllerFactory &defaultFactory() {
-    static DocumentViewerScreen::ControllerFactory factory;
-    return factory;
-}
 
 bool isAsciiDigit(QChar c) { return c >= u'0' && c <= u'9'; }
 
@@ -47,16 +43,12 @@ std::optional<int> parsePageNumber(const QString &text) {
     return int(value);
 }
 
-void DocumentViewerScreen::setDefaultControllerFactory(ControllerFactory factory) {
-    defaultFactory() = std::move(factory);
-}
-
 DocumentViewerScreen::DocumentViewerScreen(QObject *parent) : QObject(parent) {
     connect(&StringsModel::instance(), &StringsModel::changed, this, &DocumentViewerScreen::textsChanged);
 }
 
 DocumentViewerScreen::DocumentViewerScreen(const QString &filePath, const QString &fileName, const QString &label,
-                                           const ControllerFactory &factory, SnackBarHost *snackBars,
+                                           const pdf::ViewerControllerFactory &factory, SnackBarHost *snackBars,
                                            QObject *parent)
     : DocumentViewerScreen(parent) {
     m_filePath = filePath;
@@ -67,12 +59,16 @@ DocumentViewerScreen::DocumentViewerScreen(const QString &filePath, const QStrin
 }
 
 void DocumentViewerScreen::componentComplete() {
-    if (!m_controller)
-        start(defaultFactory());
+    if (m_controller)
+        return;
+    auto &registry = ServiceRegistry::instance();
+    if (!registry.isRegistered<pdf::ViewerControllerFactory>())
+        qFatal("DocumentViewerScreen: no viewer controller factory registered");
+    start(*registry.get<pdf::ViewerControllerFactory>());
 }
 
-void DocumentViewerScreen::start(const ControllerFactory &factory) {
-    m_controller = factory ? factory(m_filePath, this) : nullptr;
+void DocumentViewerScreen::start(const pdf::ViewerControllerFactory &factory) {
+    m_controller = factory.make ? factory.make(this) : nullptr;
     if (!m_controller)
         qFatal("DocumentViewerScreen: no viewer controller factory installed");
     if (m_controller->parent() != this)
@@ -89,6 +85,8 @@ void DocumentViewerScreen::start(const ControllerFactory &factory) {
             Q_EMIT zoomChanged();
         }
     });
+
+    m_controller->load(m_filePath);
 
     // The timer has the screen as context, so a screen closed within the delay drops it.
     QTimer::singleShot(zoomResetDelayMs, this, [this] { m_controller->setZoom(fitZoom); });

@@ -42,18 +42,13 @@ public:
     static constexpr int zoomResetDelayMs = 500;
     static constexpr int errorSnackBarMs = 4000;
 
-    // Builds the controller of the embedded viewer for a file and starts loading it; the screen
-    // becomes the controller's parent and owner.
-    using ControllerFactory = std::function<pdf::ViewerController *(const QString &filePath, QObject *parent)>;
-
-    // The factory used by screens that QML creates; the application installs the real viewer's.
-    static void setDefaultControllerFactory(ControllerFactory factory);
-
-    // For QML: the inputs arrive as properties, and the screen starts once they are all set.
+    // For QML: the inputs arrive as properties, and the screen starts once they are all set,
+    // with a viewer from the pdf::ViewerControllerFactory registered in the ServiceRegistry.
     explicit DocumentViewerScreen(QObject *parent = nullptr);
-    // Starts at once.
+    // Starts at once: makes the viewer's controller, owns it and opens the file in it.
     DocumentViewerScreen(const QString &filePath, const QString &fileName, const QString &label,
-                         const ControllerFactory &factory, SnackBarHost *snackBars, QObject *parent = nullptr);
+                         const pdf::ViewerControllerFactory &factory, SnackBarHost *snackBars,
+                         QObject *parent = nullptr);
     ~DocumentViewerScreen() override;
 
     void classBegin() override {}
@@ -108,7 +103,7 @@ Q_SIGNALS:
     void jumpDialogRequested(const QString &fieldLabel);
 
 private:
-    void start(const ControllerFactory &factory);
+    void start(const pdf::ViewerControllerFactory &factory);
     void onDocumentLoaded(int pageCount);
     void onPageChanged(int page);
     void onLoadFailed(const QString &error);
@@ -124,8 +119,10 @@ private:
     double m_lastZoom = fitZoom;
 };
 
-// Makes DocumentViewerScreen known to QML under `import Kelvora` and lets screens built there
-// use the real viewer's controller.
+// Makes DocumentViewerScreen known to QML under `import Kelvora`.
 void registerViewerQmlTypes();
+// Registers the application's viewer as the pdf::ViewerControllerFactory in the ServiceRegistry:
+// the panes of every screen are made by it. Called once at start-up.
+void registerViewerControllerFactory();
 
 }  // namespace kelvora

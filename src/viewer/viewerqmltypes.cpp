@@ -2,6 +2,7 @@
 #include "findbar.h"
 
 #include "pdf/documentviewercontroller.h"
+#include "platform/serviceregistry.h"
 
 #include <QQmlEngine>
 
@@ -10,10 +11,12 @@ namespace kelvora {
 void registerViewerQmlTypes() {
     qmlRegisterType<DocumentViewerScreen>("Kelvora", 1, 0, "DocumentViewerScreen");
     registerFindBarQmlTypes();
-    DocumentViewerScreen::setDefaultControllerFactory([](const QString &filePath, QObject *parent) {
-        auto *controller = new pdf::DocumentViewerController(parent);
-        controller->load(filePath);
-        return controller;
+}
+
+void registerViewerControllerFactory() {
+    ServiceRegistry::instance().registerLazySingleton<pdf::ViewerControllerFactory>([] {
+        return std::make_shared<pdf::ViewerControllerFactory>(pdf::ViewerControllerFactory{
+            [](QObject *parent) -> pdf::ViewerController * { return new pdf::DocumentViewerController(parent); }});
     });
 }
 

@@ -11,7 +11,9 @@
 #include "compare/annotationlistpanel.h"
 #include "compare/comparetypes.h"
 #include "compare/comparisonscreen.h"
+#include "pdf/documentviewercontroller.h"
 #include "pdf/registerqmltypes.h"
+#include "platform/serviceregistry.h"
 #include "viewer/documentviewerscreen.h"
 
 #include <QDir>
@@ -76,7 +78,20 @@ int main(int argc, char **argv) {
     pdf::registerQmlTypes();
     registerViewerQmlTypes();
     registerAnnotationQmlTypes();
-    registerCompareQmlTypes(&env.snackBars());
+    registerCompareQmlTypes();
+    // The application's viewer, and fakes for the part on fake panes below.
+    QList<FakeViewerController *> fakes;
+    bool makeFakes = false;
+    ServiceRegistry::instance().registerLazySingleton<pdf::ViewerControllerFactory>([&fakes, &makeFakes] {
+        return std::make_shared<pdf::ViewerControllerFactory>(
+            pdf::ViewerControllerFactory{[&fakes, &makeFakes](QObject *parent) -> pdf::ViewerController * {
+                if (!makeFakes)
+                    return new pdf::DocumentViewerController(parent);
+                auto *fake = new FakeViewerController(parent);
+                fakes << fake;
+                return fake;
+            }});
+    });
     QTemporaryDir dir;
     const QString a = dir.filePath(QStringLiteral("a.pdf"));
     const QString b = dir.filePath(QStringLiteral("b.pdf"));
@@ -159,12 +174,7 @@ int main(int argc, char **argv) {
     env.root().localeController()->chooseLocale(QStringLiteral("en"));
     env.root().themeController()->chooseThemeMode(1);
     window->resize(1280, 800);
-    QList<FakeViewerController *> fakes;
-    ComparisonScreen::setDefaults(&env.snackBars(), [&fakes] {
-        auto *fake = new FakeViewerController;
-        fakes << fake;
-        return fake;
-    }, {});
+    makeFakes = true;
     QMetaObject::invokeMethod(window, "open", Q_ARG(QVariant, a), Q_ARG(QVariant, b));
     QTest::qWait(300);
     FakeAnnotation h(3, QColor(0xFFFFEB3B), QStringLiteral("HighlightAnnotation"));

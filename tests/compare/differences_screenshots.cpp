@@ -96,7 +96,8 @@ int main(int argc, char **argv) {
     pdf::registerQmlTypes();
     registerViewerQmlTypes();
     registerAnnotationQmlTypes();
-    registerCompareQmlTypes(&env.snackBars());
+    registerCompareQmlTypes();
+    registerViewerControllerFactory();
     QTemporaryDir dir;
     const QString a = dir.filePath(QStringLiteral("a.pdf")), b = dir.filePath(QStringLiteral("b.pdf"));
     for (const auto &[path, bytes] : {std::pair{a, pdfOf(report(false))}, {b, pdfOf(report(true))}}) {

@@ -39,12 +39,13 @@ struct ScreenFixture {
     std::unique_ptr<ComparisonScreen> screen;
 
     explicit ScreenFixture(int firstCount = 10, int secondCount = 10, bool load = true) {
-        screen = std::make_unique<ComparisonScreen>(&snackBars, [this]() -> pdf::ViewerController * {
-            auto *controller = new LoggingFakeController(first ? QStringLiteral("second") : QStringLiteral("first"),
-                                                         &lifecycle);
-            (first ? second : first) = controller;
-            return controller;
-        });
+        screen = std::make_unique<ComparisonScreen>(
+            &snackBars, pdf::ViewerControllerFactory{[this](QObject *) -> pdf::ViewerController * {
+                auto *controller = new LoggingFakeController(first ? QStringLiteral("second") : QStringLiteral("first"),
+                                                             &lifecycle);
+                (first ? second : first) = controller;
+                return controller;
+            }});
         screen->setFirstName(QStringLiteral("a.pdf"));
         screen->setSecondName(QStringLiteral("b.pdf"));
         screen->attach();
@@ -70,6 +71,8 @@ struct ScreenFixture {
     void clearCalls() {
         first->calls.clear();
         second->calls.clear();
+        first->loaded.clear();
+        second->loaded.clear();
     }
 };
 

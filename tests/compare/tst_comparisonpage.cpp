@@ -11,6 +11,7 @@
 #include "compare/comparetypes.h"
 #include "compare/comparisonscreen.h"
 #include "l10n/appstrings.h"
+#include "platform/serviceregistry.h"
 #include "pdf/documentviewercontroller.h"
 #include "pdf/registerqmltypes.h"
 #include "viewer/documentviewerscreen.h"
@@ -54,6 +55,7 @@ class TestComparisonPage : public QObject {
     std::unique_ptr<QmlEnvironment> m_env;
     QQuickWindow *m_window = nullptr;
     QList<FakeViewerController *> m_fakes;
+    bool m_makeFakes = false;
 
     QQuickItem *find(const char *name) const { return m_window->findChild<QQuickItem *>(QString::fromLatin1(name)); }
     ComparisonScreen *screen() const {
@@ -86,7 +88,18 @@ private Q_SLOTS:
         pdf::registerQmlTypes();
         registerViewerQmlTypes();
         registerAnnotationQmlTypes();
-        registerCompareQmlTypes(&m_env->snackBars());
+        registerCompareQmlTypes();
+        // The application's viewer, or fakes while a case asks for them.
+        ServiceRegistry::instance().registerLazySingleton<pdf::ViewerControllerFactory>([this] {
+            return std::make_shared<pdf::ViewerControllerFactory>(
+                pdf::ViewerControllerFactory{[this](QObject *parent) -> pdf::ViewerController * {
+                    if (!m_makeFakes)
+                        return new pdf::DocumentViewerController(parent);
+                    auto *fake = new FakeViewerController(parent);
+                    m_fakes << fake;
+                    return fake;
+                }});
+        });
         QVERIFY(m_env->load(kHarness));
         m_window = qobject_cast<QQuickWindow *>(m_env->engine().rootObjects().last());
         QVERIFY(m_window);
@@ -94,14 +107,7 @@ private Q_SLOTS:
     }
 
     void pageOnFakePanes() {
-        ComparisonScreen::setDefaults(
-            &m_env->snackBars(),
-            [this] {
-                auto *fake = new FakeViewerController;
-                m_fakes << fake;
-                return fake;
-            },
-            {});
+        m_makeFakes = true;
         WarningTrap trap;
         QMetaObject::invokeMethod(m_window, "open", Q_ARG(QVariant, QString()), Q_ARG(QVariant, QString()));
         QTRY_VERIFY(find("comparisonPage") && find("comparisonPage")->isVisible());
@@ -276,10 +282,10 @@ private Q_SLOTS:
         QTRY_VERIFY(left->released && right->released);
         QCOMPARE(trap.warnings(), QStringList());
         m_fakes.clear();
+        m_makeFakes = false;
     }
 
     void realPanesScrollTogether() {
-        registerCompareQmlTypes(&m_env->snackBars());  // the application's viewer again
         QTemporaryDir dir;
         const QString a = dir.filePath(QStringLiteral("left.pdf"));
         const QString b = dir.filePath(QStringLiteral("right.pdf"));

@@ -4,6 +4,7 @@
 #include "compare/annotationlistpanel.h"
 #include "l10n/appstrings.h"
 #include "platform/icons.h"
+#include "platform/serviceregistry.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -72,6 +73,37 @@ private Q_SLOTS:
         // Destroying the screen afterwards must not release a second time.
         f.screen.reset();
         QCOMPARE(f.lifecycle.size(), 4);
+    }
+
+    // The panes come from the factory, belong to the screen and open the files once the screen
+    // is attached; a screen QML makes takes the factory registered in the service registry.
+    void panesComeFromTheFactory() {
+        QList<FakeViewerController *> made;
+        const pdf::ViewerControllerFactory factory{[&made](QObject *parent) -> pdf::ViewerController * {
+            made << new FakeViewerController(parent);
+            return made.last();
+        }};
+        {
+            ComparisonScreen screen(nullptr, factory);
+            QCOMPARE(made.size(), 2);
+            QCOMPARE(screen.firstController(), made[0]);
+            QCOMPARE(made[1]->parent(), &screen);
+            screen.setFirstFile(QStringLiteral("/nonexistent/a.pdf"));
+            screen.setSecondFile(QStringLiteral("/nonexistent/b.pdf"));
+            QVERIFY(made[0]->loaded.isEmpty());
+            screen.attach();
+            QCOMPARE(made[0]->loaded, QStringList({"/nonexistent/a.pdf"}));
+            QCOMPARE(made[1]->loaded, QStringList({"/nonexistent/b.pdf"}));
+        }
+        made.clear();
+        ServiceRegistry::instance().registerLazySingleton<pdf::ViewerControllerFactory>(
+            [&factory] { return std::make_shared<pdf::ViewerControllerFactory>(factory); });
+        {
+            ComparisonScreen screen;
+            QCOMPARE(made.size(), 2);
+            QCOMPARE(screen.secondController(), made[1]);
+        }
+        ServiceRegistry::instance().reset();
     }
 
     void viewerEventsUpdateState() {
@@ -162,12 +194,12 @@ private Q_SLOTS:
     // what they do still happens.
     void dialogsWorkWithoutASnackBarHost() {
         FakeViewerController *first = nullptr;
-        ComparisonScreen screen(nullptr, [&first]() -> pdf::ViewerController * {
-            auto *controller = new FakeViewerController;
-            if (!first)
-                first = controller;
-            return controller;
-        });
+        ComparisonScreen screen(nullptr, pdf::ViewerControllerFactory{[&first](QObject *) -> pdf::ViewerController * {
+                                    auto *controller = new FakeViewerController;
+                                    if (!first)
+                                        first = controller;
+                                    return controller;
+                                }});
         screen.attach();
         FakeAnnotation note(1, kRed, QStringLiteral("HighlightAnnotation"));
         first->annotations << &note;

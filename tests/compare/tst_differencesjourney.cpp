@@ -51,10 +51,11 @@ private Q_SLOTS:
         const QString second = files.write(QStringLiteral("second.pdf"), pdfOf(b));
 
         SnackBarHost snacks;
-        ComparisonScreen screen(&snacks, [] { return new pdf::DocumentViewerController; });
+        ComparisonScreen screen(&snacks, pdf::ViewerControllerFactory{[](QObject *parent) -> pdf::ViewerController * {
+                                    return new pdf::DocumentViewerController(parent);
+                                }});
         screen.setFirstFile(first);
         screen.setSecondFile(second);
-        screen.setDocumentOpener([](pdf::ViewerController *c, const QString &path) { real(c)->load(path); });
         screen.attach();
         for (auto *c : {screen.firstController(), screen.secondController()})
             real(c)->setViewportSize(QSizeF(612, 500));

@@ -206,8 +206,6 @@ private Q_SLOTS:
         for (const char *name : {"a.pdf", "b.pdf", "c.pdf", "d.pdf", "e.pdf", "notes.txt"})
             writeAll(dir.filePath(QString::fromLatin1(name)), QByteArray("old ") + name);
         ScreenFixture f;
-        QList<std::pair<pdf::ViewerController *, QString>> opened;
-        f.screen->setDocumentOpener([&opened](pdf::ViewerController *pane, const QString &path) { opened.append({pane, path}); });
         const QString a = dir.filePath(QStringLiteral("a.pdf"));
         f.screen->setFirstFile(a);
         f.screen->setSecondFile(sameFile ? a : dir.filePath(QStringLiteral("b.pdf")));
@@ -225,6 +223,10 @@ private Q_SLOTS:
         f.screen->dropFiles(onFirst, urls);
         QTRY_COMPARE(pendingFileWrites(), 0);
         QCoreApplication::processEvents();
+        QList<std::pair<pdf::ViewerController *, QString>> opened;
+        for (FakeViewerController *pane : {static_cast<FakeViewerController *>(f.first), static_cast<FakeViewerController *>(f.second)})
+            for (const QString &path : pane->loaded)
+                opened.append({pane, path});
 
         QCOMPARE(answerer.asked, asked);
         QCOMPARE(QStringList({QFileInfo(f.screen->firstFile()).fileName(), QFileInfo(f.screen->secondFile()).fileName()}), shown);

@@ -48,6 +48,10 @@ bool qpdfAccepts(const QString &path) {
     return QProcess::execute(QStringLiteral("qpdf"), {QStringLiteral("--check"), path}) == 0;
 }
 
+ViewerControllerFactory realViewers() {
+    return {[](QObject *parent) -> ViewerController * { return new DocumentViewerController(parent); }};
+}
+
 // A comparison screen on two real viewer panes, shown, with both documents and their own
 // annotations read.
 struct RealScreen {
@@ -57,13 +61,11 @@ struct RealScreen {
     DocumentViewerController *second = nullptr;
 
     RealScreen(const QString &a, const QString &b, bool waitForAnnotations = true) {
-        screen = std::make_unique<ComparisonScreen>(&snackBars, [] { return new DocumentViewerController; });
+        screen = std::make_unique<ComparisonScreen>(&snackBars, realViewers());
         first = static_cast<DocumentViewerController *>(screen->firstController());
         second = static_cast<DocumentViewerController *>(screen->secondController());
         for (auto *pane : {first, second})
             pane->setViewportSize({612, 500});  // zoom 1: viewport points are page points on page 1
-        screen->setDocumentOpener(
-            [](ViewerController *c, const QString &path) { static_cast<DocumentViewerController *>(c)->load(path); });
         screen->setFirstFile(a);
         screen->setSecondFile(b);
         screen->setFirstName(QFileInfo(a).fileName());
@@ -213,10 +215,8 @@ private Q_SLOTS:
         const QString b = m_files.write(twoLinePdf(1));
         // Cleared the moment the document shows: its own annotations are still being read.
         SnackBarHost snackBars;
-        ComparisonScreen screen(&snackBars, [] { return new DocumentViewerController; });
+        ComparisonScreen screen(&snackBars, realViewers());
         auto *first = static_cast<DocumentViewerController *>(screen.firstController());
-        screen.setDocumentOpener(
-            [](ViewerController *c, const QString &path) { static_cast<DocumentViewerController *>(c)->load(path); });
         screen.setFirstFile(a);
         screen.setSecondFile(b);
         ClearAnnotationsDialogState dialog(screen);

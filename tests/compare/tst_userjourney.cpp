@@ -40,12 +40,14 @@ pdf::DocumentViewerController *real(pdf::ViewerController *controller) {
 
 // A comparison screen on the application's real viewers, attached and loaded.
 std::unique_ptr<ComparisonScreen> openComparison(SnackBarHost &snacks, const QList<QVariant> &args) {
-    auto screen = std::make_unique<ComparisonScreen>(&snacks, [] { return new pdf::DocumentViewerController; });
+    auto screen = std::make_unique<ComparisonScreen>(
+        &snacks, pdf::ViewerControllerFactory{[](QObject *parent) -> pdf::ViewerController * {
+            return new pdf::DocumentViewerController(parent);
+        }});
     screen->setFirstFile(args[0].toString());
     screen->setSecondFile(args[1].toString());
     screen->setFirstName(args[2].toString());
     screen->setSecondName(args[3].toString());
-    screen->setDocumentOpener([](pdf::ViewerController *c, const QString &path) { real(c)->load(path); });
     screen->attach();
     for (auto *c : {screen->firstController(), screen->secondController()})
         real(c)->setViewportSize(QSizeF(612, 700));

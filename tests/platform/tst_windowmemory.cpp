@@ -158,7 +158,8 @@ private Q_SLOTS:
         memory.setPaneShares(2.0, 9.0);  // out of range, as a hand-edited file might hold
         memory.setPanelOpen("annotations", true);
         memory.setPanelOpen("changes", true);
-        auto factory = [] { return new kelvora::testing::FakeViewerController; };
+        const pdf::ViewerControllerFactory factory{
+            [](QObject *parent) -> pdf::ViewerController * { return new kelvora::testing::FakeViewerController(parent); }};
         ComparisonScreen screen(nullptr, factory);
         screen.setWindowMemory(&memory);
         QCOMPARE(screen.firstPaneShare(), 2.0);

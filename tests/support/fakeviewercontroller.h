@@ -57,6 +57,10 @@ public:
     QString exportError = QStringLiteral("export failed");
     int exportCount = 0;
 
+    // The files load() was asked to open, in order; the fake opens nothing by itself.
+    QStringList loaded;
+    void load(const QString &path) override { loaded << path; }
+
     int addChangeListener(ChangeListener listener) override {
         const int id = ++m_nextId;
         m_listeners[id] = std::move(listener);

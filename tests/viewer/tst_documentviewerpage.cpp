@@ -100,6 +100,7 @@ private Q_SLOTS:
         registerAppQmlTypes(m_root.get(), &m_snackBars);
         pdf::registerQmlTypes();
         registerViewerQmlTypes();
+        registerViewerControllerFactory();
         m_engine = std::make_unique<QQmlApplicationEngine>();
 
         m_tenPages = m_dir.filePath("ten.pdf");

@@ -42,18 +42,16 @@ private:
 struct Fixture {
     SnackBarHost snackBars;
     FakeViewerController *controller = nullptr;
-    QString factoryPath;
     std::unique_ptr<DocumentViewerScreen> screen;
 
     explicit Fixture(double startZoom = 1.0) {
         screen = std::make_unique<DocumentViewerScreen>(
             QStringLiteral("/docs/a.pdf"), QStringLiteral("a.pdf"), QStringLiteral("First PDF"),
-            [this, startZoom](const QString &path, QObject *parent) {
-                factoryPath = path;
+            kelvora::pdf::ViewerControllerFactory{[this, startZoom](QObject *parent) -> kelvora::pdf::ViewerController * {
                 controller = new FakeViewerController(parent);
                 controller->currentZoom = startZoom;
                 return controller;
-            },
+            }},
             &snackBars);
     }
     // The viewer reporting a loaded document and the page it shows.
@@ -80,7 +78,7 @@ private Q_SLOTS:
 
     void startsLoadingWithoutCounterOrNavigation() {
         Fixture f;
-        QCOMPARE(f.factoryPath, QStringLiteral("/docs/a.pdf"));
+        QCOMPARE(f.controller->loaded, QStringList({"/docs/a.pdf"}));
         QCOMPARE(f.screen->viewerController(), f.controller);
         QCOMPARE(f.controller->parent(), f.screen.get());
         QCOMPARE(f.screen->currentPage(), 1);
@@ -318,10 +316,11 @@ private Q_SLOTS:
         QPointer<FakeViewerController> controller;
         {
             DocumentViewerScreen screen(QStringLiteral("/docs/a.pdf"), QStringLiteral("a.pdf"), QStringLiteral("x"),
-                                        [&](const QString &, QObject *parent) {
-                                            controller = new LoggingController(&log, parent);
-                                            return controller.data();
-                                        },
+                                        kelvora::pdf::ViewerControllerFactory{
+                                            [&](QObject *parent) -> kelvora::pdf::ViewerController * {
+                                                controller = new LoggingController(&log, parent);
+                                                return controller.data();
+                                            }},
                                         nullptr);
             QCOMPARE(controller->listenerCount(), 1);
         }

@@ -62,6 +62,7 @@ int main(int argc, char **argv) {
     registerAppQmlTypes(&root, &snackBars);
     pdf::registerQmlTypes();
     registerViewerQmlTypes();
+    registerViewerControllerFactory();
 
     QQmlApplicationEngine engine;
     QObject::connect(&root, &AppRootState::languageChanged, &engine, &QQmlEngine::retranslate);

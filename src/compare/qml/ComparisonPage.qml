@@ -32,6 +32,7 @@ Page {
         firstName: page.firstName
         secondName: page.secondName
         windowMemory: WindowMemory
+        snackBars: SnackBars
     }
     Component.onCompleted: screen.attach()
     Component.onDestruction: screen.detach()
