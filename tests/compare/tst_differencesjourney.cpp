@@ -112,10 +112,11 @@ private Q_SLOTS:
         const QString second = files.write(QStringLiteral("second.pdf"), pdfOf(b));
 
         SnackBarHost snacks;
-        ComparisonScreen screen(&snacks, [] { return new pdf::DocumentViewerController; });
+        ComparisonScreen screen(&snacks, pdf::ViewerControllerFactory{[](QObject *parent) -> pdf::ViewerController * {
+                                    return new pdf::DocumentViewerController(parent);
+                                }});
         screen.setFirstFile(first);
         screen.setSecondFile(second);
-        screen.setDocumentOpener([](pdf::ViewerController *c, const QString &path) { real(c)->load(path); });
         QSignalSpy asked(real(screen.firstController()), &pdf::DocumentViewerController::passwordRequested);
         screen.attach();
         QVERIFY(asked.wait(20000));
