@@ -15,24 +15,11 @@
 #include <QtConcurrent>
 
 #include <algorithm>
-#include <cmath>
 
 namespace kelvora::pdf {
 namespace {
 
 Q_LOGGING_CATEGORY(lcViewer, "kelvora.pdf.viewer")
-
-// Zoom factors closer than this are the same zoom.
-constexpr double kZoomEpsilon = 1e-9;
-// Offsets closer than this are the same position (layout arithmetic leaves float noise).
-constexpr double kOffsetEpsilon = 1e-6;
-// Guards against absurd factors only; screens clamp their own zoom steps.
-constexpr double kMinZoom = 0.05;
-constexpr double kMaxZoom = 20.0;
-
-bool sameOffset(QPointF a, QPointF b) {
-    return std::abs(a.x() - b.x()) < kOffsetEpsilon && std::abs(a.y() - b.y()) < kOffsetEpsilon;
-}
 
 LoadFailure loadFailure(PdfError::Kind kind) {
     switch (kind) {
@@ -83,7 +70,7 @@ DocumentViewerController::DocumentViewerController(QObject *parent) : ViewerCont
                       {MarkupKind::Strikethrough, QColor::fromRgba(0xFFF44336)},
                       {MarkupKind::Squiggly, QColor::fromRgba(0xFF4CAF50)}};
     m_search = new TextSearch(this);
-    m_search->setStartPageSource([this] { return std::max(1, m_currentPage); });
+    m_search->setStartPageSource([this] { return std::max(1, m_view.currentPage()); });
     connect(m_search, &TextSearch::matchesChanged, this, &DocumentViewerController::searchChanged);
     connect(m_search, &TextSearch::currentChanged, this, &DocumentViewerController::searchChanged);
     connect(m_search, &TextSearch::moved, this, &DocumentViewerController::revealSearchMatch);
@@ -142,17 +129,14 @@ void DocumentViewerController::finishLoad() {
             });
     m_document = m_session->document();
     m_search->setDocument(m_document);
-    m_layout.setPageSizes(layoutPageSizes());
-    m_scroll = {};
-    m_pinnedPage.reset();
-    m_currentPage = 1;
+    m_view.showPages(layoutPageSizes());
     // The list is incomplete from the first moment anyone hears of the document.
     readAnnotations();
     readPageSizes();
     setStatus(Status::Ready);
     Q_EMIT currentPageChanged();
     Q_EMIT documentChanged();
-    Q_EMIT documentLoaded(m_layout.pageCount());
+    Q_EMIT documentLoaded(m_view.pageCount());
     Q_EMIT viewChanged();
 }
 
@@ -290,49 +274,18 @@ void DocumentViewerController::readPageSizes() {
 }
 
 QList<QSizeF> DocumentViewerController::layoutPageSizes() const {
-    const int count = m_document->pageCount();
-    QList<QSizeF> sizes(count);
     // What is read now; the background read may add pages while this runs.
-    std::vector<bool> known(static_cast<size_t>(count));
-    std::vector<int> before(size_t(count), -1);  // the nearest read page at or before each
-    int last = -1;
-    for (int i = 0; i < count; ++i) {
-        if (m_document->isPageSizeKnown(i)) {
-            known[size_t(i)] = true;
-            sizes[i] = m_document->pageSize(i);
-            last = i;
-        }
-        before[size_t(i)] = last;
-    }
-    // Opening reads at least one page; an unread page takes its nearest read neighbour's size,
-    // the one before it on a tie.
-    int after = -1;
-    for (int i = count - 1; i >= 0; --i) {
-        if (known[size_t(i)]) {
-            after = i;
-            continue;
-        }
-        const int b = before[size_t(i)];
-        const int nearest = b < 0 ? after : after < 0 || i - b <= after - i ? b : after;
-        if (nearest >= 0)
-            sizes[i] = sizes[nearest];
-    }
-    return sizes;
+    QList<std::optional<QSizeF>> read(m_document->pageCount());
+    for (int i = 0; i < read.size(); ++i)
+        if (m_document->isPageSizeKnown(i))
+            read[i] = m_document->pageSize(i);
+    // Opening reads at least one page, so every page gets a size.
+    return layoutSizes(read);
 }
 
 void DocumentViewerController::applyPageSizes() {
-    if (!m_document)
-        return;
-    const QList<QSizeF> sizes = layoutPageSizes();
-    bool changed = false;
-    for (int i = 0; i < sizes.size() && !changed; ++i)
-        changed = sizes[i] != m_layout.pagePointSize(i);
-    if (!changed)
-        return;
-    // Pages move only out of sight: the reader's page stays where it is on screen.
-    const std::optional<int> pinnedIndex = m_pinnedPage ? std::optional(*m_pinnedPage - 1) : std::nullopt;
-    const QPointF offset = m_layout.setPageSizesKeeping(sizes, m_scroll, pinnedIndex);
-    applyView(zoom(), offset, m_pinnedPage, /*layoutChanged=*/true);
+    if (m_document)
+        report(m_view.correctPageSizes(layoutPageSizes()));
 }
 
 void DocumentViewerController::noteChangedPage(int pageIndex) {
@@ -432,10 +385,7 @@ void DocumentViewerController::resetDocument() {
     m_changedPages.clear();
     m_search->setDocument(nullptr);
     m_document.reset();
-    m_layout.setPageSizes({});
-    m_scroll = {};
-    m_pinnedPage.reset();
-    m_currentPage = 0;
+    m_view.clearPages();
     if (hadDocument) {
         Q_EMIT currentPageChanged();
         Q_EMIT documentChanged();
@@ -444,86 +394,21 @@ void DocumentViewerController::resetDocument() {
 }
 
 void DocumentViewerController::setViewportSize(QSizeF size) {
-    if (m_status == Status::Released || size == m_viewport)
-        return;
-    const double oldScale = m_layout.scale();
-    m_viewport = size;
-    m_layout.setViewportWidth(size.width());
-    // Everything in the layout scales with the viewport width: keep the same document position
-    // at the top of the viewport, or the page goToPage put there.
-    const double ratio = oldScale > 0 ? m_layout.scale() / oldScale : 1;
-    QPointF offset = m_scroll * ratio;
-    if (m_pinnedPage)
-        offset.setY(pageRect(*m_pinnedPage).top());
-    applyView(zoom(), offset, m_pinnedPage, /*layoutChanged=*/true);
+    if (m_status != Status::Released)
+        report(m_view.setViewportSize(size));
 }
 
-QPointF DocumentViewerController::maxScrollOffset() const {
-    const QSizeF content = m_layout.contentSize();
-    return QPointF(std::max(0.0, content.width() - m_viewport.width()),
-                   std::max(0.0, content.height() - m_viewport.height()));
-}
-
-QPointF DocumentViewerController::clampOffset(QPointF offset) const {
-    const QPointF max = maxScrollOffset();
-    const double x = std::isfinite(offset.x()) ? offset.x() : m_scroll.x();
-    const double y = std::isfinite(offset.y()) ? offset.y() : m_scroll.y();
-    return QPointF(std::clamp(x, 0.0, max.x()), std::clamp(y, 0.0, max.y()));
-}
-
-std::optional<PagePoint> DocumentViewerController::pageAt(QPointF viewportPoint) const {
-    const QPointF content = m_scroll + viewportPoint;
-    const int index = m_layout.pageIndexAtY(content.y());
-    const QRectF rect = m_layout.pageRect(index);
-    if (index < 0 || !rect.contains(content))
-        return std::nullopt;
-    return PagePoint{index + 1, (content - rect.topLeft()) / m_layout.scale()};
-}
-
-int DocumentViewerController::mostVisiblePage() const {
-    if (m_layout.pageCount() == 0)
-        return 0;
-    const QRectF view(m_scroll, m_viewport);
-    if (view.isEmpty())
-        return m_layout.pageIndexAtY(m_scroll.y()) + 1;
-    int best = -1;
-    double bestArea = 0;
-    for (int i = m_layout.pageIndexAtY(view.top()); i < m_layout.pageCount(); ++i) {
-        const QRectF page = m_layout.pageRect(i);
-        if (page.top() >= view.bottom())
-            break;
-        const QRectF visible = page.intersected(view);
-        const double area = visible.width() * visible.height();
-        // Strictly larger (beyond float noise): equal shares go to the upper page.
-        if (best < 0 || area > bestArea * (1 + 1e-9) + 1e-9) {
-            best = i;
-            bestArea = area;
-        }
-    }
-    return best + 1;
-}
-
-void DocumentViewerController::applyView(double zoom, QPointF offset, std::optional<int> pinnedPage,
-                                         bool layoutChanged) {
-    const bool zoomMoved = std::abs(zoom - m_layout.zoom()) > kZoomEpsilon;
-    m_layout.setZoom(zoom);
-    const QPointF clamped = clampOffset(offset);
-    const bool scrolled = !sameOffset(clamped, m_scroll);
-    m_scroll = clamped;
-    m_pinnedPage = pinnedPage;
-    const int page = pinnedPage ? *pinnedPage : mostVisiblePage();
-    const bool pageMoved = page != m_currentPage;
-    m_currentPage = page;
-    if (zoomMoved)
+void DocumentViewerController::report(ViewState::Change change) {
+    if (change.zoom)
         Q_EMIT zoomChanged();
     // The page event comes first: a listener compares the pages its screen recorded.
-    if (pageMoved) {
+    if (change.page) {
         Q_EMIT currentPageChanged();
-        Q_EMIT pageChanged(page);
+        Q_EMIT pageChanged(m_view.currentPage());
     }
-    if (zoomMoved || scrolled || pageMoved)
+    if (change.moved())
         notifyListeners();
-    if (zoomMoved || scrolled || pageMoved || layoutChanged)
+    if (change.any())
         Q_EMIT viewChanged();
 }
 
@@ -545,54 +430,33 @@ int DocumentViewerController::addChangeListener(ChangeListener listener) {
 void DocumentViewerController::removeChangeListener(int id) { m_listeners.erase(id); }
 
 void DocumentViewerController::goToPage(int page) {
-    if (!m_document || m_layout.pageCount() == 0)
-        return;
-    page = std::clamp(page, 1, m_layout.pageCount());
-    applyView(zoom(), QPointF(m_scroll.x(), pageRect(page).top()), page);
+    if (m_document)
+        report(m_view.goToPage(page));
 }
 
 void DocumentViewerController::showNextPage() {
-    if (m_document && m_currentPage < m_layout.pageCount())
-        goToPage(m_currentPage + 1);
+    if (m_document && currentPage() < pageCount())
+        goToPage(currentPage() + 1);
 }
 
 void DocumentViewerController::showPreviousPage() {
-    if (m_document && m_currentPage > 1)
-        goToPage(m_currentPage - 1);
+    if (m_document && currentPage() > 1)
+        goToPage(currentPage() - 1);
 }
 
 void DocumentViewerController::setZoom(double zoom) {
-    zoomAt(zoom, QPointF(m_viewport.width() / 2, m_viewport.height() / 2));
+    if (m_status != Status::Released)
+        report(m_view.setZoom(zoom));
 }
 
 void DocumentViewerController::zoomAt(double zoom, QPointF viewportPoint) {
-    if (m_status == Status::Released || !std::isfinite(zoom) || zoom <= 0)
-        return;
-    zoom = std::clamp(zoom, kMinZoom, kMaxZoom);
-    if (std::abs(zoom - this->zoom()) <= kZoomEpsilon)
-        return;
-    if (m_layout.pageCount() == 0) {
-        applyView(zoom, m_scroll, std::nullopt);
-        return;
-    }
-    // Find the page point under the anchor (possibly in a gap or beside the page: the
-    // extrapolation is exact because gaps scale too) and put it back under the anchor.
-    const QPointF content = m_scroll + viewportPoint;
-    const int index = m_layout.pageIndexAtY(content.y());
-    const QPointF onPage = (content - m_layout.pageRect(index).topLeft()) / m_layout.scale();
-    PageLayout next = m_layout;
-    next.setZoom(zoom);
-    const QPointF newContent = next.pageRect(index).topLeft() + onPage * next.scale();
-    applyView(zoom, newContent - viewportPoint, std::nullopt);
+    if (m_status != Status::Released)
+        report(m_view.zoomAt(zoom, viewportPoint));
 }
 
 void DocumentViewerController::scrollToOffset(QPointF offset) {
-    if (m_status == Status::Released)
-        return;
-    const QPointF clamped = clampOffset(offset);
-    if (sameOffset(clamped, m_scroll))
-        return;  // the view does not move, so a page chosen by goToPage stays current
-    applyView(zoom(), clamped, std::nullopt);
+    if (m_status != Status::Released)
+        report(m_view.scrollTo(offset));
 }
 
 void DocumentViewerController::release() {
@@ -756,37 +620,14 @@ std::optional<PagePoint> DocumentViewerController::pagePointAt(QPointF panePoint
     return hit;
 }
 
-QPointF DocumentViewerController::toPagePoint(int page, QPointF viewportPoint) const {
-    const QRectF rect = pageRect(page);
-    const QPointF content = m_scroll + viewportPoint;
-    const QPointF point = (content - rect.topLeft()) / m_layout.scale();
-    const QSizeF size = m_layout.pagePointSize(page - 1);
-    return QPointF(std::clamp(point.x(), 0.0, size.width()), std::clamp(point.y(), 0.0, size.height()));
-}
-
 void DocumentViewerController::revealSearchMatch() {
     const std::optional<SearchMatch> match = m_search->currentMatch();
-    if (!match || !m_search->follows() || match->page < 1 || match->page > pageCount())
+    if (!match || !m_search->follows())
         return;
     QRectF bounds;
     for (const QPolygonF &quad : match->quads)
         bounds = bounds.united(quad.boundingRect());
-    const QRectF inView = toViewport(match->page, bounds);
-    const QRectF view(QPointF(0, 0), m_viewport);
-    if (view.contains(inView))
-        return;
-    // A third of the way down, so the lines before it give context; across only if it is outside.
-    QPointF offset = m_scroll;
-    offset.setY(m_scroll.y() + inView.top() - m_viewport.height() / 3);
-    if (inView.left() < 0 || inView.right() > m_viewport.width())
-        offset.setX(m_scroll.x() + inView.center().x() - m_viewport.width() / 2);
-    applyView(zoom(), offset, std::nullopt);
-}
-
-QRectF DocumentViewerController::toViewport(int page, const QRectF &pageRect) const {
-    const QRectF rect = this->pageRect(page);
-    const double s = m_layout.scale();
-    return QRectF(rect.topLeft() + pageRect.topLeft() * s - m_scroll, pageRect.size() * s);
+    report(m_view.reveal(match->page, bounds));
 }
 
 void DocumentViewerController::setTextSelection(int page, const QString &text, const QList<QPolygonF> &quads) {
@@ -819,21 +660,10 @@ bool DocumentViewerController::beginTextSelection(QPointF viewportPoint) {
     return true;
 }
 
-std::optional<DocumentViewerController::EdgePoint> DocumentViewerController::nearestPagePoint(QPointF viewportPoint) const {
-    if (pageCount() == 0)
-        return std::nullopt;
-    // Between pages the point belongs to the page above; above the first page, to the first.
-    const double y = m_scroll.y() + viewportPoint.y();
-    const int page = std::clamp(m_layout.pageIndexAtY(std::max(0.0, y)), 0, pageCount() - 1) + 1;
-    const QRectF rect = pageRect(page);
-    const int edge = y < rect.top() ? -1 : y > rect.bottom() ? 1 : 0;
-    return EdgePoint{PagePoint{page, toPagePoint(page, viewportPoint)}, edge};
-}
-
 void DocumentViewerController::extendTextSelection(QPointF viewportPoint) {
     if (!m_document || m_anchorPage < 1)
         return;
-    const std::optional<EdgePoint> target = nearestPagePoint(viewportPoint);
+    const std::optional<ViewState::EdgePoint> target = m_view.nearestPagePoint(viewportPoint);
     if (!target)
         return;
     const PagePoint &to = target->point;
@@ -880,14 +710,14 @@ bool DocumentViewerController::autoScrollSelection(QPointF viewportPoint) {
     double dy = 0;
     if (viewportPoint.y() < 0)
         dy = std::max(-kMaxAutoScrollStep, viewportPoint.y() / 2 - 4);
-    else if (viewportPoint.y() > m_viewport.height())
-        dy = std::min(kMaxAutoScrollStep, (viewportPoint.y() - m_viewport.height()) / 2 + 4);
+    else if (viewportPoint.y() > viewportSize().height())
+        dy = std::min(kMaxAutoScrollStep, (viewportPoint.y() - viewportSize().height()) / 2 + 4);
     if (dy == 0)
         return false;
-    const QPointF before = m_scroll;
-    scrollToOffset(m_scroll + QPointF(0, dy));
+    const QPointF before = scrollOffset();
+    scrollToOffset(before + QPointF(0, dy));
     extendTextSelection(viewportPoint);
-    return m_scroll != before;
+    return scrollOffset() != before;
 }
 
 bool DocumentViewerController::selectWordAt(QPointF viewportPoint) {

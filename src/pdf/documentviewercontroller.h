@@ -1,8 +1,8 @@
 #pragma once
 
-#include "pdf/pagelayout.h"
 #include "pdf/textsearch.h"
 #include "pdf/viewercontroller.h"
+#include "pdf/viewstate.h"
 
 #include <QMap>
 #include <QPointF>
@@ -23,14 +23,6 @@ class DocumentSession;
 class PdfDocument;
 struct PdfAnnotation;
 struct TextNote;
-
-// A point on a page: 1-based page number and a position in PDF points. pageAt() measures it
-// from the page's top-left corner as displayed (rotation applied); pagePointAt() gives it in the
-// page's unrotated user space, y up, from the page box's lower-left corner.
-struct PagePoint {
-    int page = 0;
-    QPointF point;
-};
 
 // A file that needs a password: the viewer asks for it through this. submit() tries the
 // password (a wrong one asks again with a new request); cancel() gives up, and the viewer
@@ -83,8 +75,8 @@ public:
 
     Status status() const { return m_status; }
     QString path() const { return m_path; }
-    int pageCount() const { return m_layout.pageCount(); }
-    int currentPage() const { return m_currentPage; }
+    int pageCount() const { return m_view.pageCount(); }
+    int currentPage() const { return m_view.currentPage(); }
     std::shared_ptr<PdfDocument> document() const override { return m_document; }
     TextSearch *search() const { return m_search; }
     // True while the sizes of the pages after the first few are read in the background; until
@@ -95,14 +87,14 @@ public:
 
     // Layout, in logical pixels.
     void setViewportSize(QSizeF size);
-    QSizeF viewportSize() const { return m_viewport; }
-    const PageLayout &layout() const { return m_layout; }
-    QRectF pageRect(int page) const { return m_layout.pageRect(page - 1); }  // 1-based
-    QPointF maxScrollOffset() const;
+    QSizeF viewportSize() const { return m_view.viewportSize(); }
+    const PageLayout &layout() const { return m_view.layout(); }
+    QRectF pageRect(int page) const { return m_view.pageRect(page); }  // 1-based
+    QPointF maxScrollOffset() const { return m_view.maxScrollOffset(); }
     // Maps a point of the viewport to the page under it; empty when it is on no page.
-    std::optional<PagePoint> pageAt(QPointF viewportPoint) const;
+    std::optional<PagePoint> pageAt(QPointF viewportPoint) const { return m_view.pageAt(viewportPoint); }
 
-    void scrollBy(QPointF delta) { scrollToOffset(m_scroll + delta); }
+    void scrollBy(QPointF delta) { scrollToOffset(scrollOffset() + delta); }
     // Changes the zoom keeping the document point under `viewportPoint` where it is.
     void zoomAt(double zoom, QPointF viewportPoint);
 
@@ -143,7 +135,7 @@ public:
     void selectAnnotation(ViewerAnnotation *annotation);  // reports annotationSelected
     ViewerAnnotation *selectedAnnotation() const { return m_selectedAnnotation; }
     // A page rectangle (page points, displayed) in viewport points.
-    QRectF toViewport(int page, const QRectF &pageRect) const;
+    QRectF toViewport(int page, const QRectF &pageRect) const { return m_view.toViewport(page, pageRect); }
 
     // ViewerController
     int addChangeListener(ChangeListener listener) override;
@@ -151,9 +143,9 @@ public:
     void goToPage(int page) override;
     void showNextPage() override;
     void showPreviousPage() override;
-    double zoom() const override { return m_layout.zoom(); }
+    double zoom() const override { return m_view.zoom(); }
     void setZoom(double zoom) override;
-    QPointF scrollOffset() const override { return m_scroll; }
+    QPointF scrollOffset() const override { return m_view.scrollOffset(); }
     void scrollToOffset(QPointF offset) override;
     void release() override;
     QList<ViewerAnnotation *> annotationList() const override;
@@ -219,10 +211,8 @@ private:
     void noteChangedPage(int pageIndex);
     void setStatus(Status status);
     void resetDocument();
-    // Applies a new view; fires pageChanged, the listeners and viewChanged as needed.
-    void applyView(double zoom, QPointF offset, std::optional<int> pinnedPage, bool layoutChanged = false);
-    QPointF clampOffset(QPointF offset) const;
-    int mostVisiblePage() const;
+    // Reports a step of the view: zoomChanged, pageChanged, the listeners and viewChanged as needed.
+    void report(ViewState::Change change);
     void notifyListeners();
     friend class DocumentAnnotation;
     bool recolorAnnotation(DocumentAnnotation *annotation, const QColor &color);
@@ -231,28 +221,15 @@ private:
     void resyncPage(int pageIndex);
     void setTextSelection(int page, const QString &text, const QList<QPolygonF> &quads);
     void setTextSelection(const QMap<int, QList<QPolygonF>> &quadsByPage, const QString &text);
-    // The page nearest to a viewport point, the point on it clamped to the page, and whether the
-    // point lay above the page's top (-1) or below its bottom (1).
-    struct EdgePoint {
-        PagePoint point;
-        int edge = 0;
-    };
-    std::optional<EdgePoint> nearestPagePoint(QPointF viewportPoint) const;
     // Adds text markup over quads (page points, displayed) and reports it; null when it failed.
     ViewerAnnotation *addMarkupQuads(int page, const QList<QPolygonF> &quads, MarkupKind kind, const QColor &color);
-    // A viewport point on `page` (1-based) in its page points, clamped to the page.
-    QPointF toPagePoint(int page, QPointF viewportPoint) const;
 
     Status m_status = Status::Empty;
     QString m_path;
     quint64 m_loadGeneration = 0;
     std::shared_ptr<DocumentSession> m_session;  // the open file, maybe shared with another viewer
     std::shared_ptr<PdfDocument> m_document;
-    PageLayout m_layout;
-    QSizeF m_viewport;
-    QPointF m_scroll;
-    int m_currentPage = 0;
-    std::optional<int> m_pinnedPage;  // set by goToPage until the view moves
+    ViewState m_view;
     std::map<int, ChangeListener> m_listeners;
     int m_nextListenerId = 0;
     QMap<MarkupKind, QColor> m_markupColors;

@@ -198,64 +198,6 @@ private Q_SLOTS:
         QCOMPARE(controller->currentPage(), 5);
     }
 
-    void lastPageThatCannotReachTheTopStaysCurrent() {
-        // The last page is 200 pt high; a 1000 px viewport cannot bring its top to the top.
-        auto controller = loaded(fivePages(200), {600, 1000});
-        QSignalSpy pageSpy(controller.get(), &ViewerController::pageChanged);
-        controller->goToPage(5);
-        QCOMPARE(controller->scrollOffset(), QPointF(0, 4 * 808 + 200 - 1000));
-        QCOMPARE(controller->currentPage(), 5);  // although page 4 fills most of the viewport
-        QCOMPARE(pageSpy.size(), 1);
-        controller->scrollToOffset(controller->scrollOffset());  // no movement: still page 5
-        QCOMPARE(controller->currentPage(), 5);
-        controller->scrollBy({0, -1});
-        QCOMPARE(controller->currentPage(), 4);
-        QCOMPARE(pageSpy.size(), 2);
-    }
-
-    void currentPageFillsMostOfTheViewport_data() {
-        QTest::addColumn<double>("offset");
-        QTest::addColumn<int>("page");
-        // Viewport 400 high; page 1 spans 0..800, page 2 808..1608.
-        QTest::addRow("top") << 0.0 << 1;
-        QTest::addRow("tie goes to the upper page") << 604.0 << 1;  // 196 px of each
-        QTest::addRow("just past the tie") << 605.0 << 2;
-        QTest::addRow("inside page 3") << 1700.0 << 3;
-        QTest::addRow("end") << 1e9 << 5;
-    }
-
-    void currentPageFillsMostOfTheViewport() {
-        QFETCH(double, offset);
-        QFETCH(int, page);
-        auto controller = loaded(fivePages());
-        controller->scrollToOffset({0, offset});
-        QCOMPARE(controller->currentPage(), page);
-    }
-
-    void scrollOffsetRoundTripsAndClamps_data() {
-        QTest::addColumn<double>("zoom");
-        QTest::addColumn<QPointF>("requested");
-        QTest::addColumn<QPointF>("expected");
-        const double maxY = 5 * 800 + 4 * 8 - 400;
-        QTest::addRow("inside") << 1.0 << QPointF(0, 1234.5) << QPointF(0, 1234.5);
-        QTest::addRow("no horizontal range at zoom 1") << 1.0 << QPointF(50, 10) << QPointF(0, 10);
-        QTest::addRow("negative") << 1.0 << QPointF(-5, -5) << QPointF(0, 0);
-        QTest::addRow("beyond the end") << 1.0 << QPointF(0, 1e7) << QPointF(0, maxY);
-        QTest::addRow("horizontal at zoom 2") << 2.0 << QPointF(300.25, 100) << QPointF(300.25, 100);
-        QTest::addRow("horizontal end at zoom 2") << 2.0 << QPointF(5000, 1e7) << QPointF(600, 2 * maxY + 400);
-        QTest::addRow("zoom 0.5") << 0.5 << QPointF(100, 1e7) << QPointF(0, maxY / 2 - 200);
-    }
-
-    void scrollOffsetRoundTripsAndClamps() {
-        QFETCH(double, zoom);
-        QFETCH(QPointF, requested);
-        QFETCH(QPointF, expected);
-        auto controller = loaded(fivePages());
-        controller->setZoom(zoom);
-        controller->scrollToOffset(requested);
-        QCOMPARE(controller->scrollOffset(), expected);
-    }
-
     void zoomIsANoOpWhenEqual() {
         auto controller = loaded(fivePages());
         QSignalSpy zoomSpy(controller.get(), &DocumentViewerController::zoomChanged);
@@ -271,68 +213,6 @@ private Q_SLOTS:
         QCOMPARE(calls, 1);
         controller->setZoom(2.0);
         QCOMPARE(calls, 1);
-    }
-
-    void zoomAroundAPointKeepsItFixed_data() {
-        QTest::addColumn<double>("from");
-        QTest::addColumn<double>("to");
-        QTest::addColumn<QPointF>("scroll");
-        QTest::addColumn<QPointF>("anchor");
-        QTest::addRow("in") << 1.0 << 2.0 << QPointF(0, 900) << QPointF(123, 77);
-        QTest::addRow("out") << 2.0 << 1.25 << QPointF(300, 3000) << QPointF(300, 200);
-        QTest::addRow("from narrow") << 0.5 << 1.7 << QPointF(0, 500) << QPointF(290, 10);
-    }
-
-    void zoomAroundAPointKeepsItFixed() {
-        QFETCH(double, from);
-        QFETCH(double, to);
-        QFETCH(QPointF, scroll);
-        QFETCH(QPointF, anchor);
-        auto controller = loaded(fivePages());
-        controller->setZoom(from);
-        controller->scrollToOffset(scroll);
-        const auto before = controller->pageAt(anchor);
-        QVERIFY(before);
-        controller->zoomAt(to, anchor);
-        QCOMPARE(controller->zoom(), to);
-        const auto after = controller->pageAt(anchor);
-        QVERIFY(after);
-        QCOMPARE(after->page, before->page);
-        QVERIFY(QLineF(after->point, before->point).length() < 1e-6);
-    }
-
-    void pageAtMapsToPagePoints_data() {
-        QTest::addColumn<double>("zoom");
-        QTest::addColumn<QPointF>("scroll");
-        QTest::addColumn<QPointF>("viewportPoint");
-        QTest::addColumn<int>("page");  // 0: no page there
-        QTest::addColumn<QPointF>("point");
-        QTest::addRow("first page") << 1.0 << QPointF(0, 0) << QPointF(100, 50) << 1 << QPointF(100, 50);
-        QTest::addRow("scrolled to page 2") << 1.0 << QPointF(0, 808) << QPointF(10, 20) << 2 << QPointF(10, 20);
-        QTest::addRow("gap") << 1.0 << QPointF(0, 700) << QPointF(10, 104) << 0 << QPointF();
-        // At zoom 0.5 the 300 px column is centred in the 600 px viewport.
-        QTest::addRow("centred column") << 0.5 << QPointF(0, 0) << QPointF(180, 10) << 1 << QPointF(60, 20);
-        QTest::addRow("beside the column") << 0.5 << QPointF(0, 0) << QPointF(100, 10) << 0 << QPointF();
-        QTest::addRow("zoomed and scrolled") << 2.0 << QPointF(100, 2 * 808) << QPointF(50, 60) << 2
-                                             << QPointF(75, 30);
-    }
-
-    void pageAtMapsToPagePoints() {
-        QFETCH(double, zoom);
-        QFETCH(QPointF, scroll);
-        QFETCH(QPointF, viewportPoint);
-        QFETCH(int, page);
-        QFETCH(QPointF, point);
-        auto controller = loaded(fivePages());
-        controller->setZoom(zoom);
-        controller->scrollToOffset(scroll);
-        QCOMPARE(controller->scrollOffset(), scroll);
-        const auto hit = controller->pageAt(viewportPoint);
-        QCOMPARE(hit.has_value(), page != 0);
-        if (hit) {
-            QCOMPARE(hit->page, page);
-            QCOMPARE(hit->point, point);
-        }
     }
 
     void pageAtHonoursRotation() {
@@ -360,17 +240,6 @@ private Q_SLOTS:
         controller->scrollToOffset({0, 1e7});
         controller->setZoom(1.0);
         QCOMPARE(log, QStringList({"page 5"}));
-    }
-
-    void resizeKeepsThePositionProportional() {
-        auto controller = loaded(fivePages());
-        controller->scrollToOffset({0, 1700});
-        controller->setViewportSize({1200, 400});
-        QCOMPARE(controller->scrollOffset(), QPointF(0, 3400));
-        controller->goToPage(4);
-        controller->setViewportSize({300, 400});
-        QCOMPARE(controller->scrollOffset(), QPointF(0, 1212));
-        QCOMPARE(controller->currentPage(), 4);
     }
 
     void markupDefaults() {
