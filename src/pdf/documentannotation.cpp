@@ -1,16 +1,16 @@
 #include "pdf/documentannotation.h"
 
-#include "pdf/documentviewercontroller.h"
+#include "pdf/annotationset.h"
 
 namespace kelvora::pdf {
 
-DocumentAnnotation::DocumentAnnotation(DocumentViewerController *owner, const PdfAnnotation &data)
+DocumentAnnotation::DocumentAnnotation(AnnotationSet *owner, const PdfAnnotation &data)
     : ViewerAnnotation(owner), m_owner(owner), m_data(data) {}
 
 void DocumentAnnotation::setColor(const QColor &color) {
     if (!m_attached || !m_owner || !color.isValid() || color.rgba() == m_data.color.rgba())
         return;
-    if (!m_owner->recolorAnnotation(this, color))
+    if (!m_owner->recolour(this, color))
         return;
     m_data.color = color;
     Q_EMIT colorChanged();

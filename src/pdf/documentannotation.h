@@ -7,15 +7,15 @@
 
 namespace kelvora::pdf {
 
-class DocumentViewerController;
+class AnnotationSet;
 
-// An annotation of the document shown by a DocumentViewerController. The controller owns it and
-// keeps it alive until release(), also after it was deleted from the document: then it is
+// An annotation of the document shown by a viewer. The viewer's AnnotationSet owns it and keeps
+// it alive until the viewer's release(), also after it was deleted from the document: then it is
 // detached and changes nothing any more.
 class DocumentAnnotation : public ViewerAnnotation {
     Q_OBJECT
 public:
-    DocumentAnnotation(DocumentViewerController *owner, const PdfAnnotation &data);
+    DocumentAnnotation(AnnotationSet *owner, const PdfAnnotation &data);
 
     int pageNumber() const override { return m_data.pageIndex + 1; }
     QColor color() const override { return m_data.color; }
@@ -31,10 +31,10 @@ public:
     bool isAttached() const { return m_attached; }
 
 private:
-    friend class DocumentViewerController;
+    friend class AnnotationSet;
     void detach() { m_attached = false; }
 
-    QPointer<DocumentViewerController> m_owner;
+    QPointer<AnnotationSet> m_owner;
     PdfAnnotation m_data;
     bool m_attached = true;
 };

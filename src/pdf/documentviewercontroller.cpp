@@ -1,5 +1,6 @@
 #include "pdf/documentviewercontroller.h"
 
+#include "pdf/annotationset.h"
 #include "pdf/documentannotation.h"
 #include "pdf/documentsession.h"
 #include "pdf/engine/pdfdocument.h"
@@ -69,6 +70,18 @@ DocumentViewerController::DocumentViewerController(QObject *parent) : ViewerCont
                       {MarkupKind::Underline, QColor::fromRgba(0xFF4CAF50)},
                       {MarkupKind::Strikethrough, QColor::fromRgba(0xFFF44336)},
                       {MarkupKind::Squiggly, QColor::fromRgba(0xFF4CAF50)}};
+    m_annotations = new AnnotationSet(this);
+    connect(m_annotations, &AnnotationSet::listChanged, this, &ViewerController::annotationsChanged);
+    connect(m_annotations, &AnnotationSet::recoloured, this, [this](int pageIndex) {
+        countChange(pageIndex);
+        Q_EMIT pageContentChanged(pageIndex + 1);
+    });
+    connect(m_annotations, &AnnotationSet::retired, this, [this](DocumentAnnotation *annotation) {
+        if (m_selectedAnnotation == annotation) {
+            m_selectedAnnotation = nullptr;
+            Q_EMIT selectionChanged();
+        }
+    });
     m_search = new TextSearch(this);
     m_search->setStartPageSource([this] { return std::max(1, m_view.currentPage()); });
     connect(m_search, &TextSearch::matchesChanged, this, &DocumentViewerController::searchChanged);
@@ -130,8 +143,11 @@ void DocumentViewerController::finishLoad() {
     m_document = m_session->document();
     m_search->setDocument(m_document);
     m_view.showPages(layoutPageSizes());
-    // The list is incomplete from the first moment anyone hears of the document.
-    readAnnotations();
+    // The list is incomplete from the first moment anyone hears of the document. The file's own
+    // annotations are read after documentLoaded, so that a long document shows its first page
+    // without waiting for every page's annotation list.
+    m_annotations->setDocument(m_document);
+    m_annotations->readInBackground();
     readPageSizes();
     setStatus(Status::Ready);
     Q_EMIT currentPageChanged();
@@ -143,97 +159,8 @@ void DocumentViewerController::finishLoad() {
 void DocumentViewerController::onSharedPageChanged(int pageIndex) {
     if (!m_document)
         return;
-    noteChangedPage(pageIndex);
-    // While the file's own annotations are being read, the merge reads this page again.
-    if (!m_annotationsPending)
-        syncPage(pageIndex);
+    m_annotations->pageChangedElsewhere(pageIndex);
     Q_EMIT pageContentChanged(pageIndex + 1);
-}
-
-bool DocumentViewerController::rereadPage(int pageIndex, QList<PdfAnnotation> *fresh,
-                                          QList<DocumentAnnotation *> *held) const {
-    try {
-        *fresh = m_document->annotations(pageIndex);
-    } catch (const PdfError &error) {
-        qCWarning(lcViewer) << "cannot reread annotations:" << error.what();
-        return false;
-    }
-    for (DocumentAnnotation *annotation : std::as_const(m_annotations))
-        if (annotation->m_data.pageIndex == pageIndex)
-            held->append(annotation);
-    return true;
-}
-
-void DocumentViewerController::syncPage(int pageIndex) {
-    QList<PdfAnnotation> fresh;
-    QList<DocumentAnnotation *> held;
-    if (!rereadPage(pageIndex, &fresh, &held))
-        return;
-    // The page's annotations in the engine's order, keeping the objects already held.
-    QList<DocumentAnnotation *> page;
-    for (const PdfAnnotation &data : std::as_const(fresh)) {
-        const auto it = std::find_if(held.begin(), held.end(), [&](DocumentAnnotation *a) { return a->id() == data.id; });
-        if (it == held.end()) {
-            page.append(new DocumentAnnotation(this, data));
-            continue;
-        }
-        DocumentAnnotation *kept = *it;
-        held.erase(it);
-        const bool recoloured = kept->m_data.color != data.color;
-        kept->m_data = data;
-        if (recoloured)
-            Q_EMIT kept->colorChanged();
-        page.append(kept);
-    }
-    // What is left was deleted through the other viewer.
-    for (DocumentAnnotation *gone : std::as_const(held)) {
-        gone->detach();
-        m_retired.append(gone);
-        if (m_selectedAnnotation == gone) {
-            m_selectedAnnotation = nullptr;
-            Q_EMIT selectionChanged();
-        }
-    }
-    const auto firstAfter = [&](int index) {
-        return std::find_if(m_annotations.begin(), m_annotations.end(),
-                            [&](DocumentAnnotation *a) { return a->m_data.pageIndex > index; });
-    };
-    m_annotations.erase(std::remove_if(m_annotations.begin(), m_annotations.end(),
-                                       [&](DocumentAnnotation *a) { return a->m_data.pageIndex == pageIndex; }),
-                        m_annotations.end());
-    const auto at = firstAfter(pageIndex);
-    const qsizetype position = at - m_annotations.begin();
-    for (qsizetype i = 0; i < page.size(); ++i)
-        m_annotations.insert(position + i, page[i]);
-    Q_EMIT annotationsChanged();
-}
-
-void DocumentViewerController::readAnnotations() {
-    m_annotationsPending = true;
-    m_changedPages.clear();
-    const quint64 generation = m_loadGeneration;
-    auto ticket = std::make_shared<QList<PdfAnnotation>>();
-    // Page by page through a weak reference: a document released or replaced meanwhile is
-    // freed at once and the read stops.
-    QFuture<void> future = QtConcurrent::run([weak = std::weak_ptr<PdfDocument>(m_document), ticket] {
-        try {
-            for (int i = 0;; ++i) {
-                const std::shared_ptr<PdfDocument> document = weak.lock();
-                if (!document || i >= document->pageCount())
-                    break;
-                ticket->append(document->annotationsInBackground(i));
-            }
-        } catch (const std::exception &error) {
-            qCWarning(lcViewer) << "cannot read the annotations:" << error.what();
-        }
-    });
-    auto *watcher = new QFutureWatcher<void>(this);
-    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, ticket, generation] {
-        watcher->deleteLater();
-        if (generation == m_loadGeneration && m_annotationsPending)
-            mergeAnnotations(std::exchange(*ticket, {}));
-    });
-    watcher->setFuture(future);
 }
 
 void DocumentViewerController::readPageSizes() {
@@ -288,52 +215,6 @@ void DocumentViewerController::applyPageSizes() {
         report(m_view.correctPageSizes(layoutPageSizes()));
 }
 
-void DocumentViewerController::noteChangedPage(int pageIndex) {
-    if (m_annotationsPending)
-        m_changedPages.insert(pageIndex);
-}
-
-void DocumentViewerController::mergeAnnotations(const QList<PdfAnnotation> &read) {
-    m_annotationsPending = false;
-    // Pages that gained or lost annotations while the read ran may have been read before or
-    // after the change: they are read again now. The others can only hold what was read.
-    QMap<int, QList<PdfAnnotation>> byPage;
-    for (const PdfAnnotation &annotation : read)
-        if (!m_changedPages.contains(annotation.pageIndex))
-            byPage[annotation.pageIndex].append(annotation);
-    for (int pageIndex : std::as_const(m_changedPages)) {
-        try {
-            byPage[pageIndex] = m_document->annotations(pageIndex);
-        } catch (const PdfError &error) {
-            qCWarning(lcViewer) << "cannot reread annotations:" << error.what();
-        }
-    }
-    m_changedPages.clear();
-    QMap<int, QList<DocumentAnnotation *>> heldByPage;
-    for (DocumentAnnotation *annotation : std::as_const(m_annotations))
-        heldByPage[annotation->m_data.pageIndex].append(annotation);
-    QList<int> pages = byPage.keys() + heldByPage.keys();
-    std::sort(pages.begin(), pages.end());
-    pages.erase(std::unique(pages.begin(), pages.end()), pages.end());
-    // In the engine's order, each page keeping the objects it already holds.
-    QList<DocumentAnnotation *> merged;
-    for (int pageIndex : std::as_const(pages)) {
-        QList<DocumentAnnotation *> held = heldByPage.value(pageIndex);
-        for (const PdfAnnotation &data : byPage.value(pageIndex)) {
-            const auto it = std::find_if(held.begin(), held.end(), [&](DocumentAnnotation *a) { return a->id() == data.id; });
-            if (it != held.end()) {
-                merged.append(*it);
-                held.erase(it);
-            } else {
-                merged.append(new DocumentAnnotation(this, data));
-            }
-        }
-        merged.append(held);  // anything the read cannot see stays listed
-    }
-    m_annotations = merged;
-    Q_EMIT annotationsChanged();
-}
-
 void DocumentViewerController::dropPasswordRequests() {
     // Kept until the load ends, not dropped when the next one is made: the dialog that showed an
     // earlier request may still hold it.
@@ -376,13 +257,11 @@ void DocumentViewerController::resetDocument() {
         m_selectedAnnotation = nullptr;
         Q_EMIT selectionChanged();
     }
-    detachAll();
+    m_annotations->setDocument(nullptr);
     if (m_session)
         disconnect(m_session.get(), nullptr, this, nullptr);
     m_session.reset();
-    m_annotationsPending = false;
     m_sizesPending = false;
-    m_changedPages.clear();
     m_search->setDocument(nullptr);
     m_document.reset();
     m_view.clearPages();
@@ -467,86 +346,26 @@ void DocumentViewerController::release() {
     resetDocument();
     m_path.clear();
     // Screens may have kept pointers until now; after release() they must not use them.
-    for (DocumentAnnotation *annotation : std::as_const(m_retired))
-        annotation->deleteLater();
-    m_retired.clear();
+    m_annotations->releaseRetired();
     setStatus(Status::Released);
 }
 
 QList<ViewerAnnotation *> DocumentViewerController::annotationList() const {
-    return QList<ViewerAnnotation *>(m_annotations.begin(), m_annotations.end());
+    const QList<DocumentAnnotation *> &held = m_annotations->list();
+    return QList<ViewerAnnotation *>(held.begin(), held.end());
 }
+
+bool DocumentViewerController::annotationsPending() const { return m_annotations->isReading(); }
 
 bool DocumentViewerController::deleteAnnotation(ViewerAnnotation *annotation) {
-    // Only pointers this controller holds are looked at: anything else is left alone.
-    const auto it = std::find(m_annotations.begin(), m_annotations.end(), annotation);
-    if (it == m_annotations.end() || !m_document)
+    // Only pointers this viewer holds are looked at: anything else is left alone.
+    if (!m_document || !m_annotations->contains(annotation))
         return false;
-    DocumentAnnotation *held = *it;
-    try {
-        if (!m_document->deleteAnnotation(held->m_data.pageIndex, held->id()))
-            return false;
-    } catch (const PdfError &error) {
-        qCWarning(lcViewer) << "cannot delete annotation:" << error.what();
+    const int page = annotation->pageNumber();
+    if (!m_annotations->remove(annotation))
         return false;
-    }
-    m_annotations.erase(it);
-    held->detach();
-    m_retired.append(held);
-    noteChangedPage(held->m_data.pageIndex);
-    resyncPage(held->m_data.pageIndex);
-    countChange(held->m_data.pageIndex);
-    if (m_selectedAnnotation == held) {
-        m_selectedAnnotation = nullptr;
-        Q_EMIT selectionChanged();
-    }
-    Q_EMIT pageContentChanged(held->pageNumber());
-    return true;
-}
-
-DocumentAnnotation *DocumentViewerController::adopt(const PdfAnnotation &data) {
-    auto *annotation = new DocumentAnnotation(this, data);
-    // After the last one of its page: the engine appends new annotations to the page as well.
-    const auto it = std::find_if(m_annotations.begin(), m_annotations.end(),
-                                 [&](DocumentAnnotation *a) { return a->m_data.pageIndex > data.pageIndex; });
-    m_annotations.insert(it, annotation);
-    return annotation;
-}
-
-void DocumentViewerController::resyncPage(int pageIndex) {
-    // Annotations written directly into /Annots have no object number; the engine names them by
-    // position, which a deletion before them shifts. The held ones of the page are still in the
-    // engine's order, so they take over its fresh ids one by one.
-    QList<PdfAnnotation> fresh;
-    QList<DocumentAnnotation *> held;
-    if (!rereadPage(pageIndex, &fresh, &held))
-        return;
-    if (held.size() != fresh.size())
-        return;
-    for (qsizetype i = 0; i < held.size(); ++i)
-        held[i]->m_data.id = fresh[i].id;
-}
-
-void DocumentViewerController::detachAll() {
-    for (DocumentAnnotation *annotation : std::as_const(m_annotations)) {
-        annotation->detach();
-        m_retired.append(annotation);
-    }
-    m_annotations.clear();
-}
-
-bool DocumentViewerController::recolorAnnotation(DocumentAnnotation *annotation, const QColor &color) {
-    if (!m_document || !m_annotations.contains(annotation))
-        return false;
-    try {
-        if (!m_document->setAnnotationColor(annotation->m_data.pageIndex, annotation->id(), color))
-            return false;
-    } catch (const PdfError &error) {
-        qCWarning(lcViewer) << "cannot recolour annotation:" << error.what();
-        return false;
-    }
-    countChange(annotation->m_data.pageIndex);
-    Q_EMIT pageContentChanged(annotation->pageNumber());
+    countChange(page - 1);
+    Q_EMIT pageContentChanged(page);
     return true;
 }
 
@@ -557,16 +376,12 @@ ViewerAnnotation *DocumentViewerController::addTextNote(int page, const TextNote
 DocumentAnnotation *DocumentViewerController::addNote(int page, const TextNote &note, bool alsoInFile) {
     if (!m_document || page < 1 || page > pageCount())
         return nullptr;
-    try {
-        DocumentAnnotation *annotation = adopt(m_document->addTextNote(page - 1, note));
-        noteChangedPage(page - 1);
-        countChange(page - 1, alsoInFile);
-        Q_EMIT pageContentChanged(page);
-        return annotation;
-    } catch (const PdfError &error) {
-        qCWarning(lcViewer) << "cannot add note:" << error.what();
+    DocumentAnnotation *annotation = m_annotations->addTextNote(page - 1, note);
+    if (!annotation)
         return nullptr;
-    }
+    countChange(page - 1, alsoInFile);
+    Q_EMIT pageContentChanged(page);
+    return annotation;
 }
 
 void DocumentViewerController::countChange(int pageIndex, bool alsoInFile) {
@@ -794,14 +609,9 @@ ViewerAnnotation *DocumentViewerController::addMarkupQuads(int page, const QList
                                                     {MarkupKind::Underline, TextMarkup::Underline},
                                                     {MarkupKind::Strikethrough, TextMarkup::StrikeOut},
                                                     {MarkupKind::Squiggly, TextMarkup::Squiggly}};
-    DocumentAnnotation *annotation = nullptr;
-    try {
-        annotation = adopt(m_document->addMarkup(page - 1, kinds.value(kind), quads, color));
-        noteChangedPage(page - 1);
-    } catch (const PdfError &error) {
-        qCWarning(lcViewer) << "cannot add markup:" << error.what();
+    DocumentAnnotation *annotation = m_annotations->addMarkup(page - 1, kinds.value(kind), quads, color);
+    if (!annotation)
         return nullptr;
-    }
     countChange(page - 1);
     Q_EMIT pageContentChanged(page);
     Q_EMIT annotationAdded(annotation);
@@ -810,26 +620,12 @@ ViewerAnnotation *DocumentViewerController::addMarkupQuads(int page, const QList
 
 DocumentAnnotation *DocumentViewerController::annotationAt(QPointF viewportPoint) const {
     const auto hit = m_document ? pageAt(viewportPoint) : std::nullopt;
-    if (!hit)
-        return nullptr;
-    // The last one drawn is on top.
-    for (auto it = m_annotations.rbegin(); it != m_annotations.rend(); ++it) {
-        DocumentAnnotation *annotation = *it;
-        if (annotation->pageNumber() != hit->page)
-            continue;
-        const QList<QPolygonF> quads = annotation->quads();
-        if (quads.isEmpty() ? annotation->rect().contains(hit->point)
-                            : std::any_of(quads.begin(), quads.end(), [&](const QPolygonF &quad) {
-                                  return quad.containsPoint(hit->point, Qt::OddEvenFill);
-                              }))
-            return annotation;
-    }
-    return nullptr;
+    return hit ? m_annotations->at(hit->page, hit->point) : nullptr;
 }
 
 void DocumentViewerController::selectAnnotation(ViewerAnnotation *annotation) {
     auto *held = qobject_cast<DocumentAnnotation *>(annotation);
-    if (!held || !m_annotations.contains(held))
+    if (!held || !m_annotations->contains(held))
         return;
     setTextSelection(0, {}, {});
     if (m_selectedAnnotation != held) {

@@ -9,8 +9,6 @@
 #include <QPolygonF>
 #include <QSizeF>
 
-#include <QSet>
-
 #include <functional>
 #include <map>
 #include <memory>
@@ -18,10 +16,10 @@
 
 namespace kelvora::pdf {
 
+class AnnotationSet;
 class DocumentAnnotation;
 class DocumentSession;
 class PdfDocument;
-struct PdfAnnotation;
 struct TextNote;
 
 // A file that needs a password: the viewer asks for it through this. submit() tries the
@@ -150,7 +148,7 @@ public:
     void release() override;
     QList<ViewerAnnotation *> annotationList() const override;
     bool deleteAnnotation(ViewerAnnotation *annotation) override;
-    bool annotationsPending() const override { return m_annotationsPending; }
+    bool annotationsPending() const override;
     QColor markupDefaultColor(MarkupKind kind) const override;
     void setMarkupDefaultColor(MarkupKind kind, const QColor &color) override;
     QFuture<QByteArray> exportDocument() override;
@@ -190,35 +188,22 @@ private:
     void finishLoad();
     // Another viewer of the same document changed a page's annotations: list and draw them anew.
     void onSharedPageChanged(int pageIndex);
-    void syncPage(int pageIndex);
-    // The page's annotations as the engine lists them now, and the ones this viewer holds for it.
-    bool rereadPage(int pageIndex, QList<PdfAnnotation> *fresh, QList<DocumentAnnotation *> *held) const;
     // Records a change of a page's annotations made here; `alsoInFile`: the file gets it too.
     void countChange(int pageIndex, bool alsoInFile = false);
     DocumentAnnotation *addNote(int page, const TextNote &note, bool alsoInFile);
     void startLoad(const QString &path, const QByteArray &password);
     void askForPassword(bool wrong);
     void dropPasswordRequests();
-    // The file's own annotations are read after documentLoaded, so that a long document shows
-    // its first page without waiting for every page's annotation list.
-    void readAnnotations();
     // Reads the page sizes that opening left out, chunk by chunk, laying out anew after each.
     void readPageSizes();
     void applyPageSizes();
     // The sizes to lay out with: read ones as they are, unread ones their nearest read page's.
     QList<QSizeF> layoutPageSizes() const;
-    void mergeAnnotations(const QList<PdfAnnotation> &read);
-    void noteChangedPage(int pageIndex);
     void setStatus(Status status);
     void resetDocument();
     // Reports a step of the view: zoomChanged, pageChanged, the listeners and viewChanged as needed.
     void report(ViewState::Change change);
     void notifyListeners();
-    friend class DocumentAnnotation;
-    bool recolorAnnotation(DocumentAnnotation *annotation, const QColor &color);
-    DocumentAnnotation *adopt(const PdfAnnotation &data);  // held, in page order
-    void detachAll();
-    void resyncPage(int pageIndex);
     void setTextSelection(int page, const QString &text, const QList<QPolygonF> &quads);
     void setTextSelection(const QMap<int, QList<QPolygonF>> &quadsByPage, const QString &text);
     // Adds text markup over quads (page points, displayed) and reports it; null when it failed.
@@ -234,11 +219,8 @@ private:
     int m_nextListenerId = 0;
     QMap<MarkupKind, QColor> m_markupColors;
 
-    QList<DocumentAnnotation *> m_annotations;  // held, in page order
-    bool m_annotationsPending = false;  // the file's own annotations are being read
+    AnnotationSet *m_annotations = nullptr;
     bool m_sizesPending = false;
-    QSet<int> m_changedPages;  // page indices given or stripped of annotations meanwhile
-    QList<DocumentAnnotation *> m_retired;  // deleted or of a former document; freed on release()
     ViewerAnnotation *m_selectedAnnotation = nullptr;
     int m_selectionPage = 0;
     QPointF m_selectionAnchor;  // page points
