@@ -77,10 +77,8 @@ DocumentViewerController::DocumentViewerController(QObject *parent) : ViewerCont
         Q_EMIT pageContentChanged(pageIndex + 1);
     });
     connect(m_annotations, &AnnotationSet::retired, this, [this](DocumentAnnotation *annotation) {
-        if (m_selectedAnnotation == annotation) {
-            m_selectedAnnotation = nullptr;
-            Q_EMIT selectionChanged();
-        }
+        if (m_selection.annotation() == annotation)
+            report(m_selection.setAnnotation(nullptr));
     });
     m_search = new TextSearch(this);
     m_search->setStartPageSource([this] { return std::max(1, m_view.currentPage()); });
@@ -252,11 +250,8 @@ void DocumentViewerController::setStatus(Status status) {
 
 void DocumentViewerController::resetDocument() {
     const bool hadDocument = m_document != nullptr;
-    setTextSelection(0, {}, {});
-    if (m_selectedAnnotation) {
-        m_selectedAnnotation = nullptr;
-        Q_EMIT selectionChanged();
-    }
+    report(m_selection.clearText());
+    report(m_selection.setAnnotation(nullptr));
     m_annotations->setDocument(nullptr);
     if (m_session)
         disconnect(m_session.get(), nullptr, this, nullptr);
@@ -445,81 +440,28 @@ void DocumentViewerController::revealSearchMatch() {
     report(m_view.reveal(match->page, bounds));
 }
 
-void DocumentViewerController::setTextSelection(int page, const QString &text, const QList<QPolygonF> &quads) {
-    QMap<int, QList<QPolygonF>> byPage;
-    if (page > 0 && !quads.isEmpty())
-        byPage.insert(page, quads);
-    setTextSelection(byPage, text);
-}
-
-void DocumentViewerController::setTextSelection(const QMap<int, QList<QPolygonF>> &quadsByPage, const QString &text) {
-    const bool textChanged = text != m_selectionText;
-    const int page = quadsByPage.isEmpty() ? 0 : quadsByPage.firstKey();
-    const bool changed = textChanged || page != m_selectionPage || quadsByPage != m_selectionQuads;
-    m_selectionPage = page;
-    m_selectionText = text;
-    m_selectionQuads = quadsByPage;
-    if (changed)
+void DocumentViewerController::report(PaneSelection::Change change) {
+    if (change.shown)
         Q_EMIT selectionChanged();
-    if (textChanged)
-        Q_EMIT textSelectionChanged(text);
+    if (change.text)
+        Q_EMIT textSelectionChanged(m_selection.text());
 }
 
 bool DocumentViewerController::beginTextSelection(QPointF viewportPoint) {
     const auto hit = m_document ? pageAt(viewportPoint) : std::nullopt;
-    setTextSelection(0, {}, {});
-    m_anchorPage = hit ? hit->page : 0;
-    if (!hit)
-        return false;
-    m_selectionAnchor = hit->point;
-    return true;
+    report(m_selection.begin(hit));
+    return hit.has_value();
 }
 
 void DocumentViewerController::extendTextSelection(QPointF viewportPoint) {
-    if (!m_document || m_anchorPage < 1)
+    if (!m_document || !m_selection.isAnchored())
         return;
-    const std::optional<ViewState::EdgePoint> target = m_view.nearestPagePoint(viewportPoint);
-    if (!target)
-        return;
-    const PagePoint &to = target->point;
-    try {
-        if (to.page == m_anchorPage) {
-            // Past the page's bottom (or top) the selection runs to its end (or start).
-            const TextSelection selection =
-                target->edge != 0 ? m_document->selectTextToEdge(m_anchorPage - 1, m_selectionAnchor, target->edge > 0)
-                                  : m_document->selectText(m_anchorPage - 1, m_selectionAnchor, to.point);
-            setTextSelection(m_anchorPage, selection.text, selection.quads);
-            return;
-        }
-        // Over several pages: from one end to the end of its page, the pages between whole, and
-        // from the start of the other end's page; in document order whichever way the drag went.
-        const bool forward = to.page > m_anchorPage;
-        const PagePoint first = forward ? PagePoint{m_anchorPage, m_selectionAnchor} : to;
-        const PagePoint last = forward ? to : PagePoint{m_anchorPage, m_selectionAnchor};
-        // The target end is a whole page when the pointer is beyond that page's far side.
-        const bool wholeFirst = !forward && target->edge < 0;
-        const bool wholeLast = forward && target->edge > 0;
-        QMap<int, QList<QPolygonF>> quads;
-        QStringList texts;
-        for (int page = first.page; page <= last.page; ++page) {
-            const bool whole = (page != first.page && page != last.page) || (page == first.page && wholeFirst) ||
-                               (page == last.page && wholeLast);
-            const TextSelection part = whole               ? m_document->pageText(page - 1)
-                                       : page == first.page ? m_document->selectTextToEdge(page - 1, first.point, true)
-                                                            : m_document->selectTextToEdge(page - 1, last.point, false);
-            if (part.isEmpty())
-                continue;
-            quads.insert(page, part.quads);
-            texts << part.text;
-        }
-        setTextSelection(quads, texts.join(QLatin1Char('\n')));
-    } catch (const PdfError &error) {
-        qCWarning(lcViewer) << "cannot select text:" << error.what();
-    }
+    if (const std::optional<ViewState::EdgePoint> target = m_view.nearestPagePoint(viewportPoint))
+        report(m_selection.extendTo(*m_document, target->point, target->edge));
 }
 
 bool DocumentViewerController::autoScrollSelection(QPointF viewportPoint) {
-    if (!m_document || m_anchorPage < 1)
+    if (!m_document || !m_selection.isAnchored())
         return false;
     // Past the top or bottom edge the view runs on, faster the further out the pointer is.
     double dy = 0;
@@ -537,69 +479,51 @@ bool DocumentViewerController::autoScrollSelection(QPointF viewportPoint) {
 
 bool DocumentViewerController::selectWordAt(QPointF viewportPoint) {
     const auto hit = m_document ? pageAt(viewportPoint) : std::nullopt;
-    if (!hit)
-        return false;
-    try {
-        const TextSelection word = m_document->wordAt(hit->page - 1, hit->point);
-        if (word.isEmpty())
-            return false;
-        m_selectionAnchor = hit->point;
-        m_anchorPage = hit->page;
-        setTextSelection(hit->page, word.text, word.quads);
-        return true;
-    } catch (const PdfError &error) {
-        qCWarning(lcViewer) << "cannot select a word:" << error.what();
-        return false;
-    }
+    const std::optional<PaneSelection::Change> change = hit ? m_selection.selectWord(*m_document, *hit) : std::nullopt;
+    if (change)
+        report(*change);
+    return change.has_value();
 }
 
 void DocumentViewerController::clearSelection() {
-    setTextSelection(0, {}, {});
-    if (m_selectedAnnotation) {
-        m_selectedAnnotation = nullptr;
-        Q_EMIT selectionChanged();
-    }
+    report(m_selection.clearText());
+    report(m_selection.setAnnotation(nullptr));
 }
 
 QRectF DocumentViewerController::selectionViewportRect() const {
     QRectF result;
-    for (auto it = m_selectionQuads.cbegin(); it != m_selectionQuads.cend(); ++it) {
-        QRectF bounds;
-        for (const QPolygonF &quad : it.value())
-            bounds = bounds.united(quad.boundingRect());
-        if (!bounds.isEmpty())
-            result = result.united(toViewport(it.key(), bounds));
-    }
+    const QMap<int, QRectF> bounds = m_selection.boundsByPage();
+    for (auto it = bounds.cbegin(); it != bounds.cend(); ++it)
+        if (!it.value().isEmpty())
+            result = result.united(toViewport(it.key(), it.value()));
     return result;
 }
 
 QRectF DocumentViewerController::selectionEndViewportRect() const {
-    if (m_selectionQuads.isEmpty())
+    const QMap<int, QRectF> bounds = m_selection.boundsByPage();
+    if (bounds.isEmpty() || bounds.last().isEmpty())
         return {};
-    QRectF bounds;
-    for (const QPolygonF &quad : m_selectionQuads.last())
-        bounds = bounds.united(quad.boundingRect());
-    return bounds.isEmpty() ? QRectF() : toViewport(m_selectionQuads.lastKey(), bounds);
+    return toViewport(bounds.lastKey(), bounds.last());
 }
 
 void DocumentViewerController::copySelection() const {
-    if (!m_selectionText.isEmpty())
-        QGuiApplication::clipboard()->setText(m_selectionText);
+    if (!m_selection.text().isEmpty())
+        QGuiApplication::clipboard()->setText(m_selection.text());
 }
 
 ViewerAnnotation *DocumentViewerController::markupSelection(MarkupKind kind) {
-    if (!m_document || m_selectionText.isEmpty() || m_selectionQuads.isEmpty())
+    if (!m_document || m_selection.text().isEmpty() || m_selection.quadsByPage().isEmpty())
         return nullptr;
     // One annotation on each page the selection covers.
     ViewerAnnotation *first = nullptr;
-    const QMap<int, QList<QPolygonF>> selection = m_selectionQuads;  // listeners of each addition may clear it
+    const QMap<int, QList<QPolygonF>> selection = m_selection.quadsByPage();  // listeners of each addition may clear it
     for (auto it = selection.cbegin(); it != selection.cend(); ++it) {
         ViewerAnnotation *annotation = addMarkupQuads(it.key(), it.value(), kind, markupDefaultColor(kind));
         if (!first)
             first = annotation;
     }
     if (first)
-        setTextSelection(0, {}, {});
+        report(m_selection.clearText());
     return first;
 }
 
@@ -627,11 +551,8 @@ void DocumentViewerController::selectAnnotation(ViewerAnnotation *annotation) {
     auto *held = qobject_cast<DocumentAnnotation *>(annotation);
     if (!held || !m_annotations->contains(held))
         return;
-    setTextSelection(0, {}, {});
-    if (m_selectedAnnotation != held) {
-        m_selectedAnnotation = held;
-        Q_EMIT selectionChanged();
-    }
+    report(m_selection.clearText());
+    report(m_selection.setAnnotation(held));
     Q_EMIT annotationSelected(held);
 }
 

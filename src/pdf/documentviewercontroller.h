@@ -1,5 +1,6 @@
 #pragma once
 
+#include "pdf/paneselection.h"
 #include "pdf/textsearch.h"
 #include "pdf/viewercontroller.h"
 #include "pdf/viewstate.h"
@@ -114,11 +115,11 @@ public:
     static constexpr double kMaxAutoScrollStep = 60;  // logical pixels per step
     bool selectWordAt(QPointF viewportPoint);  // false when there is no word there
     Q_INVOKABLE void clearSelection();  // the text selection and the selected annotation
-    QString selectedText() const { return m_selectionText; }
-    int selectionPage() const { return m_selectionPage; }  // first page (1-based); 0 without a selection
+    QString selectedText() const { return m_selection.text(); }
+    int selectionPage() const { return m_selection.firstPage(); }  // first page (1-based); 0 without a selection
     // Page points, displayed: on the first page, and on each page by page number.
-    QList<QPolygonF> selectionQuads() const { return m_selectionQuads.value(m_selectionPage); }
-    QMap<int, QList<QPolygonF>> selectionQuadsByPage() const { return m_selectionQuads; }
+    QList<QPolygonF> selectionQuads() const { return m_selection.quadsByPage().value(selectionPage()); }
+    QMap<int, QList<QPolygonF>> selectionQuadsByPage() const { return m_selection.quadsByPage(); }
     // The selection's bounds in viewport points; empty without a selection.
     QRectF selectionViewportRect() const;
     // The same for the selection's part on its last page, where a drag downwards ended.
@@ -131,7 +132,7 @@ public:
     // Annotations: the topmost held one under a viewport point, and the selected one.
     DocumentAnnotation *annotationAt(QPointF viewportPoint) const;
     void selectAnnotation(ViewerAnnotation *annotation);  // reports annotationSelected
-    ViewerAnnotation *selectedAnnotation() const { return m_selectedAnnotation; }
+    ViewerAnnotation *selectedAnnotation() const { return m_selection.annotation(); }
     // A page rectangle (page points, displayed) in viewport points.
     QRectF toViewport(int page, const QRectF &pageRect) const { return m_view.toViewport(page, pageRect); }
 
@@ -204,8 +205,8 @@ private:
     // Reports a step of the view: zoomChanged, pageChanged, the listeners and viewChanged as needed.
     void report(ViewState::Change change);
     void notifyListeners();
-    void setTextSelection(int page, const QString &text, const QList<QPolygonF> &quads);
-    void setTextSelection(const QMap<int, QList<QPolygonF>> &quadsByPage, const QString &text);
+    // Reports a step of the selection: selectionChanged, textSelectionChanged as needed.
+    void report(PaneSelection::Change change);
     // Adds text markup over quads (page points, displayed) and reports it; null when it failed.
     ViewerAnnotation *addMarkupQuads(int page, const QList<QPolygonF> &quads, MarkupKind kind, const QColor &color);
 
@@ -221,12 +222,7 @@ private:
 
     AnnotationSet *m_annotations = nullptr;
     bool m_sizesPending = false;
-    ViewerAnnotation *m_selectedAnnotation = nullptr;
-    int m_selectionPage = 0;
-    QPointF m_selectionAnchor;  // page points
-    QString m_selectionText;
-    QMap<int, QList<QPolygonF>> m_selectionQuads;  // by page, 1-based
-    int m_anchorPage = 0;  // where the drag began
+    PaneSelection m_selection;
     QList<DifferenceMark> m_marks;
     TextSearch *m_search = nullptr;
 };
