@@ -46,25 +46,6 @@ QFuture<QByteArray> failedExport(const char *reason) {
 
 }  // namespace
 
-PasswordRequest::PasswordRequest(QString fileName, bool wrongPassword, std::function<void(const QString &)> submit,
-                                 std::function<void()> cancel, QObject *parent)
-    : QObject(parent), m_fileName(std::move(fileName)), m_wrong(wrongPassword), m_submit(std::move(submit)),
-      m_cancel(std::move(cancel)) {}
-
-void PasswordRequest::submit(const QString &password) {
-    if (m_answered)
-        return;
-    m_answered = true;
-    m_submit(password);
-}
-
-void PasswordRequest::cancel() {
-    if (m_answered)
-        return;
-    m_answered = true;
-    m_cancel();
-}
-
 DocumentViewerController::DocumentViewerController(QObject *parent) : ViewerController(parent) {
     m_markupColors = {{MarkupKind::Highlight, QColor::fromRgba(0xFFFFEB3B)},
                       {MarkupKind::Underline, QColor::fromRgba(0xFF4CAF50)},

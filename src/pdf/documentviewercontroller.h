@@ -1,6 +1,7 @@
 #pragma once
 
 #include "pdf/paneselection.h"
+#include "pdf/passwordrequest.h"
 #include "pdf/textsearch.h"
 #include "pdf/viewercontroller.h"
 #include "pdf/viewstate.h"
@@ -23,33 +24,10 @@ class DocumentSession;
 class PdfDocument;
 struct TextNote;
 
-// A file that needs a password: the viewer asks for it through this. submit() tries the
-// password (a wrong one asks again with a new request); cancel() gives up, and the viewer
-// reports loadFailed. The request keeps no password.
-class PasswordRequest : public QObject {
-    Q_OBJECT
-    Q_PROPERTY(QString fileName READ fileName CONSTANT)
-    Q_PROPERTY(bool wrongPassword READ wrongPassword CONSTANT)  // the last password tried was wrong
-public:
-    PasswordRequest(QString fileName, bool wrongPassword, std::function<void(const QString &)> submit,
-                    std::function<void()> cancel, QObject *parent);
-    QString fileName() const { return m_fileName; }
-    bool wrongPassword() const { return m_wrong; }
-    bool isAnswered() const { return m_answered; }
-    // Each request is answered once; later calls do nothing.
-    Q_INVOKABLE void submit(const QString &password);
-    Q_INVOKABLE void cancel();
-
-private:
-    QString m_fileName;
-    bool m_wrong;
-    bool m_answered = false;
-    std::function<void(const QString &)> m_submit;
-    std::function<void()> m_cancel;
-};
-
-// The state behind one viewer pane: the open document, the page layout, zoom, scroll offset and
-// current page. Works without a window; the DocumentViewer item draws it and feeds it input.
+// One viewer pane: opens the document (off the UI thread, asking for a password when needed) and
+// coordinates its parts, reporting their changes as signals and through ViewerController: the
+// view (ViewState), the selection (PaneSelection), the annotations (AnnotationSet) and the text
+// search. Works without a window; the DocumentViewer item draws it and feeds it input.
 // All methods run on the UI thread.
 class DocumentViewerController : public ViewerController {
     Q_OBJECT
