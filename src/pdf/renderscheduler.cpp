@@ -66,20 +66,26 @@ RenderQueue *RenderScheduler::nextQueue(bool visible) {
 void RenderScheduler::pump() {
     while (m_busy < m_pool.maxThreadCount()) {
         RenderQueue *queue = nextQueue(true);
-        if (!queue)
+        const bool visible = queue != nullptr;
+        // Nothing is fetched ahead while a page on screen is drawn: two renders of one document
+        // take turns on its locks (MuPDF's allocator among them), so a page fetched ahead beside
+        // the one the reader waits for made that one take two to three times as long.
+        if (!queue && m_visibleBusy == 0)
             queue = nextQueue(false);
         if (!queue)
             return;
-        start(queue, queue->takeNext());
+        start(queue, queue->takeNext(), visible);
     }
 }
 
-void RenderScheduler::start(RenderQueue *queue, const Job &job) {
+void RenderScheduler::start(RenderQueue *queue, const Job &job, bool visible) {
     ++m_busy;
-    m_pool.start([this, queue, job] {
+    if (visible)
+        ++m_visibleBusy;
+    m_pool.start([this, queue, job, visible] {
         // Render workers yield the CPU to the UI thread: when they compete for a core, scrolling
         // would otherwise wait for a render to be descheduled.
-        lowerCurrentThreadPriority(10);
+        lowerCurrentThreadPriority(kRenderNiceness);
         QImage image;
         bool failed = false;
         try {
@@ -88,12 +94,15 @@ void RenderScheduler::start(RenderQueue *queue, const Job &job) {
             failed = true;  // a broken page stays blank rather than being retried forever
         }
         QMetaObject::invokeMethod(
-            this, [this, queue, job, image, failed] { finished(queue, job, image, failed); }, Qt::QueuedConnection);
+            this, [this, queue, job, image, failed, visible] { finished(queue, job, image, failed, visible); },
+            Qt::QueuedConnection);
     });
 }
 
-void RenderScheduler::finished(RenderQueue *queue, const Job &job, const QImage &image, bool failed) {
+void RenderScheduler::finished(RenderQueue *queue, const Job &job, const QImage &image, bool failed, bool visible) {
     --m_busy;
+    if (visible)
+        --m_visibleBusy;
     // A queue that is gone gets nothing; one that disowned the render drops it by its cookie.
     if (m_queues.contains(queue))
         queue->finish(job.key, job.cookie, image, failed);

@@ -44,16 +44,18 @@ private:
     friend class RenderQueue;
     void attach(RenderQueue *queue);
     void detach(RenderQueue *queue);
-    // Starts waiting work while workers are free: visible work first, queues in turn.
+    // Starts waiting work while workers are free: visible work first, queues in turn, and work
+    // fetched ahead only while no visible image is being drawn.
     void pump();
     RenderQueue *nextQueue(bool visible);
-    void start(RenderQueue *queue, const Job &job);
-    void finished(RenderQueue *queue, const Job &job, const QImage &image, bool failed);
+    void start(RenderQueue *queue, const Job &job, bool visible);
+    void finished(RenderQueue *queue, const Job &job, const QImage &image, bool failed, bool visible);
 
     QThreadPool m_pool;
     QList<RenderQueue *> m_queues;
     qsizetype m_turn = 0;  // the queue asked first next time
     int m_busy = 0;
+    int m_visibleBusy = 0;  // of m_busy, renders of images on screen
 };
 
 }  // namespace kelvora::pdf

@@ -114,6 +114,29 @@ private Q_SLOTS:
         QCOMPARE(scheduler.busyWorkers(), 0);
     }
 
+    // Two workers: nothing fetched ahead starts while a visible page is drawn (two renders of one
+    // document slow each other down), but another pane's visible page takes the free worker.
+    void nothingIsFetchedAheadWhileAVisiblePageIsDrawn() {
+        const auto doc = PdfDocument::openBytes(makePdf(uniformPages(8, 100, 100)));
+        RenderScheduler scheduler(2);
+        RenderQueue left(nullptr, &scheduler), right(nullptr, &scheduler);
+        left.setDocument(doc);
+        right.setDocument(doc);
+        Arrivals arrivals;
+        arrivals.listen(left, u'L');
+        arrivals.listen(right, u'R');
+        left.setRequests(pageKeys(0, 4), 1);
+        QCOMPARE(scheduler.busyWorkers(), 1);
+        right.setRequests(pageKeys(4, 6), 1);
+        QCOMPARE(scheduler.busyWorkers(), 2);
+        QTRY_VERIFY(left.isIdle() && right.isIdle());
+        QStringList visible = arrivals.order.mid(0, 2);
+        visible.sort();
+        QCOMPARE(visible, QStringList({"L0", "R4"}));
+        QCOMPARE(arrivals.order.size(), 6);
+        QCOMPARE(scheduler.busyWorkers(), 0);
+    }
+
     void aScrollingPaneDoesNotStarveTheOther() {
         const auto doc = PdfDocument::openBytes(makePdf(uniformPages(40, 100, 100)));
         RenderScheduler scheduler(1);
