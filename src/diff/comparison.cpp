@@ -43,8 +43,6 @@ constexpr int kPixelTolerance = 40;
 constexpr int kPixelsPerCell = 3;
 // More separate regions than this on one page are shown as the one region around them all.
 constexpr int kMaxRegions = 24;
-// Below the render workers' niceness: the pages on screen come first.
-constexpr int kNiceness = 15;
 
 struct Document {
     std::shared_ptr<const PageSource> source;
@@ -135,7 +133,7 @@ struct Comparison::Impl {
 };
 
 void Comparison::Impl::read(int side) {
-    lowerCurrentThreadPriority(kNiceness);
+    lowerCurrentThreadPriority(kBackgroundReadNiceness);
     Document &doc = docs[side];
     for (int p = 0; p < doc.count && !cancelled.load(); ++p) {
         auto page = std::make_unique<PageText>();
@@ -178,7 +176,7 @@ void Comparison::Impl::prepare(int side) {
 }
 
 void Comparison::Impl::drive() {
-    lowerCurrentThreadPriority(kNiceness);
+    lowerCurrentThreadPriority(kBackgroundReadNiceness);
     while (!cancelled.load()) {
         const int seen0 = docs[0].ready.load(), seen1 = docs[1].ready.load();
         prepare(0);

@@ -1,6 +1,7 @@
 #include "pdf/annotationset.h"
 
 #include "pdf/documentannotation.h"
+#include "platform/threadpriority.h"
 
 #include <QFutureWatcher>
 #include <QLoggingCategory>
@@ -58,7 +59,8 @@ void AnnotationSet::readInBackground() {
     auto ticket = std::make_shared<QList<PdfAnnotation>>();
     // Page by page through a weak reference: a document released or replaced meanwhile is
     // freed at once and the read stops.
-    QFuture<void> future = QtConcurrent::run([weak = std::weak_ptr<PdfDocument>(m_document), ticket] {
+    QFuture<void> future = QtConcurrent::run(&backgroundReadPool(), [weak = std::weak_ptr<PdfDocument>(m_document), ticket] {
+        lowerCurrentThreadPriority(kBackgroundReadNiceness);
         try {
             for (int i = 0;; ++i) {
                 const std::shared_ptr<PdfDocument> document = weak.lock();

@@ -4,6 +4,7 @@
 #include "pdf/documentannotation.h"
 #include "pdf/documentsession.h"
 #include "pdf/engine/pdfdocument.h"
+#include "platform/threadpriority.h"
 
 #include <QClipboard>
 #include <QFileInfo>
@@ -147,7 +148,8 @@ void DocumentViewerController::readPageSizes() {
     const quint64 generation = m_loadGeneration;
     // Chunk by chunk through a weak reference: a document released or replaced meanwhile is
     // freed at once and the read stops.
-    QFuture<int> future = QtConcurrent::run([weak = std::weak_ptr<PdfDocument>(m_document)](QPromise<int> &promise) {
+    QFuture<int> future = QtConcurrent::run(&backgroundReadPool(), [weak = std::weak_ptr<PdfDocument>(m_document)](QPromise<int> &promise) {
+        lowerCurrentThreadPriority(kBackgroundReadNiceness);
         constexpr int kChunk = 256;
         for (int from = 0; !promise.isCanceled(); from += kChunk) {
             const std::shared_ptr<PdfDocument> document = weak.lock();

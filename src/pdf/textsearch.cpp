@@ -89,7 +89,7 @@ void TextSearch::find(const QString &query, int fromPage) {
         fromPage = m_startPage ? m_startPage() : 1;
     const int start = std::clamp(fromPage, 1, std::max(1, pages)) - 1;
     m_worker = QtConcurrent::run(&searchPool(), [this, run, document, query, pages, start, generation] {
-        lowerCurrentThreadPriority(10);
+        lowerCurrentThreadPriority(kRenderNiceness);
         QList<SearchMatch> batch;
         QElapsedTimer sinceBatch;
         sinceBatch.start();

@@ -1,5 +1,7 @@
 #include "platform/threadpriority.h"
 
+#include <QThread>
+#include <QThreadPool>
 #include <QtGlobal>
 
 #ifdef Q_OS_LINUX
@@ -24,6 +26,17 @@ void lowerCurrentThreadPriority(int niceness) {
 #else
     Q_UNUSED(niceness);
 #endif
+}
+
+QThreadPool &backgroundReadPool() {
+    static QThreadPool *pool = [] {
+        auto *p = new QThreadPool;
+        p->setMaxThreadCount(2);
+        // Windows and macOS honour this; on Linux the tasks lower their nice value themselves.
+        p->setThreadPriority(QThread::LowestPriority);
+        return p;
+    }();
+    return *pool;
 }
 
 }  // namespace kelvora

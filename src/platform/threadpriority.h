@@ -1,5 +1,7 @@
 #pragma once
 
+class QThreadPool;
+
 namespace kelvora {
 
 // Lowers the calling thread's scheduling priority once, so background work (rendering,
@@ -7,5 +9,16 @@ namespace kelvora {
 // Elsewhere QThread priorities do this; on Linux a normal thread's priority is its nice value,
 // which Qt leaves alone.
 void lowerCurrentThreadPriority(int niceness);
+
+// Niceness of the render workers, and of work that reads a whole document in the background
+// after it is shown (page sizes, the annotation list, the comparison): the latter runs below the
+// former, so the page the reader waits for is drawn first even on two cores.
+constexpr int kRenderNiceness = 10;
+constexpr int kBackgroundReadNiceness = 15;
+
+// Two threads at kBackgroundReadNiceness for such reads (two panes read at once). Unlike the
+// global pool, whose threads also open the files the reader waits for, every task here may stay
+// behind rendering.
+QThreadPool &backgroundReadPool();
 
 }  // namespace kelvora
