@@ -181,6 +181,14 @@ int measurePair(const QString &firstPath, const QString &secondPath, bool compar
     QElapsedTimer sinceOpen;
     sinceOpen.start();
     PageRun run(env.engine(), window, firstPath, secondPath, comparing);
+    // Where the time to the first sharp viewport goes: making the page, opening both files.
+    result["pageMadeMs"] = sinceOpen.nsecsElapsed() / 1e6;
+    for (DocumentViewerController *pane : {&run.first(), &run.second()})
+        QObject::connect(pane, &DocumentViewerController::documentLoaded, pane, [&result, &run, &sinceOpen] {
+            if (run.first().status() == DocumentViewerController::Status::Ready &&
+                run.second().status() == DocumentViewerController::Status::Ready && !result.contains("openedMs"))
+                result["openedMs"] = sinceOpen.nsecsElapsed() / 1e6;
+        });
     const std::optional<double> firstSharp = run.waitSharp(sinceOpen);
     if (!firstSharp) {
         result["error"] = run.failed() ? QStringLiteral("load failed") : QStringLiteral("not sharp in time");
@@ -239,7 +247,8 @@ void printRun(const QJsonObject &r) {
           << ")";
     if (r.contains("mutoolFirstMs"))
         out() << "   mutool draw " << fmt(r["mutoolFirstMs"].toDouble()) << " ms (" << ratio(first, r["mutoolFirstMs"].toDouble()) << ")";
-    out() << "\n";
+    out() << "\n  of which                   page made " << fmt(r["pageMadeMs"].toDouble()) << " ms, both documents open "
+          << fmt(r["openedMs"].toDouble()) << " ms\n";
     QStringList jumps;
     for (const QJsonValue &ms : r["jumpsMs"].toArray())
         jumps << fmt(ms.toDouble());
