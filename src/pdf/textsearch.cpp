@@ -16,12 +16,7 @@ Q_LOGGING_CATEGORY(lcSearch, "kelvora.search")
 
 // Two threads: both panes of a comparison search at the same time.
 QThreadPool &searchPool() {
-    static QThreadPool *pool = [] {
-        auto *p = new QThreadPool;
-        p->setMaxThreadCount(2);
-        p->setThreadPriority(QThread::LowPriority);
-        return p;
-    }();
+    static QThreadPool *pool = newBackgroundPool(2, QThread::LowPriority);
     return *pool;
 }
 

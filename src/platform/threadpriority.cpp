@@ -28,14 +28,15 @@ void lowerCurrentThreadPriority(int niceness) {
 #endif
 }
 
+QThreadPool *newBackgroundPool(int threads, QThread::Priority priority) {
+    auto *pool = new QThreadPool;
+    pool->setMaxThreadCount(threads);
+    pool->setThreadPriority(priority);
+    return pool;
+}
+
 QThreadPool &backgroundReadPool() {
-    static QThreadPool *pool = [] {
-        auto *p = new QThreadPool;
-        p->setMaxThreadCount(2);
-        // Windows and macOS honour this; on Linux the tasks lower their nice value themselves.
-        p->setThreadPriority(QThread::LowestPriority);
-        return p;
-    }();
+    static QThreadPool *pool = newBackgroundPool(2, QThread::LowestPriority);
     return *pool;
 }
 

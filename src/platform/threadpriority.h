@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QThread>
+
 class QThreadPool;
 
 namespace kelvora {
@@ -15,6 +17,10 @@ void lowerCurrentThreadPriority(int niceness);
 // former, so the page the reader waits for is drawn first even on two cores.
 constexpr int kRenderNiceness = 10;
 constexpr int kBackgroundReadNiceness = 15;
+
+// A pool for background work whose threads run at `priority` (Windows and macOS honour it; on
+// Linux its tasks lower their nice value themselves). Kept for the process's life.
+QThreadPool *newBackgroundPool(int threads, QThread::Priority priority);
 
 // Two threads at kBackgroundReadNiceness for such reads (two panes read at once). Unlike the
 // global pool, whose threads also open the files the reader waits for, every task here may stay

@@ -30,6 +30,10 @@ TextPage page(int n) {
     return p;
 }
 
+pdf::ViewerControllerFactory realPanes() {
+    return {[](QObject *parent) -> pdf::ViewerController * { return new pdf::DocumentViewerController(parent); }};
+}
+
 }  // namespace
 
 class DifferencesJourneyTest : public QObject {
@@ -51,9 +55,7 @@ private Q_SLOTS:
         const QString second = files.write(QStringLiteral("second.pdf"), pdfOf(b));
 
         SnackBarHost snacks;
-        ComparisonScreen screen(&snacks, pdf::ViewerControllerFactory{[](QObject *parent) -> pdf::ViewerController * {
-                                    return new pdf::DocumentViewerController(parent);
-                                }});
+        ComparisonScreen screen(&snacks, realPanes());
         screen.setFirstFile(first);
         screen.setSecondFile(second);
         screen.attach();
@@ -112,9 +114,7 @@ private Q_SLOTS:
         const QString second = files.write(QStringLiteral("second.pdf"), pdfOf(b));
 
         SnackBarHost snacks;
-        ComparisonScreen screen(&snacks, pdf::ViewerControllerFactory{[](QObject *parent) -> pdf::ViewerController * {
-                                    return new pdf::DocumentViewerController(parent);
-                                }});
+        ComparisonScreen screen(&snacks, realPanes());
         screen.setFirstFile(first);
         screen.setSecondFile(second);
         QSignalSpy asked(real(screen.firstController()), &pdf::DocumentViewerController::passwordRequested);

@@ -36,6 +36,23 @@ struct Arrivals {
     }
 };
 
+// Two panes' queues on one scheduler, showing one document of small pages; their images are
+// noted as they arrive.
+struct TwoPanes {
+    std::shared_ptr<PdfDocument> doc;
+    RenderScheduler scheduler;
+    RenderQueue left, right;
+    Arrivals arrivals;
+    TwoPanes(int pages, int workers, QChar leftName, QChar rightName)
+        : doc(PdfDocument::openBytes(makePdf(uniformPages(pages, 100, 100)))), scheduler(workers),
+          left(nullptr, &scheduler), right(nullptr, &scheduler) {
+        left.setDocument(doc);
+        right.setDocument(doc);
+        arrivals.listen(left, leftName);
+        arrivals.listen(right, rightName);
+    }
+};
+
 }  // namespace
 
 class TestRendering : public QObject {
@@ -96,14 +113,8 @@ private Q_SLOTS:
 
     // One worker, so the order the images arrive in is the order the scheduler chose.
     void visibleImagesOfEitherPaneRenderBeforeAnyFetchedAhead() {
-        const auto doc = PdfDocument::openBytes(makePdf(uniformPages(8, 100, 100)));
-        RenderScheduler scheduler(1);
-        RenderQueue left(nullptr, &scheduler), right(nullptr, &scheduler);
-        left.setDocument(doc);
-        right.setDocument(doc);
-        Arrivals arrivals;
-        arrivals.listen(left, u'L');
-        arrivals.listen(right, u'R');
+        TwoPanes panes(8, 1, u'L', u'R');
+        auto &[doc, scheduler, left, right, arrivals] = panes;
         // The left pane asks first: its visible page takes the free worker at once.
         left.setRequests(pageKeys(0, 4), 1);
         QCOMPARE(scheduler.busyWorkers(), 1);
@@ -117,14 +128,8 @@ private Q_SLOTS:
     // Two workers: nothing fetched ahead starts while a visible page is drawn (two renders of one
     // document slow each other down), but another pane's visible page takes the free worker.
     void nothingIsFetchedAheadWhileAVisiblePageIsDrawn() {
-        const auto doc = PdfDocument::openBytes(makePdf(uniformPages(8, 100, 100)));
-        RenderScheduler scheduler(2);
-        RenderQueue left(nullptr, &scheduler), right(nullptr, &scheduler);
-        left.setDocument(doc);
-        right.setDocument(doc);
-        Arrivals arrivals;
-        arrivals.listen(left, u'L');
-        arrivals.listen(right, u'R');
+        TwoPanes panes(8, 2, u'L', u'R');
+        auto &[doc, scheduler, left, right, arrivals] = panes;
         left.setRequests(pageKeys(0, 4), 1);
         QCOMPARE(scheduler.busyWorkers(), 1);
         right.setRequests(pageKeys(4, 6), 1);
@@ -138,14 +143,8 @@ private Q_SLOTS:
     }
 
     void aScrollingPaneDoesNotStarveTheOther() {
-        const auto doc = PdfDocument::openBytes(makePdf(uniformPages(40, 100, 100)));
-        RenderScheduler scheduler(1);
-        RenderQueue scrolled(nullptr, &scheduler), still(nullptr, &scheduler);
-        scrolled.setDocument(doc);
-        still.setDocument(doc);
-        Arrivals arrivals;
-        arrivals.listen(scrolled, u'S');
-        arrivals.listen(still, u'T');
+        TwoPanes panes(40, 1, u'S', u'T');
+        auto &[doc, scheduler, scrolled, still, arrivals] = panes;
         // Every image of the scrolled pane comes with new visible pages, as while scrolling.
         int top = 0;
         QObject::connect(&scrolled, &RenderQueue::imageReady, &scrolled, [&] {
