@@ -35,7 +35,7 @@ const QList<QColor> &AnnotationColorDialogState::palette() {
 }
 
 QColor AnnotationColorDialogState::currentColor() const {
-    return currentMarkupColor(m_context.firstViewer(), m_context.secondViewer(), m_target, m_type);
+    return currentMarkupColor(m_context.firstViewer(), m_context.secondViewer(), m_target, m_kind);
 }
 
 QVariantList AnnotationColorDialogState::swatches() const { return toVariantList(palette()); }
@@ -49,17 +49,17 @@ void AnnotationColorDialogState::chooseTarget(const QString &key) {
 }
 
 void AnnotationColorDialogState::chooseType(const QString &key) {
-    const MarkupType type = markupTypeFromKey(key);
-    if (type == m_type)
+    const pdf::MarkupKind kind = markupKindFromKey(key);
+    if (kind == m_kind)
         return;
-    m_type = type;
+    m_kind = kind;
     Q_EMIT changed();
 }
 
 void AnnotationColorDialogState::pickSwatch(int index) {
     if (index < 0 || index >= palette().size())
         return;
-    applyMarkupColor(m_context.firstViewer(), m_context.secondViewer(), m_target, m_type, palette().at(index));
+    applyMarkupColor(m_context.firstViewer(), m_context.secondViewer(), m_target, m_kind, palette().at(index));
     Q_EMIT closeRequested();
 }
 
@@ -78,15 +78,15 @@ QString SaveAnnotationDialogState::sourceText() const {
 }
 
 void SaveAnnotationDialogState::chooseType(const QString &key) {
-    const MarkupType type = markupTypeFromKey(key);
-    if (type == m_type)
+    const pdf::MarkupKind kind = markupKindFromKey(key);
+    if (kind == m_kind)
         return;
-    m_type = type;
+    m_kind = kind;
     Q_EMIT changed();
 }
 
 void SaveAnnotationDialogState::save() {
-    const QString key = markupTypeKey(m_type);  // the fixed key, not the localised label
+    const QString key = markupKindKey(m_kind);  // the fixed key, not the localised label
     m_context.clearPendingSelection();
     Q_EMIT closeRequested();
     m_context.showMessage({AppStrings::text("markupSaved", {{"type", key}}), StatusColors::success(), 2000, IconTable::checkCircle()});

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "annotationcontext.h"
-#include "markuptypes.h"
+#include "markupkinds.h"
 
 #include <QColor>
 #include <QObject>
@@ -28,7 +28,7 @@ public:
     static const QList<QColor> &palette();
 
     QString target() const { return documentTargetKey(m_target); }
-    QString type() const { return markupTypeKey(m_type); }
+    QString type() const { return markupKindKey(m_kind); }
     QColor currentColor() const;
     QVariantList swatches() const;
     QString firstName() const { return m_context.firstDocumentName(); }
@@ -46,7 +46,7 @@ Q_SIGNALS:
 private:
     AnnotationContext &m_context;
     DocumentTarget m_target = DocumentTarget::Both;
-    MarkupType m_type = MarkupType::Highlight;
+    pdf::MarkupKind m_kind = pdf::MarkupKind::Highlight;
 };
 
 // Confirms the pending text selection with a markup type; the type only names the message.
@@ -62,8 +62,8 @@ public:
     // The first 150 characters and "..." for a longer text.
     static QString preview(const QString &text);
 
-    QString type() const { return markupTypeKey(m_type); }
-    QColor tint() const { return markupTint(m_type); }
+    QString type() const { return markupKindKey(m_kind); }
+    QColor tint() const { return markupTint(m_kind); }
     QString sourceText() const;
     QString previewText() const { return preview(m_context.pendingText().value_or(QString())); }
 
@@ -77,7 +77,7 @@ Q_SIGNALS:
 
 private:
     AnnotationContext &m_context;
-    MarkupType m_type = MarkupType::Highlight;
+    pdf::MarkupKind m_kind = pdf::MarkupKind::Highlight;
 };
 
 // Gives the selected annotation another colour.

@@ -135,7 +135,7 @@ void AnnotationSet::mergeRead(const QList<PdfAnnotation> &read) {
     Q_EMIT listChanged();
 }
 
-DocumentAnnotation *AnnotationSet::addMarkup(int pageIndex, TextMarkup kind, const QList<QPolygonF> &quads,
+DocumentAnnotation *AnnotationSet::addMarkup(int pageIndex, MarkupKind kind, const QList<QPolygonF> &quads,
                                              const QColor &color) {
     if (!m_document)
         return nullptr;

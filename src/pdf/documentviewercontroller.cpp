@@ -512,11 +512,7 @@ ViewerAnnotation *DocumentViewerController::markupSelection(MarkupKind kind) {
 
 ViewerAnnotation *DocumentViewerController::addMarkupQuads(int page, const QList<QPolygonF> &quads, MarkupKind kind,
                                                            const QColor &color) {
-    static const QMap<MarkupKind, TextMarkup> kinds{{MarkupKind::Highlight, TextMarkup::Highlight},
-                                                    {MarkupKind::Underline, TextMarkup::Underline},
-                                                    {MarkupKind::Strikethrough, TextMarkup::StrikeOut},
-                                                    {MarkupKind::Squiggly, TextMarkup::Squiggly}};
-    DocumentAnnotation *annotation = m_annotations->addMarkup(page - 1, kinds.value(kind), quads, color);
+    DocumentAnnotation *annotation = m_annotations->addMarkup(page - 1, kind, quads, color);
     if (!annotation)
         return nullptr;
     countChange(page - 1);

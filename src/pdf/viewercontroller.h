@@ -1,5 +1,7 @@
 #pragma once
 
+#include "pdf/engine/pdftypes.h"
+
 #include <QColor>
 #include <QDateTime>
 #include <QFuture>
@@ -28,9 +30,6 @@ struct UserZoom {
 
 // Why a file could not be opened.
 enum class LoadFailure { FileNotFound, FileUnreadable, NotPdf, Damaged, PasswordProtected, Other };
-
-// Kinds of text markup the viewer can make from a selection.
-enum class MarkupKind { Highlight, Underline, Strikethrough, Squiggly };
 
 // A point on a page: 1-based page number and the point in PDF points, in the page's unrotated
 // user space with y upwards, relative to the lower-left corner of the page's box.

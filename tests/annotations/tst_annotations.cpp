@@ -52,9 +52,9 @@ private Q_SLOTS:
     void initTestCase() { AppStrings::init(&AppLocalizations::Delegate::load("en")); }
 
     void markupKeysAndTargetsMap() {
-        QCOMPARE(markupTypeFromKey("Highlight"), MarkupType::Highlight);
-        QCOMPARE(markupTypeFromKey("Underline"), MarkupType::Underline);
-        QCOMPARE(markupTypeFromKey("Squiggly"), MarkupType::Strikethrough);  // every other key
+        QCOMPARE(markupKindFromKey("Highlight"), pdf::MarkupKind::Highlight);
+        QCOMPARE(markupKindFromKey("Underline"), pdf::MarkupKind::Underline);
+        QCOMPARE(markupKindFromKey("Squiggly"), pdf::MarkupKind::Strikethrough);  // every other key
         QCOMPARE(shortAnnotationKind("StrikethroughAnnotation"), QString("Strikethrough"));
         QCOMPARE(documentTargetFromKey("Second"), DocumentTarget::Second);
     }

@@ -42,7 +42,7 @@ void useDocument(const QByteArray &bytes) {
         }
     }
     try {
-        (void)document->addMarkup(0, TextMarkup::Highlight, {QPolygonF({{10, 10}, {50, 10}, {50, 20}, {10, 20}})},
+        (void)document->addMarkup(0, MarkupKind::Highlight, {QPolygonF({{10, 10}, {50, 10}, {50, 20}, {10, 20}})},
                                   Qt::yellow);
     } catch (const PdfError &) {
     }

@@ -83,11 +83,11 @@ private:
     QByteArray annotatedTwoPages() {
         const auto source = PdfDocument::openBytes(makePdf({TestPage{612, 792, 0, twoLineContent()},
                                                             TestPage{612, 792, 0, twoLineContent()}}));
-        source->addMarkup(1, TextMarkup::StrikeOut, source->wordAt(1, at(0, 6)).quads, Qt::red);
+        source->addMarkup(1, MarkupKind::Strikethrough, source->wordAt(1, at(0, 6)).quads, Qt::red);
         TextNote note;
         note.rect = QRectF(20, 20, 20, 20);
         source->addTextNote(0, note);
-        source->addMarkup(0, TextMarkup::Squiggly, source->wordAt(0, at(1, 1)).quads, Qt::green);
+        source->addMarkup(0, MarkupKind::Squiggly, source->wordAt(0, at(1, 1)).quads, Qt::green);
         return source->save();
     }
 

@@ -26,11 +26,11 @@ QByteArray twoPages() {
 // Page 1: a sticky note, then a squiggly; page 2: a strikeout.
 std::shared_ptr<PdfDocument> annotatedTwoPages() {
     const auto document = PdfDocument::openBytes(twoPages());
-    document->addMarkup(1, TextMarkup::StrikeOut, document->wordAt(1, at(0, 6)).quads, Qt::red);
+    document->addMarkup(1, MarkupKind::Strikethrough, document->wordAt(1, at(0, 6)).quads, Qt::red);
     TextNote note;
     note.rect = QRectF(20, 20, 20, 20);
     document->addTextNote(0, note);
-    document->addMarkup(0, TextMarkup::Squiggly, document->wordAt(0, at(1, 1)).quads, Qt::green);
+    document->addMarkup(0, MarkupKind::Squiggly, document->wordAt(0, at(1, 1)).quads, Qt::green);
     return PdfDocument::openBytes(document->save());
 }
 
@@ -69,7 +69,7 @@ private Q_SLOTS:
         QCOMPARE(stale.size(), 3);
 
         DocumentAnnotation *added =
-            set.addMarkup(1, TextMarkup::Highlight, document->wordAt(1, at(1, 7)).quads, Qt::yellow);
+            set.addMarkup(1, MarkupKind::Highlight, document->wordAt(1, at(1, 7)).quads, Qt::yellow);
         QVERIFY(added);
         QCOMPARE(set.list(), QList<DocumentAnnotation *>{added});
         const PdfAnnotation note = document->annotations(0).first();
@@ -102,7 +102,7 @@ private Q_SLOTS:
         QSignalSpy changed(&here, &AnnotationSet::listChanged);
         QSignalSpy retired(&here, &AnnotationSet::retired);
 
-        QVERIFY(there.addMarkup(0, TextMarkup::Underline, document->wordAt(0, at(0, 6)).quads, Qt::blue));
+        QVERIFY(there.addMarkup(0, MarkupKind::Underline, document->wordAt(0, at(0, 6)).quads, Qt::blue));
         here.pageChangedElsewhere(0);
         QCOMPARE(listed(here), (QStringList{"Text@1", "Squiggly@1", "Underline@1", "StrikeOut@2"}));
         QCOMPARE(here.list().mid(0, 2), before.mid(0, 2));
@@ -146,7 +146,7 @@ private Q_SLOTS:
         set.setDocument(annotatedTwoPages());
         set.readInBackground();
         const auto next = PdfDocument::openBytes(twoPages());
-        next->addMarkup(0, TextMarkup::Highlight, next->wordAt(0, at(0, 1)).quads, Qt::yellow);
+        next->addMarkup(0, MarkupKind::Highlight, next->wordAt(0, at(0, 1)).quads, Qt::yellow);
         set.setDocument(next);
         QThreadPool::globalInstance()->waitForDone();
         QTest::qWait(50);

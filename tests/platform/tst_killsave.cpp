@@ -46,7 +46,7 @@ std::pair<QByteArray, QByteArray> documents() {
     const QByteArray old = test::makePdf(test::uniformPages(120));
     const auto document = PdfDocument::openBytes(old);
     for (int i = 0; i < document->pageCount(); ++i) {
-        document->addMarkup(i, TextMarkup::Highlight, {QPolygonF({{72, 380}, {300, 380}, {300, 400}, {72, 400}})},
+        document->addMarkup(i, MarkupKind::Highlight, {QPolygonF({{72, 380}, {300, 380}, {300, 400}, {72, 400}})},
                             Qt::yellow);
         TextNote note;
         note.rect = QRectF(100, 100, 20, 20);

@@ -221,12 +221,12 @@ QColor toQColor(const RawAnnotation &raw) {
     }
 }
 
-int markupType(TextMarkup kind) {
+int markupType(MarkupKind kind) {
     switch (kind) {
-    case TextMarkup::Highlight: return PDF_ANNOT_HIGHLIGHT;
-    case TextMarkup::Underline: return PDF_ANNOT_UNDERLINE;
-    case TextMarkup::StrikeOut: return PDF_ANNOT_STRIKE_OUT;
-    case TextMarkup::Squiggly: return PDF_ANNOT_SQUIGGLY;
+    case MarkupKind::Highlight: return PDF_ANNOT_HIGHLIGHT;
+    case MarkupKind::Underline: return PDF_ANNOT_UNDERLINE;
+    case MarkupKind::Strikethrough: return PDF_ANNOT_STRIKE_OUT;
+    case MarkupKind::Squiggly: return PDF_ANNOT_SQUIGGLY;
     }
     return PDF_ANNOT_HIGHLIGHT;
 }
@@ -292,7 +292,7 @@ QList<PdfAnnotation> PdfDocument::allAnnotations() const {
     return result;
 }
 
-PdfAnnotation PdfDocument::addMarkup(int index, TextMarkup kind, const QList<QPolygonF> &quads, const QColor &color) {
+PdfAnnotation PdfDocument::addMarkup(int index, MarkupKind kind, const QList<QPolygonF> &quads, const QColor &color) {
     d->checkIndex(index);
     if (quads.isEmpty())
         throw PdfError(Kind::Other, "markup needs at least one quad");

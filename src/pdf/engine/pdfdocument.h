@@ -1,6 +1,7 @@
 #pragma once
 
 #include "pdf/engine/pdferror.h"
+#include "pdf/engine/pdftypes.h"
 #include "pdf/engine/rendercookie.h"
 
 #include <QByteArray>
@@ -50,9 +51,6 @@ struct PageWord {
 struct TextMatch {
     QList<QPolygonF> quads;
 };
-
-// Text markup that can be made from quads.
-enum class TextMarkup { Highlight, Underline, StrikeOut, Squiggly };
 
 // A sticky note (a PDF text annotation) as it is written into a file.
 struct TextNote {
@@ -162,7 +160,7 @@ public:
     // for the document go ahead, so the pages on screen are not held up.
     QList<PdfAnnotation> annotationsInBackground(int index) const;
     QList<PdfAnnotation> allAnnotations() const;  // page order
-    PdfAnnotation addMarkup(int index, TextMarkup kind, const QList<QPolygonF> &quads, const QColor &color);
+    PdfAnnotation addMarkup(int index, MarkupKind kind, const QList<QPolygonF> &quads, const QColor &color);
     PdfAnnotation addTextNote(int index, const TextNote &note);
     // Whether the page holds an annotation with that unique name (/NM).
     bool hasAnnotationNamed(int index, const QString &name) const;

@@ -17,7 +17,7 @@
 using namespace kelvora::pdf;
 using namespace kelvora::pdf::test;
 
-Q_DECLARE_METATYPE(TextMarkup)
+Q_DECLARE_METATYPE(MarkupKind)
 
 namespace {
 
@@ -48,12 +48,12 @@ bool nearQuads(const QList<QPolygonF> &a, const QList<QPolygonF> &b) {
     return true;
 }
 
-QString subtypeName(TextMarkup kind) {
+QString subtypeName(MarkupKind kind) {
     switch (kind) {
-    case TextMarkup::Highlight: return "Highlight";
-    case TextMarkup::Underline: return "Underline";
-    case TextMarkup::StrikeOut: return "StrikeOut";
-    case TextMarkup::Squiggly: return "Squiggly";
+    case MarkupKind::Highlight: return "Highlight";
+    case MarkupKind::Underline: return "Underline";
+    case MarkupKind::Strikethrough: return "StrikeOut";
+    case MarkupKind::Squiggly: return "Squiggly";
     }
     return {};
 }
@@ -156,9 +156,9 @@ private Q_SLOTS:
     }
 
     void markupSurvivesExport_data() {
-        QTest::addColumn<TextMarkup>("kind");
+        QTest::addColumn<MarkupKind>("kind");
         QTest::addColumn<QColor>("color");
-        for (TextMarkup kind : {TextMarkup::Highlight, TextMarkup::Underline, TextMarkup::StrikeOut, TextMarkup::Squiggly}) {
+        for (MarkupKind kind : {MarkupKind::Highlight, MarkupKind::Underline, MarkupKind::Strikethrough, MarkupKind::Squiggly}) {
             const QByteArray name = subtypeName(kind).toLatin1();
             QTest::addRow("%s yellow", name.constData()) << kind << QColor::fromRgba(0xFFFFEB3B);
             QTest::addRow("%s blue", name.constData()) << kind << QColor::fromRgba(0xFF2196F3);
@@ -166,7 +166,7 @@ private Q_SLOTS:
     }
 
     void markupSurvivesExport() {
-        QFETCH(TextMarkup, kind);
+        QFETCH(MarkupKind, kind);
         QFETCH(QColor, color);
         const auto doc = PdfDocument::openBytes(makePdf({TestPage{612, 792, 0, twoLineContent()}, TestPage{}}));
         const TextSelection selection = doc->selectText(0, at(0, 4, 0.2), at(1, 18, 0.8));
@@ -204,8 +204,8 @@ private Q_SLOTS:
 
     void recolourAndDeleteSurviveRepeatedExports() {
         const auto doc = twoLineDocument();
-        const PdfAnnotation first = doc->addMarkup(0, TextMarkup::Highlight, doc->selectText(0, at(0, 4, 0.2), at(0, 8, 0.8)).quads, Qt::yellow);
-        const PdfAnnotation second = doc->addMarkup(0, TextMarkup::Underline, doc->wordAt(0, at(1, 11)).quads, Qt::green);
+        const PdfAnnotation first = doc->addMarkup(0, MarkupKind::Highlight, doc->selectText(0, at(0, 4, 0.2), at(0, 8, 0.8)).quads, Qt::yellow);
+        const PdfAnnotation second = doc->addMarkup(0, MarkupKind::Underline, doc->wordAt(0, at(1, 11)).quads, Qt::green);
         const QByteArray once = doc->save();
         QCOMPARE(PdfDocument::openBytes(once)->allAnnotations().size(), 2);
 
@@ -249,7 +249,7 @@ private Q_SLOTS:
 
         constexpr double scale = 2;
         const QImage before = doc->render(0, scale);
-        doc->addMarkup(0, TextMarkup::Highlight, phrase.quads, QColor(0, 0, 255));
+        doc->addMarkup(0, MarkupKind::Highlight, phrase.quads, QColor(0, 0, 255));
         const QImage after = doc->render(0, scale);
         int darkInside = 0, blueInside = 0, whiteBeforeInside = 0, blueOutside = 0;
         for (int y = 0; y < after.height(); ++y)

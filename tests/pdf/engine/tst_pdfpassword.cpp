@@ -90,7 +90,7 @@ private Q_SLOTS:
         QList<QByteArray> saves;
         for (int page : {0, 1}) {
             const TextSelection words = document->pageText(page);
-            document->addMarkup(page, TextMarkup::Highlight, words.quads, Qt::yellow);
+            document->addMarkup(page, MarkupKind::Highlight, words.quads, Qt::yellow);
             saves << document->save();
         }
         for (const QByteArray &saved : saves) {
