@@ -164,10 +164,10 @@ int measureDocument(const QString &path, bool scroll, int frameBudget, int stops
     // 4. Export with one added note, as "Save Annotations" does: how long it takes off the UI
     // thread, and the longest single event the UI thread handled meanwhile (big documents only).
     if (scroll) {
-        TextNote note;
-        note.rect = QRectF(50, 50, 20, 20);
+        Note note;
+        note.rect = UserSpaceRect(50, 50, 20, 20);
         note.contents = QStringLiteral("bench");
-        run.controller().addTextNote(1, note);
+        run.controller().addUnsavedNote(1, note);
         BusyMeter::instance().start();
         QElapsedTimer sinceExport;
         sinceExport.start();

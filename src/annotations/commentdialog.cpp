@@ -48,19 +48,19 @@ void CommentDialogState::cancel() {
     Q_EMIT finished();
 }
 
-std::optional<QRectF> noteRectangle(QSizeF page, std::optional<QPointF> clicked) {
-    const double w = page.width(), h = page.height();
+std::optional<pdf::UserSpaceRect> noteRectangle(QSizeF box, std::optional<pdf::UserSpacePoint> clicked) {
+    const double w = box.width(), h = box.height();
     if (w - 30 < 10 || h - 30 < 10)
         return std::nullopt;
-    const QPointF corner = clicked.value_or(QPointF(50, 50));
+    const pdf::UserSpacePoint corner = clicked.value_or(pdf::UserSpacePoint(50, 50));
     const double x = std::clamp(corner.x(), 10.0, w - 30);
     const double y = std::clamp(corner.y(), 10.0, h - 30);
-    return QRectF(x, y, 20, 20);
+    return pdf::UserSpaceRect(x, y, 20, 20);
 }
 
-NoteRgb noteRgb(const QColor &color) {
+QColor noteColor(const QColor &color) {
     const auto channel = [](double fraction) { return std::clamp(int(std::lround(fraction * 255)), 0, 255); };
-    return {channel(color.redF()), channel(color.greenF()), channel(color.blueF())};
+    return QColor(channel(color.redF()), channel(color.greenF()), channel(color.blueF()));
 }
 
 }  // namespace kelvora

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "pdf/engine/pdftypes.h"
+
 #include <QColor>
 #include <QObject>
 #include <QPointF>
@@ -60,15 +62,12 @@ private:
     std::optional<Result> m_result;
 };
 
-// Where a 20 × 20 point note goes on a page of size `page` (PDF points, y up), given the clicked
-// point on that page in the same space (none: the corner 50, 50). The corner is kept within
-// 10 … W − 30 and 10 … H − 30; a page too small for that gives nothing.
-std::optional<QRectF> noteRectangle(QSizeF page, std::optional<QPointF> clicked);
+// Where a 20 × 20 point note goes on a page whose unrotated box has the size `box`, given the
+// clicked point on that page (none: the corner 50, 50). The corner is kept within 10 … W − 30
+// and 10 … H − 30; a page too small for that gives nothing.
+std::optional<pdf::UserSpaceRect> noteRectangle(QSizeF box, std::optional<pdf::UserSpacePoint> clicked);
 
-// The note colour as PDF RGB components 0…255, rounded.
-struct NoteRgb {
-    int r, g, b;
-};
-NoteRgb noteRgb(const QColor &color);
+// The colour a note is written in: each channel rounded to a whole PDF RGB component 0…255.
+QColor noteColor(const QColor &color);
 
 }  // namespace kelvora

@@ -6,8 +6,6 @@
 #include <QColor>
 #include <QDateTime>
 #include <QFuture>
-#include <QPointF>
-#include <QRectF>
 #include <QString>
 
 #include <functional>
@@ -20,14 +18,14 @@ namespace kelvora {
 using FileUpdater =
     std::function<QFuture<void>(const QString &path, std::function<QByteArray(const QByteArray &)> change)>;
 
-// One comment to write, gathered on the UI thread (texts in the language active then).
-struct CommentWrite {
+// One note to write into a file, gathered on the UI thread (texts in the language active then).
+struct NoteWrite {
     QString filePath;
     int page = 1;
-    std::optional<QPointF> point;  // the clicked point on that page; none: the corner (50, 50)
+    std::optional<pdf::UserSpacePoint> point;  // the clicked point on that page; none: the corner (50, 50)
     // Where the note goes when the pane placed it already (on its own copy of the page); none:
     // placed on the file's page as `point` says.
-    std::optional<QRectF> rect;
+    std::optional<pdf::UserSpaceRect> rect;
     QString text;
     QColor color;
     QString author;
@@ -43,14 +41,14 @@ struct CommentWrite {
 // checks the page, places and adds the note. Throws with a readable text.
 struct NotedDocument {
     QByteArray bytes;
-    pdf::StickyNote note;
+    pdf::PageNote note;
 };
-NotedDocument addNoteToBytes(const QByteArray &original, const CommentWrite &request);
+NotedDocument addNoteToBytes(const QByteArray &original, const NoteWrite &request);
 
 // The whole comment flow after the dialog: `updater` reads the file, the note is added to its
 // bytes and the file replaced, as one step. Continuations run on `owner`'s thread and are dropped
 // with it. `done` gets the placed note, `failed` the error text.
-void writeComment(QObject *owner, const CommentWrite &request, const FileUpdater &updater,
-                  std::function<void(const pdf::StickyNote &)> done, std::function<void(const QString &)> failed);
+void writeNote(QObject *owner, const NoteWrite &request, const FileUpdater &updater,
+               std::function<void(const pdf::PageNote &)> done, std::function<void(const QString &)> failed);
 
 }  // namespace kelvora

@@ -68,13 +68,13 @@ void ComparisonScreen::startAddComment(pdf::ViewerController *controller, int pa
 
 void ComparisonScreen::addCommentToDocument(const QColor &colour, pdf::ViewerController *controller, int page,
                                             std::optional<QPointF> position, const QString &text) {
-    CommentWrite request;
+    NoteWrite request;
     request.filePath = m_contextMenuInFirstPane ? m_firstFile : m_secondFile;
     // The note goes where the user clicked: the viewer maps the click to its page and point.
     // Off a page, it goes to the pane's current page at the corner (50, 50).
     request.page = page;
     if (position) {
-        if (auto hit = controller->panePagePoint(*position)) {
+        if (auto hit = controller->userSpacePointAt(*position)) {
             request.page = hit->page;
             request.point = hit->point;
         }
@@ -95,9 +95,16 @@ void ComparisonScreen::addCommentToDocument(const QColor &colour, pdf::ViewerCon
     QPointer<pdf::ViewerAnnotation> early;
     if (const auto box = pane->pageBoxSize(request.page)) {
         if ((request.rect = noteRectangle(*box, request.point))) {
-            const NoteRgb rgb = noteRgb(colour);
-            early = pane->addStickyNote({request.page, *request.rect, request.text, request.author, request.subject,
-                                         request.when, QColor(rgb.r, rgb.g, rgb.b), request.name});
+            pdf::PageNote note;
+            note.page = request.page;
+            note.rect = *request.rect;
+            note.contents = request.text;
+            note.author = request.author;
+            note.subject = request.subject;
+            note.modified = request.when;
+            note.color = noteColor(colour);
+            note.name = request.name;
+            early = pane->addNote(note);
             if (early)
                 rebuild();
         }
@@ -111,15 +118,15 @@ void ComparisonScreen::addCommentToDocument(const QColor &colour, pdf::ViewerCon
                               return updateFileReplacing(path, std::move(change), known);
                           });
     whenSaveWritesQueued(request.filePath, [=, this] {
-        writeComment(
+        writeNote(
             this, request, writer,
-            [this, firstPane, early](const pdf::StickyNote &note) {
+            [this, firstPane, early](const pdf::PageNote &note) {
                 if (m_detached)
                     return;
                 pdf::ViewerController *pane = firstPane ? m_first : m_second;
                 // The pane shows the note, and a later save keeps it.
                 if (!early)
-                    pane->addStickyNote(note);
+                    pane->addNote(note);
                 pane->goToPage(note.page);
                 rebuild();
             },

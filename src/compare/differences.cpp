@@ -58,12 +58,12 @@ bool isPageChange(diff::ChangeKind kind) {
 }
 
 // Where a change sits on one side, as a rectangle to centre: its text, or its caret.
-std::optional<std::pair<int, QRectF>> placeOf(const diff::ChangeSide &side) {
+std::optional<std::pair<int, pdf::DisplayedRect>> placeOf(const diff::ChangeSide &side) {
     if (side.page < 0 || side.rects.isEmpty())
         return std::nullopt;
-    QRectF bounds;
-    for (const QRectF &r : side.rects)
-        bounds = bounds.isNull() ? r : bounds.united(r);
+    pdf::DisplayedRect bounds;
+    for (const pdf::DisplayedRect &r : side.rects)
+        bounds = bounds.isNull() ? r : pdf::DisplayedRect(bounds.united(r));
     return std::pair(side.page + 1, bounds);
 }
 
@@ -312,7 +312,7 @@ QList<pdf::DifferenceMark> ComparisonDifferences::marksFor(bool first) const {
                 marks.append({side.page + 1, side.rects.value(0), kind, pdf::DifferenceMark::Shape::Page, current,
                               first ? AppStrings::onlyInFirstDocument() : AppStrings::onlyInSecondDocument()});
         } else if (side.present) {
-            for (const QRectF &r : side.rects)
+            for (const pdf::DisplayedRect &r : side.rects)
                 marks.append({side.page + 1, r, kind, pdf::DifferenceMark::Shape::Text, current, {}});
         } else if (side.page >= 0 && !side.rects.isEmpty()) {
             marks.append({side.page + 1, side.rects.first(), kind, pdf::DifferenceMark::Shape::Caret, current, {}});

@@ -1,7 +1,8 @@
 #pragma once
 
+#include "pdf/engine/pdftypes.h"
+
 #include <QList>
-#include <QRectF>
 #include <QString>
 #include <QStringList>
 
@@ -11,7 +12,7 @@
 
 namespace kelvora::diff {
 
-// Rectangles are in page points as displayed (after /Rotate), from the page's top-left corner.
+// Rectangles are in page points as displayed (pdf::DisplayedSpace).
 // Page numbers are 0-based here; the command line's report counts from 1.
 
 // Visual: pages whose text is equal but whose drawing differs (figures, images, scans); its rects
@@ -29,7 +30,7 @@ struct ChangeSide {
     bool present = false;
     int page = -1;
     QString text;
-    QList<QRectF> rects;
+    QList<pdf::DisplayedRect> rects;
 };
 
 struct Change {

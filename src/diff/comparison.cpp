@@ -278,9 +278,9 @@ void Comparison::Impl::compareDrawings() {
             continue;
         }
         const QSizeF sa = docs[0].source->pageSize(i), sb = docs[1].source->pageSize(j);
-        QList<QRectF> regions;
+        QList<pdf::DisplayedRect> regions;
         if (std::abs(sa.width() - sb.width()) > 1 || std::abs(sa.height() - sb.height()) > 1) {
-            regions = {QRectF(QPointF(0, 0), sa)};  // same text on a page of another size
+            regions = {pdf::DisplayedRect(QRectF(QPointF(0, 0), sa))};  // same text on a page of another size
         } else {
             const double scale = kVisualPixels / std::max({sa.width(), sa.height(), 1.0});
             QImage a, b;
@@ -294,8 +294,9 @@ void Comparison::Impl::compareDrawings() {
                 ++drawingsDone;
                 continue;
             }
-            regions = differingRegions(a.convertToFormat(QImage::Format_RGB32), b.convertToFormat(QImage::Format_RGB32),
-                                       scale);
+            for (const QRectF &r : differingRegions(a.convertToFormat(QImage::Format_RGB32),
+                                                    b.convertToFormat(QImage::Format_RGB32), scale))
+                regions.append(pdf::DisplayedRect(r));
         }
         ++drawingsDone;
         if (regions.isEmpty())
@@ -555,9 +556,9 @@ ChangeSide Comparison::Impl::sideOf(int side, const std::vector<WordRef> &words,
     int line = -1;
     auto addPiece = [&](const QRectF &box, int pieceLine) {
         if (pieceLine == line && !result.rects.isEmpty())
-            result.rects.last() = result.rects.last().united(box);
+            result.rects.last() = pdf::DisplayedRect(result.rects.last().united(box));
         else
-            result.rects.append(box);
+            result.rects.append(pdf::DisplayedRect(box));
         line = pieceLine;
     };
     for (int k = from; k < to; ++k) {
@@ -583,7 +584,7 @@ ChangeSide Comparison::Impl::caretOf(int side, const std::vector<WordRef> &words
     const WordRef &ref = words[size_t(after ? at - 1 : std::min<int>(at, int(words.size()) - 1))];
     const QRectF box = page(side, ref.page).words[size_t(ref.index)].box();
     result.page = ref.page;
-    result.rects.append(QRectF(after ? box.right() : box.left(), box.top(), 0, box.height()));
+    result.rects.append(pdf::DisplayedRect(after ? box.right() : box.left(), box.top(), 0, box.height()));
     return result;
 }
 
@@ -601,7 +602,7 @@ Change Comparison::Impl::pageChange(int side, int index) const {
             s.text += u' ';
         s.text += vocabulary.text(t.words[w].text);
     }
-    s.rects.append(QRectF(QPointF(0, 0), t.size));
+    s.rects.append(pdf::DisplayedRect(QRectF(QPointF(0, 0), t.size)));
     return change;
 }
 

@@ -149,11 +149,11 @@ DocumentAnnotation *AnnotationSet::addMarkup(int pageIndex, MarkupKind kind, con
     }
 }
 
-DocumentAnnotation *AnnotationSet::addTextNote(int pageIndex, const TextNote &note) {
+DocumentAnnotation *AnnotationSet::addNote(int pageIndex, const Note &note) {
     if (!m_document)
         return nullptr;
     try {
-        DocumentAnnotation *annotation = adopt(m_document->addTextNote(pageIndex, note));
+        DocumentAnnotation *annotation = adopt(m_document->addNote(pageIndex, note));
         notePageChanged(pageIndex);
         return annotation;
     } catch (const PdfError &error) {

@@ -46,7 +46,7 @@ public:
     // Edits made through this viewer; each returns the new annotation, null when the engine
     // failed. Pages are 0-based.
     DocumentAnnotation *addMarkup(int pageIndex, MarkupKind kind, const QList<QPolygonF> &quads, const QColor &color);
-    DocumentAnnotation *addTextNote(int pageIndex, const TextNote &note);
+    DocumentAnnotation *addNote(int pageIndex, const Note &note);
     // Deletes a held annotation from the document and retires it; false for anything else.
     bool remove(ViewerAnnotation *annotation);
     // Another viewer of the document changed a page's annotations: list the page anew, keeping

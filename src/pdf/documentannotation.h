@@ -26,7 +26,7 @@ public:
 
     int id() const { return m_data.id; }
     QString subtype() const { return m_data.subtype; }
-    QRectF rect() const { return m_data.rect; }  // page points
+    DisplayedRect rect() const { return m_data.rect; }
     QList<QPolygonF> quads() const { return m_data.quads; }
     bool isAttached() const { return m_attached; }
 

@@ -190,7 +190,7 @@ QRectF DocumentViewer::viewRect() const {
     return m_controller ? QRectF(m_controller->scrollOffset(), size()) : QRectF();
 }
 
-std::optional<PagePoint> DocumentViewer::pageAt(QPointF itemPoint) const {
+std::optional<DisplayedPagePoint> DocumentViewer::pageAt(QPointF itemPoint) const {
     return m_controller ? m_controller->pageAt(itemPoint) : std::nullopt;
 }
 

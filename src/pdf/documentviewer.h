@@ -45,9 +45,8 @@ public:
     QColor backgroundColor() const { return m_background; }
     void setBackgroundColor(const QColor &color);
 
-    // The page under a point of this item (logical pixels) and the point on it in PDF points from
-    // the page's displayed top-left corner.
-    std::optional<PagePoint> pageAt(QPointF itemPoint) const;
+    // The page under a point of this item (logical pixels) and the point on it.
+    std::optional<DisplayedPagePoint> pageAt(QPointF itemPoint) const;
     // The same for QML: {page, x, y}, or an empty map off the pages.
     Q_INVOKABLE QVariantMap pagePointAt(QPointF itemPoint) const;
 

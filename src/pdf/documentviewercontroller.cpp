@@ -347,14 +347,14 @@ bool DocumentViewerController::deleteAnnotation(ViewerAnnotation *annotation) {
     return true;
 }
 
-ViewerAnnotation *DocumentViewerController::addTextNote(int page, const TextNote &note) {
-    return addNote(page, note, false);
+ViewerAnnotation *DocumentViewerController::addUnsavedNote(int page, const Note &note) {
+    return insertNote(page, note, false);
 }
 
-DocumentAnnotation *DocumentViewerController::addNote(int page, const TextNote &note, bool alsoInFile) {
+DocumentAnnotation *DocumentViewerController::insertNote(int page, const Note &note, bool alsoInFile) {
     if (!m_document || page < 1 || page > pageCount())
         return nullptr;
-    DocumentAnnotation *annotation = m_annotations->addTextNote(page - 1, note);
+    DocumentAnnotation *annotation = m_annotations->addNote(page - 1, note);
     if (!annotation)
         return nullptr;
     countChange(page - 1, alsoInFile);
@@ -367,16 +367,19 @@ void DocumentViewerController::countChange(int pageIndex, bool alsoInFile) {
         m_session->notePageChanged(pageIndex, this, alsoInFile);
 }
 
-std::optional<PanePagePoint> DocumentViewerController::panePagePoint(QPointF panePoint) const {
-    const auto hit = pagePointAt(panePoint);
-    return hit ? std::optional(PanePagePoint{hit->page, hit->point}) : std::nullopt;
+std::optional<UserSpacePagePoint> DocumentViewerController::userSpacePointAt(QPointF panePoint) const {
+    if (!m_document)
+        return std::nullopt;
+    const auto hit = pageAt(panePoint);
+    if (!hit)
+        return std::nullopt;
+    return UserSpacePagePoint{hit->page, m_document->toUserSpace(hit->page - 1, hit->point)};
 }
 
 std::optional<QSizeF> DocumentViewerController::pageBoxSize(int page) const {
     if (!m_document || page < 1 || page > pageCount())
         return std::nullopt;
-    // The displayed page mapped into the unrotated box's space covers the whole box.
-    return m_document->userSpaceTransform(page - 1).mapRect(QRectF(QPointF(), m_document->pageSize(page - 1))).size();
+    return m_document->pageBoxSize(page - 1);
 }
 
 quint64 DocumentViewerController::changeCount() const { return m_session ? m_session->changeCount() : 0; }
@@ -388,29 +391,9 @@ void DocumentViewerController::markSaved(quint64 changeCount) {
         m_session->markSaved(changeCount);
 }
 
-ViewerAnnotation *DocumentViewerController::addStickyNote(const StickyNote &note) {
-    TextNote textNote;
-    textNote.rect = note.rect;
-    textNote.contents = note.contents;
-    textNote.author = note.author;
-    textNote.subject = note.subject;
-    textNote.modified = note.modified;
-    textNote.name = note.name;
-    if (note.color.isValid()) {
-        const QColor rgb = note.color.toRgb();
-        textNote.red = rgb.red(), textNote.green = rgb.green(), textNote.blue = rgb.blue();
-    }
+ViewerAnnotation *DocumentViewerController::addNote(const PageNote &note) {
     // The file gets the same note: a document that was saved stays saved.
-    return addNote(note.page, textNote, true);
-}
-
-std::optional<PagePoint> DocumentViewerController::pagePointAt(QPointF panePoint) const {
-    if (!m_document)
-        return std::nullopt;
-    auto hit = pageAt(panePoint);
-    if (hit)
-        hit->point = m_document->userSpaceTransform(hit->page - 1).map(hit->point);
-    return hit;
+    return insertNote(note.page, note, true);
 }
 
 void DocumentViewerController::revealSearchMatch() {

@@ -22,7 +22,6 @@ class AnnotationSet;
 class DocumentAnnotation;
 class DocumentSession;
 class PdfDocument;
-struct TextNote;
 
 // One viewer pane: opens the document (off the UI thread, asking for a password when needed) and
 // coordinates its parts, reporting their changes as signals and through ViewerController: the
@@ -69,18 +68,15 @@ public:
     QRectF pageRect(int page) const { return m_view.pageRect(page); }  // 1-based
     QPointF maxScrollOffset() const { return m_view.maxScrollOffset(); }
     // Maps a point of the viewport to the page under it; empty when it is on no page.
-    std::optional<PagePoint> pageAt(QPointF viewportPoint) const { return m_view.pageAt(viewportPoint); }
+    std::optional<DisplayedPagePoint> pageAt(QPointF viewportPoint) const { return m_view.pageAt(viewportPoint); }
 
     void scrollBy(QPointF delta) { scrollToOffset(scrollOffset() + delta); }
     // Changes the zoom keeping the document point under `viewportPoint` where it is.
     void zoomAt(double zoom, QPointF viewportPoint);
 
-    // The page under a pane point in the page's unrotated user space (TextNote::rect's space).
-    std::optional<PagePoint> pagePointAt(QPointF panePoint) const;
-    // Adds a sticky note to the shown document (not to its file), e.g. after the same note was
-    // written to the file, so the pane shows it at once and a later export holds it once.
+    // Adds a note to the shown document, not to its file: an unsaved change, as markup is.
     // Returns the new annotation; null when there is no document or the engine failed.
-    ViewerAnnotation *addTextNote(int page, const TextNote &note);
+    ViewerAnnotation *addUnsavedNote(int page, const Note &note);
 
     // Text selection from the point of the press to the point given, over as many pages as lie
     // between (a point off the pages counts for the nearest one). Points are viewport points;
@@ -131,19 +127,19 @@ public:
     QColor markupDefaultColor(MarkupKind kind) const override;
     void setMarkupDefaultColor(MarkupKind kind, const QColor &color) override;
     QFuture<QByteArray> exportDocument() override;
-    std::optional<PanePagePoint> panePagePoint(QPointF panePoint) const override;  // pagePointAt()
+    std::optional<UserSpacePagePoint> userSpacePointAt(QPointF panePoint) const override;
     std::optional<QSizeF> pageBoxSize(int page) const override;
-    ViewerAnnotation *addStickyNote(const StickyNote &note) override;  // addTextNote()
+    ViewerAnnotation *addNote(const PageNote &note) override;
     // Counted for the document, which another viewer of the same file shares.
     quint64 changeCount() const override;
     quint64 savedChangeCount() const override;
     void markSaved(quint64 changeCount) override;
     void setDifferenceMarks(const QList<DifferenceMark> &marks) override;
     const QList<DifferenceMark> &differenceMarks() const { return m_marks; }
-    void showPageRect(int page, const QRectF &rect) override;
+    void showPageRect(int page, const DisplayedRect &rect) override;
     std::optional<ViewPosition> viewPosition() const override;
     void scrollToViewPosition(const ViewPosition &position) override;
-    ViewerAnnotation *addTextMarkup(int page, const QList<QRectF> &rects, MarkupKind kind, const QColor &color) override;
+    ViewerAnnotation *addTextMarkup(int page, const QList<DisplayedRect> &rects, MarkupKind kind, const QColor &color) override;
 
 Q_SIGNALS:
     void statusChanged();
@@ -169,7 +165,7 @@ private:
     void onSharedPageChanged(int pageIndex);
     // Records a change of a page's annotations made here; `alsoInFile`: the file gets it too.
     void countChange(int pageIndex, bool alsoInFile = false);
-    DocumentAnnotation *addNote(int page, const TextNote &note, bool alsoInFile);
+    DocumentAnnotation *insertNote(int page, const Note &note, bool alsoInFile);
     void startLoad(const QString &path, const QByteArray &password);
     void askForPassword(bool wrong);
     void dropPasswordRequests();

@@ -23,13 +23,13 @@ QMap<int, QRectF> PaneSelection::boundsByPage() const {
     return result;
 }
 
-PaneSelection::Change PaneSelection::begin(std::optional<PagePoint> press) {
+PaneSelection::Change PaneSelection::begin(std::optional<DisplayedPagePoint> press) {
     const Change change = clearText();
-    m_anchor = press.value_or(PagePoint{});
+    m_anchor = press.value_or(DisplayedPagePoint{});
     return change;
 }
 
-PaneSelection::Change PaneSelection::extendTo(const PdfDocument &document, const PagePoint &to, int edge) {
+PaneSelection::Change PaneSelection::extendTo(const PdfDocument &document, const DisplayedPagePoint &to, int edge) {
     if (!isAnchored())
         return {};
     try {
@@ -45,8 +45,8 @@ PaneSelection::Change PaneSelection::extendTo(const PdfDocument &document, const
         // Over several pages: from one end to the end of its page, the pages between whole, and
         // from the start of the other end's page.
         const bool forward = to.page > m_anchor.page;
-        const PagePoint first = forward ? m_anchor : to;
-        const PagePoint last = forward ? to : m_anchor;
+        const DisplayedPagePoint first = forward ? m_anchor : to;
+        const DisplayedPagePoint last = forward ? to : m_anchor;
         const bool wholeFirst = !forward && edge < 0;
         const bool wholeLast = forward && edge > 0;
         QMap<int, QList<QPolygonF>> quads;
@@ -69,7 +69,7 @@ PaneSelection::Change PaneSelection::extendTo(const PdfDocument &document, const
     }
 }
 
-std::optional<PaneSelection::Change> PaneSelection::selectWord(const PdfDocument &document, const PagePoint &at) {
+std::optional<PaneSelection::Change> PaneSelection::selectWord(const PdfDocument &document, const DisplayedPagePoint &at) {
     try {
         const TextSelection word = document.wordAt(at.page - 1, at.point);
         if (word.isEmpty())

@@ -35,13 +35,13 @@ public:
     bool isAnchored() const { return m_anchor.page > 0; }
 
     // A press: clears the text and anchors a drag at the point, or nowhere.
-    Change begin(std::optional<PagePoint> press);
+    Change begin(std::optional<DisplayedPagePoint> press);
     // A drag to `to` (on its page, clamped), `edge` past that page's top (-1) or bottom (1):
     // the text between the anchor and there in document order, whichever way the drag went.
     // Past the far edge of the page it ends on, that page counts whole.
-    Change extendTo(const PdfDocument &document, const PagePoint &to, int edge);
+    Change extendTo(const PdfDocument &document, const DisplayedPagePoint &to, int edge);
     // The word under the point, anchored there; nothing when there is no word.
-    std::optional<Change> selectWord(const PdfDocument &document, const PagePoint &at);
+    std::optional<Change> selectWord(const PdfDocument &document, const DisplayedPagePoint &at);
     // Keeps the anchor, so a drag in progress goes on.
     Change clearText();
     Change setAnnotation(ViewerAnnotation *annotation);
@@ -51,7 +51,7 @@ private:
 
     QString m_text;
     QMap<int, QList<QPolygonF>> m_quads;  // by page
-    PagePoint m_anchor;  // where the drag began; page 0: none
+    DisplayedPagePoint m_anchor;  // where the drag began; page 0: none
     ViewerAnnotation *m_annotation = nullptr;
 };
 

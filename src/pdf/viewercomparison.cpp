@@ -16,7 +16,7 @@ void DocumentViewerController::setDifferenceMarks(const QList<DifferenceMark> &m
     Q_EMIT differenceMarksChanged();
 }
 
-void DocumentViewerController::showPageRect(int page, const QRectF &rect) {
+void DocumentViewerController::showPageRect(int page, const DisplayedRect &rect) {
     if (m_document)
         report(m_view.showPageRect(page, rect));
 }
@@ -30,12 +30,12 @@ void DocumentViewerController::scrollToViewPosition(const ViewPosition &position
         report(m_view.scrollToViewPosition(position));
 }
 
-ViewerAnnotation *DocumentViewerController::addTextMarkup(int page, const QList<QRectF> &rects, MarkupKind kind,
+ViewerAnnotation *DocumentViewerController::addTextMarkup(int page, const QList<DisplayedRect> &rects, MarkupKind kind,
                                                           const QColor &color) {
     if (!m_document || page < 1 || page > pageCount() || rects.isEmpty())
         return nullptr;
     QList<QPolygonF> quads;
-    for (const QRectF &r : rects)
+    for (const DisplayedRect &r : rects)
         quads.append(quadOf(r));
     return addMarkupQuads(page, quads, kind, color);
 }

@@ -3,7 +3,6 @@
 #include "pdf/engine/pdftypes.h"
 
 #include <QColor>
-#include <QDateTime>
 #include <QFuture>
 #include <QList>
 #include <QObject>
@@ -31,34 +30,19 @@ struct UserZoom {
 // Why a file could not be opened.
 enum class LoadFailure { FileNotFound, FileUnreadable, NotPdf, Damaged, PasswordProtected, Other };
 
-// A point on a page: 1-based page number and the point in PDF points, in the page's unrotated
-// user space with y upwards, relative to the lower-left corner of the page's box.
-struct PanePagePoint {
-    int page = 0;
-    QPointF point;
-};
-
-// A sticky note as it is added to a document (the same space as PanePagePoint).
-struct StickyNote {
-    int page = 0;
-    QRectF rect;
-    QString contents;
-    QString author;
-    QString subject;
-    QDateTime modified;
-    QColor color;
-    QString name;  // a unique name, so the same note is never added to a file twice
+// A note as added to a page of the document a viewer shows.
+struct PageNote : Note {
+    int page = 0;  // 1-based
 };
 
 // A mark the comparison lays over a page: data drawn by the viewer, never part of the document.
-// Rectangles are in page points as displayed (rotation applied), from the page's top-left corner.
 struct DifferenceMark {
     enum class Kind { Deleted, Inserted, Replaced, Moved, Visual };
     // Text: the changed words. Caret: where text missing here stands in the other document.
     // Page: a page present in this document only (rect is the whole page).
     enum class Shape { Text, Caret, Page };
     int page = 0;  // 1-based
-    QRectF rect;
+    DisplayedRect rect;
     Kind kind = Kind::Replaced;
     Shape shape = Shape::Text;
     bool current = false;  // the change the reader is on
@@ -148,20 +132,20 @@ public:
     // The whole document with all annotations as PDF bytes; fails when it cannot be produced.
     virtual QFuture<QByteArray> exportDocument() = 0;
 
-    // The page and page point under a point of the pane (logical pixels); nothing when the point
-    // is not over a page or the viewer cannot tell.
-    virtual std::optional<PanePagePoint> panePagePoint(QPointF panePoint) const {
+    // The page and the point in its user space under a point of the pane (logical pixels);
+    // nothing when the point is not over a page or the viewer cannot tell.
+    virtual std::optional<UserSpacePagePoint> userSpacePointAt(QPointF panePoint) const {
         Q_UNUSED(panePoint);
         return std::nullopt;
     }
-    // The size of a page's box, unrotated, in PDF points: the space of StickyNote::rect.
+    // The size of a page's box, unrotated, in PDF points: the bounds of its user space.
     virtual std::optional<QSizeF> pageBoxSize(int page) const {
         Q_UNUSED(page);
         return std::nullopt;
     }
-    // Adds a sticky note to the document the viewer shows, one that is (being) written to the
-    // file as well: it is not an unsaved change. Null when the viewer could not add it.
-    virtual ViewerAnnotation *addStickyNote(const StickyNote &note) {
+    // Adds a note to the document the viewer shows, one that is (being) written to the file as
+    // well: it is not an unsaved change. Null when the viewer could not add it.
+    virtual ViewerAnnotation *addNote(const PageNote &note) {
         Q_UNUSED(note);
         return nullptr;
     }
@@ -180,16 +164,17 @@ public:
     virtual std::shared_ptr<PdfDocument> document() const { return {}; }
     // The marks replace those set before; an empty list removes them.
     virtual void setDifferenceMarks(const QList<DifferenceMark> &marks) { Q_UNUSED(marks); }
-    // Brings a rectangle of a page (page points, displayed) to the middle of the pane.
-    virtual void showPageRect(int page, const QRectF &rect) {
+    // Brings a rectangle of a page to the middle of the pane.
+    virtual void showPageRect(int page, const DisplayedRect &rect) {
         Q_UNUSED(rect);
         goToPage(page);
     }
     virtual std::optional<ViewPosition> viewPosition() const { return std::nullopt; }
     virtual void scrollToViewPosition(const ViewPosition &position) { goToPage(position.page); }
-    // Adds text markup over rectangles of a page (page points, displayed) to the document the
-    // viewer shows, reported through annotationAdded; null when it could not be made.
-    virtual ViewerAnnotation *addTextMarkup(int page, const QList<QRectF> &rects, MarkupKind kind, const QColor &color) {
+    // Adds text markup over rectangles of a page to the document the viewer shows, reported
+    // through annotationAdded; null when it could not be made.
+    virtual ViewerAnnotation *addTextMarkup(int page, const QList<DisplayedRect> &rects, MarkupKind kind,
+                                            const QColor &color) {
         Q_UNUSED(page);
         Q_UNUSED(rects);
         Q_UNUSED(kind);

@@ -121,7 +121,7 @@ ViewState::Change ViewState::goToPage(int page) {
     return apply(zoom(), QPointF(m_scroll.x(), pageRect(page).top()), page);
 }
 
-ViewState::Change ViewState::showPageRect(int page, const QRectF &rect) {
+ViewState::Change ViewState::showPageRect(int page, const DisplayedRect &rect) {
     if (page < 1 || page > m_layout.pageCount())
         return {};
     const QRectF pageRect = this->pageRect(page);
@@ -167,13 +167,13 @@ ViewState::Change ViewState::scrollToViewPosition(const ViewPosition &position) 
                  std::nullopt);
 }
 
-std::optional<PagePoint> ViewState::pageAt(QPointF viewportPoint) const {
+std::optional<DisplayedPagePoint> ViewState::pageAt(QPointF viewportPoint) const {
     const QPointF content = m_scroll + viewportPoint;
     const int index = m_layout.pageIndexAtY(content.y());
     const QRectF rect = m_layout.pageRect(index);
     if (index < 0 || !rect.contains(content))
         return std::nullopt;
-    return PagePoint{index + 1, (content - rect.topLeft()) / m_layout.scale()};
+    return DisplayedPagePoint{index + 1, DisplayedPoint((content - rect.topLeft()) / m_layout.scale())};
 }
 
 std::optional<ViewState::EdgePoint> ViewState::nearestPagePoint(QPointF viewportPoint) const {
@@ -184,7 +184,7 @@ std::optional<ViewState::EdgePoint> ViewState::nearestPagePoint(QPointF viewport
     const int page = std::clamp(m_layout.pageIndexAtY(std::max(0.0, y)), 0, pageCount() - 1) + 1;
     const QRectF rect = pageRect(page);
     const int edge = y < rect.top() ? -1 : y > rect.bottom() ? 1 : 0;
-    return EdgePoint{PagePoint{page, toPagePoint(page, viewportPoint)}, edge};
+    return EdgePoint{DisplayedPagePoint{page, DisplayedPoint(toPagePoint(page, viewportPoint))}, edge};
 }
 
 QPointF ViewState::toPagePoint(int page, QPointF viewportPoint) const {

@@ -12,14 +12,6 @@
 
 namespace kelvora::pdf {
 
-// A point on a page: 1-based page number and a position in PDF points. pageAt() measures it
-// from the page's top-left corner as displayed (rotation applied); pagePointAt() gives it in the
-// page's unrotated user space, y up, from the page box's lower-left corner.
-struct PagePoint {
-    int page = 0;
-    QPointF point;
-};
-
 // The sizes to lay a document out with while only some are read: read ones as they are, an
 // unread page its nearest read neighbour's (the one before it on a tie). Empty entries are
 // unread; with none read at all they stay empty.
@@ -42,7 +34,7 @@ public:
     // The page nearest to a viewport point, the point on it clamped to the page, and whether the
     // point lay above the page's top (-1) or below its bottom (1).
     struct EdgePoint {
-        PagePoint point;
+        DisplayedPagePoint point;
         int edge = 0;
     };
     // Guards against absurd factors only; screens clamp their own zoom steps.
@@ -77,9 +69,8 @@ public:
     // Puts the page's top at the viewport's top as far as the range allows; the page is then
     // current until the view moves, even when another fills more of the viewport.
     Change goToPage(int page);
-    // The rectangle (page points, displayed) centred vertically; across only as far as needed
-    // to show its start.
-    Change showPageRect(int page, const QRectF &rect);
+    // The rectangle centred vertically; across only as far as needed to show its start.
+    Change showPageRect(int page, const DisplayedRect &rect);
     // Scrolls as little as needed, and at least so far, that the rectangle is in view: a third
     // of the way down, across only when it lies outside.
     Change reveal(int page, const QRectF &rect);
@@ -87,7 +78,7 @@ public:
     Change scrollToViewPosition(const ViewPosition &position);
 
     // The page under a viewport point; empty when it is on no page.
-    std::optional<PagePoint> pageAt(QPointF viewportPoint) const;
+    std::optional<DisplayedPagePoint> pageAt(QPointF viewportPoint) const;
     std::optional<EdgePoint> nearestPagePoint(QPointF viewportPoint) const;
     // A viewport point in `page`'s points, clamped to the page.
     QPointF toPagePoint(int page, QPointF viewportPoint) const;

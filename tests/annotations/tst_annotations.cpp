@@ -266,20 +266,20 @@ private Q_SLOTS:
         QFETCH(QSizeF, page);
         QFETCH(QVariant, clicked);
         QFETCH(QRectF, expected);
-        const auto point = clicked.isValid() ? std::optional<QPointF>(clicked.toPointF()) : std::nullopt;
-        QCOMPARE(noteRectangle(page, point).value(), expected);
+        const auto point = clicked.isValid() ? std::optional(pdf::UserSpacePoint(clicked.toPointF())) : std::nullopt;
+        QCOMPARE(QRectF(noteRectangle(page, point).value()), expected);
     }
 
     void noteNeedsAPageOfAtLeastFortyPoints() {
-        QVERIFY(!noteRectangle(QSizeF(39, 800), QPointF(10, 10)));
+        QVERIFY(!noteRectangle(QSizeF(39, 800), pdf::UserSpacePoint(10, 10)));
         QVERIFY(!noteRectangle(QSizeF(800, 39.5), std::nullopt));
     }
 
     void noteColourIsRoundedToWholeChannels() {
-        const NoteRgb rgb = noteRgb(rgba(0xFF90CAF9));
-        QCOMPARE(rgb.r, 0x90);
-        QCOMPARE(rgb.g, 0xCA);
-        QCOMPARE(rgb.b, 0xF9);
+        const QColor rgb = noteColor(rgba(0xFF90CAF9));
+        QCOMPARE(rgb.red(), 0x90);
+        QCOMPARE(rgb.green(), 0xCA);
+        QCOMPARE(rgb.blue(), 0xF9);
     }
 };
 

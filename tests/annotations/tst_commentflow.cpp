@@ -38,8 +38,8 @@ QByteArray readFile(const QString &path) {
     return file.readAll();
 }
 
-CommentWrite request(const QString &path, int pageNumber, std::optional<QPointF> point) {
-    CommentWrite r;
+NoteWrite request(const QString &path, int pageNumber, std::optional<pdf::UserSpacePoint> point) {
+    NoteWrite r;
     r.filePath = path;
     r.page = pageNumber;
     r.point = point;
@@ -58,10 +58,10 @@ const FileUpdater kReplacing = [](const QString &path, std::function<QByteArray(
     return updateFileReplacing(path, std::move(change));
 };
 
-std::variant<pdf::StickyNote, QString> run(QObject *owner, const CommentWrite &r, const FileUpdater &writer) {
-    std::optional<std::variant<pdf::StickyNote, QString>> outcome;
-    writeComment(owner, r, writer, [&](const pdf::StickyNote &note) { outcome = note; },
-                 [&](const QString &error) { outcome = error; });
+std::variant<pdf::PageNote, QString> run(QObject *owner, const NoteWrite &r, const FileUpdater &writer) {
+    std::optional<std::variant<pdf::PageNote, QString>> outcome;
+    writeNote(owner, r, writer, [&](const pdf::PageNote &note) { outcome = note; },
+              [&](const QString &error) { outcome = error; });
     QDeadlineTimer deadline(10000);
     while (!outcome && !deadline.hasExpired())
         QTest::qWait(5);
@@ -80,11 +80,11 @@ private Q_SLOTS:
         QTemporaryDir dir;
         const QString path = writeFile(dir, "a.pdf", pdf::test::makePdf({page(612, 792), page(612, 792)}));
         QObject owner;
-        const auto outcome = run(&owner, request(path, 2, QPointF(200, 700)), kReplacing);
-        QVERIFY(std::holds_alternative<pdf::StickyNote>(outcome));
-        const auto note = std::get<pdf::StickyNote>(outcome);
+        const auto outcome = run(&owner, request(path, 2, pdf::UserSpacePoint(200, 700)), kReplacing);
+        QVERIFY(std::holds_alternative<pdf::PageNote>(outcome));
+        const auto note = std::get<pdf::PageNote>(outcome);
         QCOMPARE(note.page, 2);
-        QCOMPARE(note.rect, QRectF(200, 700, 20, 20));
+        QCOMPARE(QRectF(note.rect), QRectF(200, 700, 20, 20));
 
         QVERIFY(!QFile::exists(path + ".tmp"));
         QCOMPARE(QProcess::execute("qpdf", {"--check", path}), 0);
@@ -110,7 +110,7 @@ private Q_SLOTS:
         };
 
         struct Case {
-            CommentWrite request;
+            NoteWrite request;
             FileUpdater writer;
             QString expected;  // the start of the error text
         };
@@ -135,17 +135,17 @@ private Q_SLOTS:
     void aNamedNoteGoesInOnce() {
         QTemporaryDir dir;
         const QString path = writeFile(dir, "a.pdf", pdf::test::makePdf({page(612, 792)}));
-        CommentWrite r = request(path, 1, QPointF(100, 100));
+        NoteWrite r = request(path, 1, pdf::UserSpacePoint(100, 100));
         r.name = "note-1";
         QObject owner;
-        QVERIFY(std::holds_alternative<pdf::StickyNote>(run(&owner, r, kReplacing)));
+        QVERIFY(std::holds_alternative<pdf::PageNote>(run(&owner, r, kReplacing)));
         const QByteArray once = readFile(path);
         const auto again = run(&owner, r, kReplacing);
-        QVERIFY(std::holds_alternative<pdf::StickyNote>(again));
-        QCOMPARE(std::get<pdf::StickyNote>(again).name, QString("note-1"));
+        QVERIFY(std::holds_alternative<pdf::PageNote>(again));
+        QCOMPARE(std::get<pdf::PageNote>(again).name, QString("note-1"));
         QCOMPARE(readFile(path), once);
         r.name = "note-2";
-        QVERIFY(std::holds_alternative<pdf::StickyNote>(run(&owner, r, kReplacing)));
+        QVERIFY(std::holds_alternative<pdf::PageNote>(run(&owner, r, kReplacing)));
         const auto written = pdf::PdfDocument::openBytes(readFile(path));
         QVERIFY(written->hasAnnotationNamed(0, "note-1"));
         QVERIFY(written->hasAnnotationNamed(0, "note-2"));
@@ -158,8 +158,8 @@ private Q_SLOTS:
         bool called = false;
         {
             QObject owner;
-            writeComment(&owner, request(path, 1, std::nullopt), kReplacing,
-                         [&](const pdf::StickyNote &) { called = true; }, [&](const QString &) { called = true; });
+            writeNote(&owner, request(path, 1, std::nullopt), kReplacing,
+                      [&](const pdf::PageNote &) { called = true; }, [&](const QString &) { called = true; });
         }
         QTest::qWait(300);
         QVERIFY(!called);

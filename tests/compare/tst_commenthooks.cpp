@@ -71,15 +71,15 @@ private Q_SLOTS:
         f.screen->setFirstFile(writePdf(dir, "a.pdf", 3));
         f.screen->setSecondFile(writePdf(dir, "b.pdf", 3));
         const QByteArray firstBefore = contents(f.screen->firstFile());
-        f.second->pagePoint = pdf::PanePagePoint{2, QPointF(300, 400)};
+        f.second->pagePoint = pdf::UserSpacePagePoint{2, pdf::UserSpacePoint(300, 400)};
         answerCommentDialog(*f.screen, "  Check this  ", 2);
 
         f.screen->secondaryClick(false, QPointF(120, 80), QPointF(700, 120));
         f.screen->chooseAddComment(f.second, 1, "b.pdf");
         QTRY_COMPARE(f.second->notes.size(), 1);
-        const pdf::StickyNote note = f.second->notes.first();
+        const pdf::PageNote note = f.second->notes.first();
         QCOMPARE(note.page, 2);                          // the page under the click, not the current one
-        QCOMPARE(note.rect, QRectF(300, 400, 20, 20));
+        QCOMPARE(QRectF(note.rect), QRectF(300, 400, 20, 20));
         QCOMPARE(note.contents, QString("Check this"));
         QCOMPARE(note.author, QString("User"));
         QCOMPARE(note.subject, QString("Comment"));
@@ -100,7 +100,7 @@ private Q_SLOTS:
         f.screen->chooseAddComment(f.first, 3, "a.pdf");
         QTRY_COMPARE(f.first->notes.size(), 1);
         QCOMPARE(f.first->notes.first().page, 3);
-        QCOMPARE(f.first->notes.first().rect, QRectF(50, 50, 20, 20));
+        QCOMPARE(QRectF(f.first->notes.first().rect), QRectF(50, 50, 20, 20));
     }
 
     void failuresShowTheRedFloatingMessageAndCancelWritesNothing() {

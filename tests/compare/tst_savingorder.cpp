@@ -207,9 +207,9 @@ private Q_SLOTS:
         constexpr int kPages = 40;
         const auto source = PdfDocument::openBytes(makePdf(uniformPages(kPages)));
         for (int i = 0; i < kPages; ++i) {
-            TextNote note;
-            note.rect = QRectF(100, 100, 20, 20);
-            source->addTextNote(i, note);
+            Note note;
+            note.rect = UserSpaceRect(100, 100, 20, 20);
+            source->addNote(i, note);
         }
         const QString a = m_files.write(source->save());
         const QString b = m_files.write(twoLinePdf(1));

@@ -198,9 +198,9 @@ private Q_SLOTS:
         const ChangeList result = run(a, b);
         QCOMPARE(result.changes().size(), size_t(1));
         const Change &c = result.changes()[0];
-        const QRectF expected(kLeft + 8 * kCharWidth, kBodyTop + 4 * kLineHeight, 10 * kCharWidth, kFontSize);
-        QCOMPARE(c.first.rects, QList<QRectF>{expected});
-        QCOMPARE(c.second.rects, QList<QRectF>{expected});
+        const kelvora::pdf::DisplayedRect expected(kLeft + 8 * kCharWidth, kBodyTop + 4 * kLineHeight, 10 * kCharWidth, kFontSize);
+        QCOMPARE(c.first.rects, QList<kelvora::pdf::DisplayedRect>{expected});
+        QCOMPARE(c.second.rects, QList<kelvora::pdf::DisplayedRect>{expected});
         QCOMPARE(c.first.text, QStringLiteral("three four"));
     }
 

@@ -55,12 +55,12 @@ void useDocument(const QByteArray &bytes) {
 // What a comment does to a file: a fresh document from the bytes, a note, the bytes saved.
 void addNote(const QByteArray &bytes) {
     const auto document = PdfDocument::openBytes(bytes);
-    (void)document->userSpaceTransform(0);
-    TextNote note;
-    note.rect = QRectF(50, 50, 20, 20);
+    (void)document->pageBoxSize(0);
+    Note note;
+    note.rect = UserSpaceRect(50, 50, 20, 20);
     note.contents = QStringLiteral("note");
     note.name = QStringLiteral("fuzz");
-    (void)document->addTextNote(0, note);
+    (void)document->addNote(0, note);
     (void)document->hasAnnotationNamed(0, note.name);
     (void)document->save();
 }

@@ -84,9 +84,9 @@ private:
         const auto source = PdfDocument::openBytes(makePdf({TestPage{612, 792, 0, twoLineContent()},
                                                             TestPage{612, 792, 0, twoLineContent()}}));
         source->addMarkup(1, MarkupKind::Strikethrough, source->wordAt(1, at(0, 6)).quads, Qt::red);
-        TextNote note;
-        note.rect = QRectF(20, 20, 20, 20);
-        source->addTextNote(0, note);
+        Note note;
+        note.rect = UserSpaceRect(20, 20, 20, 20);
+        source->addNote(0, note);
         source->addMarkup(0, MarkupKind::Squiggly, source->wordAt(0, at(1, 1)).quads, Qt::green);
         return source->save();
     }
@@ -301,9 +301,9 @@ private Q_SLOTS:
         controller->extendTextSelection(pageTop + at(0, 18, 0.8));
         ViewerAnnotation *added = controller->markupSelection(MarkupKind::Highlight);
         QVERIFY(added);
-        TextNote note;
-        note.rect = QRectF(300, 300, 20, 20);
-        controller->deleteAnnotation(controller->addTextNote(1, note));
+        Note note;
+        note.rect = UserSpaceRect(300, 300, 20, 20);
+        controller->deleteAnnotation(controller->addUnsavedNote(1, note));
         QCOMPARE(controller->annotationList(), QList<ViewerAnnotation *>{added});
 
         QVERIFY(listed.wait(10000));
@@ -364,7 +364,7 @@ private Q_SLOTS:
     }
 
     // Two pages: 612 × 792 upright and 200 × 300 with /Rotate 90 (shown 300 wide, 200 high).
-    void pagePointAtIsExact_data() {
+    void userSpacePointAtIsExact_data() {
         QTest::addColumn<double>("zoom");
         QTest::addColumn<QPointF>("scroll");
         QTest::addRow("zoom 1") << 1.0 << QPointF();
@@ -372,7 +372,7 @@ private Q_SLOTS:
         QTest::addRow("zoom 2.5, scrolled") << 2.5 << QPointF(333, 1777);
     }
 
-    void pagePointAtIsExact() {
+    void userSpacePointAtIsExact() {
         QFETCH(double, zoom);
         QFETCH(QPointF, scroll);
         const auto controller = loaded(makePdf({TestPage{612, 792, 0, {}}, TestPage{200, 300, 90, {}}}));
@@ -383,7 +383,7 @@ private Q_SLOTS:
         const double contentWidth = std::max(612.0, 612 * zoom);
         // Page 1: displayed (x, y) is user (x, 792 − y).
         const QPointF left((contentWidth - 612 * zoom) / 2, 0);
-        auto hit = controller->pagePointAt(left + QPointF(100, 700) * zoom - scroll);
+        auto hit = controller->userSpacePointAt(left + QPointF(100, 700) * zoom - scroll);
         if (scroll.isNull()) {
             QVERIFY(hit);
             QCOMPARE(hit->page, 1);
@@ -391,37 +391,37 @@ private Q_SLOTS:
         }
         // Page 2 starts after 792 pt and an 8 pt gap; displayed (x, y) is user (y, x).
         const QPointF second((contentWidth - 300 * zoom) / 2, 800 * zoom);
-        hit = controller->pagePointAt(second + QPointF(250, 40) * zoom - scroll);
+        hit = controller->userSpacePointAt(second + QPointF(250, 40) * zoom - scroll);
         QVERIFY(hit);
         QCOMPARE(hit->page, 2);
         QVERIFY2(QLineF(hit->point, QPointF(40, 250)).length() < 1e-9,
                  qPrintable(QString("%1,%2").arg(hit->point.x()).arg(hit->point.y())));
         // The same through the screens' interface.
         const ViewerController &base = *controller;
-        const auto viaInterface = base.panePagePoint(second + QPointF(250, 40) * zoom - scroll);
+        const auto viaInterface = base.userSpacePointAt(second + QPointF(250, 40) * zoom - scroll);
         QVERIFY(viaInterface && viaInterface->page == 2 && viaInterface->point == hit->point);
         // In the gap between the pages and beside the narrow page: no page.
-        QVERIFY(!controller->pagePointAt(QPointF(left.x() + 10, 796 * zoom) - scroll));
-        QVERIFY(!controller->pagePointAt(second + QPointF(-5, 40) * zoom - scroll));
-        QVERIFY(!base.panePagePoint(second + QPointF(-5, 40) * zoom - scroll));
+        QVERIFY(!controller->userSpacePointAt(QPointF(left.x() + 10, 796 * zoom) - scroll));
+        QVERIFY(!controller->userSpacePointAt(second + QPointF(-5, 40) * zoom - scroll));
+        QVERIFY(!base.userSpacePointAt(second + QPointF(-5, 40) * zoom - scroll));
     }
 
     void addedTextNoteIsListedAndExportedOnce() {
         const auto controller = twoLines();
         QSignalSpy redraw(controller.get(), &DocumentViewerController::pageContentChanged);
-        TextNote note;
-        note.rect = QRectF(300, 400, 24, 24);
+        Note note;
+        note.rect = UserSpaceRect(300, 400, 24, 24);
         note.contents = "Checked";
         note.author = "Reviewer";
         note.subject = "Comment";
         note.modified = QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5), Qt::UTC);
-        ViewerAnnotation *added = controller->addTextNote(2, note);
+        ViewerAnnotation *added = controller->addUnsavedNote(2, note);
         QVERIFY(added);
         QCOMPARE(added->kindTypeName(), QString("StickyNoteAnnotation"));
         QCOMPARE(added->pageNumber(), 2);
         QCOMPARE(controller->annotationList(), QList<ViewerAnnotation *>{added});
         QCOMPARE(redraw.size(), 1);
-        QVERIFY(!controller->addTextNote(3, note));  // no such page
+        QVERIFY(!controller->addUnsavedNote(3, note));  // no such page
 
         const QByteArray bytes = exported(*controller);
         const QList<PdfAnnotation> saved = PdfDocument::openBytes(bytes)->allAnnotations();
@@ -475,12 +475,19 @@ private Q_SLOTS:
     }
 
     // The screens' hook: the note written to the file is shown at once and exported once.
-    void stickyNoteThroughTheInterface() {
+    void noteThroughTheInterface() {
         const auto controller = twoLines();
         ViewerController &base = *controller;
         QSignalSpy redraw(controller.get(), &DocumentViewerController::pageContentChanged);
-        base.addStickyNote(StickyNote{1, QRectF(50, 60, 20, 20), "Seen", "Ana", "Comment",
-                                      QDateTime(QDate(2026, 3, 4), QTime(5, 6, 7), Qt::UTC), QColor(0, 128, 255), {}});
+        PageNote note;
+        note.page = 1;
+        note.rect = UserSpaceRect(50, 60, 20, 20);
+        note.contents = "Seen";
+        note.author = "Ana";
+        note.subject = "Comment";
+        note.modified = QDateTime(QDate(2026, 3, 4), QTime(5, 6, 7), Qt::UTC);
+        note.color = QColor(0, 128, 255);
+        base.addNote(note);
         QCOMPARE(redraw.size(), 1);
         QCOMPARE(controller->annotationList().size(), 1);
         QCOMPARE(controller->annotationList()[0]->kindTypeName(), QString("StickyNoteAnnotation"));

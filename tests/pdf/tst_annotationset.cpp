@@ -27,9 +27,9 @@ QByteArray twoPages() {
 std::shared_ptr<PdfDocument> annotatedTwoPages() {
     const auto document = PdfDocument::openBytes(twoPages());
     document->addMarkup(1, MarkupKind::Strikethrough, document->wordAt(1, at(0, 6)).quads, Qt::red);
-    TextNote note;
-    note.rect = QRectF(20, 20, 20, 20);
-    document->addTextNote(0, note);
+    Note note;
+    note.rect = UserSpaceRect(20, 20, 20, 20);
+    document->addNote(0, note);
     document->addMarkup(0, MarkupKind::Squiggly, document->wordAt(0, at(1, 1)).quads, Qt::green);
     return PdfDocument::openBytes(document->save());
 }

@@ -65,8 +65,8 @@ private Q_SLOTS:
         QFETCH(QString, text);
         QFETCH(QList<int>, quadsPerPage);
         PaneSelection selection;
-        selection.begin(PagePoint{fromPage, from});
-        const PaneSelection::Change change = selection.extendTo(*m_document, PagePoint{toPage, to}, edge);
+        selection.begin(DisplayedPagePoint{fromPage, DisplayedPoint(from)});
+        const PaneSelection::Change change = selection.extendTo(*m_document, DisplayedPagePoint{toPage, DisplayedPoint(to)}, edge);
         QVERIFY(change.shown && change.text);
         QCOMPARE(selection.text(), text);
         QList<int> counts;
@@ -76,7 +76,7 @@ private Q_SLOTS:
         QCOMPARE(selection.firstPage(), quadsPerPage[0] > 0 ? 1 : 2);
         QCOMPARE(selection.boundsByPage().keys(), selection.quadsByPage().keys());
         // The same drag again changes nothing.
-        const PaneSelection::Change again = selection.extendTo(*m_document, PagePoint{toPage, to}, edge);
+        const PaneSelection::Change again = selection.extendTo(*m_document, DisplayedPagePoint{toPage, DisplayedPoint(to)}, edge);
         QVERIFY(!again.shown && !again.text);
     }
 
@@ -84,24 +84,24 @@ private Q_SLOTS:
     // taken at, and clearing the text lets a drag in progress go on.
     void aDragNeedsAnAnchor() {
         PaneSelection selection;
-        QVERIFY(!selection.extendTo(*m_document, PagePoint{1, at(1, 3)}, 0).shown);
+        QVERIFY(!selection.extendTo(*m_document, DisplayedPagePoint{1, DisplayedPoint(at(1, 3))}, 0).shown);
         selection.begin(std::nullopt);
         QVERIFY(!selection.isAnchored());
-        QVERIFY(!selection.extendTo(*m_document, PagePoint{1, at(1, 3)}, 0).shown);
+        QVERIFY(!selection.extendTo(*m_document, DisplayedPagePoint{1, DisplayedPoint(at(1, 3))}, 0).shown);
         QVERIFY(selection.text().isEmpty());
 
-        QVERIFY(!selection.selectWord(*m_document, PagePoint{1, QPointF(400, 400)}));  // no word there
+        QVERIFY(!selection.selectWord(*m_document, DisplayedPagePoint{1, DisplayedPoint(QPointF(400, 400))}));  // no word there
         QVERIFY(!selection.isAnchored());
-        const auto word = selection.selectWord(*m_document, PagePoint{1, at(0, 4, 0.2)});
+        const auto word = selection.selectWord(*m_document, DisplayedPagePoint{1, DisplayedPoint(at(0, 4, 0.2))});
         QVERIFY(word && word->text);
         QCOMPARE(selection.text(), QString("quick"));
-        selection.extendTo(*m_document, PagePoint{1, at(0, 14, 0.8)}, 0);
+        selection.extendTo(*m_document, DisplayedPagePoint{1, DisplayedPoint(at(0, 14, 0.8))}, 0);
         QCOMPARE(selection.text(), QString("quick brown"));
 
         const PaneSelection::Change cleared = selection.clearText();
         QVERIFY(cleared.shown && cleared.text);
         QCOMPARE(selection.firstPage(), 0);
-        selection.extendTo(*m_document, PagePoint{1, at(0, 8, 0.8)}, 0);
+        selection.extendTo(*m_document, DisplayedPagePoint{1, DisplayedPoint(at(0, 8, 0.8))}, 0);
         QCOMPARE(selection.text(), QString("quick"));
     }
 };

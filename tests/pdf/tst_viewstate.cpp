@@ -343,9 +343,9 @@ private Q_SLOTS:
         ViewState view = shown(fivePages());
         view.setZoom(zoom);
         view.scrollTo({0, 0});
-        view.showPageRect(2, rect);
+        view.showPageRect(2, DisplayedRect(rect));
         QCOMPARE(view.scrollOffset(), offset);
-        QVERIFY(!view.showPageRect(6, rect).any());
+        QVERIFY(!view.showPageRect(6, DisplayedRect(rect)).any());
     }
 
     // A search match out of sight comes to a third of the way down; one in sight stays put.

@@ -48,10 +48,10 @@ std::pair<QByteArray, QByteArray> documents() {
     for (int i = 0; i < document->pageCount(); ++i) {
         document->addMarkup(i, MarkupKind::Highlight, {QPolygonF({{72, 380}, {300, 380}, {300, 400}, {72, 400}})},
                             Qt::yellow);
-        TextNote note;
-        note.rect = QRectF(100, 100, 20, 20);
+        Note note;
+        note.rect = UserSpaceRect(100, 100, 20, 20);
         note.contents = QStringLiteral("note %1").arg(i + 1);
-        document->addTextNote(i, note);
+        document->addNote(i, note);
     }
     return {old, document->save()};
 }

@@ -139,14 +139,14 @@ public:
         return future;
     }
 
-    // What panePagePoint and pageBoxSize answer, and the sticky notes added to the document.
-    std::optional<pdf::PanePagePoint> pagePoint;
+    // What userSpacePointAt and pageBoxSize answer, and the notes added to the document.
+    std::optional<pdf::UserSpacePagePoint> pagePoint;
     std::optional<QSizeF> pageBox;
-    QList<pdf::StickyNote> notes;
-    std::optional<pdf::PanePagePoint> panePagePoint(QPointF) const override { return pagePoint; }
+    QList<pdf::PageNote> notes;
+    std::optional<pdf::UserSpacePagePoint> userSpacePointAt(QPointF) const override { return pagePoint; }
     std::optional<QSizeF> pageBoxSize(int) const override { return pageBox; }
-    pdf::ViewerAnnotation *addStickyNote(const pdf::StickyNote &note) override {
-        calls << QStringLiteral("addStickyNote(%1)").arg(note.page);
+    pdf::ViewerAnnotation *addNote(const pdf::PageNote &note) override {
+        calls << QStringLiteral("addNote(%1)").arg(note.page);
         notes << note;
         auto *added = new FakeAnnotation(note.page, note.color, QStringLiteral("StickyNoteAnnotation"), this);
         annotations << added;
@@ -168,13 +168,13 @@ public:
     double fraction = 0;  // how far down currentPage the view's top edge is
     struct Markup {
         int page;
-        QList<QRectF> rects;
+        QList<pdf::DisplayedRect> rects;
         pdf::MarkupKind kind;
         QColor color;
     };
     QList<Markup> markups;
     void setDifferenceMarks(const QList<pdf::DifferenceMark> &m) override { marks = m; }
-    void showPageRect(int page, const QRectF &rect) override {
+    void showPageRect(int page, const pdf::DisplayedRect &rect) override {
         calls << QStringLiteral("showPageRect(%1,%2,%3)").arg(page).arg(rect.x()).arg(rect.y());
         currentPage = page;
         notify();
@@ -190,7 +190,7 @@ public:
         fraction = position.fraction;
         notify();
     }
-    pdf::ViewerAnnotation *addTextMarkup(int page, const QList<QRectF> &rects, pdf::MarkupKind kind,
+    pdf::ViewerAnnotation *addTextMarkup(int page, const QList<pdf::DisplayedRect> &rects, pdf::MarkupKind kind,
                                          const QColor &color) override {
         markups << Markup{page, rects, kind, color};
         auto *annotation = new FakeAnnotation(page, color, QStringLiteral("HighlightAnnotation"), this);

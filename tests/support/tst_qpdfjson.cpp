@@ -14,9 +14,9 @@ namespace {
 
 QByteArray withOneNote() {
     const auto doc = pdf::PdfDocument::openBytes(pdf::test::makePdf(pdf::test::uniformPages(1)));
-    pdf::TextNote note;
-    note.rect = QRectF(10, 10, 20, 20);
-    doc->addTextNote(0, note);
+    pdf::Note note;
+    note.rect = pdf::UserSpaceRect(10, 10, 20, 20);
+    doc->addNote(0, note);
     return doc->save();
 }
 

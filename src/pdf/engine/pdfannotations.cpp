@@ -37,16 +37,16 @@ bool loadPdfPage(fz_context *ctx, pdf_document *doc, int index, pdf_page **resul
     return !failed;
 }
 
-// A sticky note's fields as MuPDF takes them, made before the fz_try block.
-struct NoteFields {
+// A Note as plain data in the form MuPDF takes it, made before the fz_try block.
+struct MupdfNote {
     std::string contents, author, subject, icon, name;
     fz_rect rect;  // relative to the lower-left corner of the unrotated page box
     int64_t time = 0;
     float rgb[3] = {};
 };
 
-NoteFields noteFields(const TextNote &note) {
-    NoteFields fields;
+MupdfNote mupdfNote(const Note &note) {
+    MupdfNote fields;
     fields.contents = note.contents.toStdString();
     fields.author = note.author.toStdString();
     fields.subject = note.subject.toStdString();
@@ -54,14 +54,15 @@ NoteFields noteFields(const TextNote &note) {
     fields.name = note.name.toStdString();
     fields.rect = {float(note.rect.left()), float(note.rect.top()), float(note.rect.right()), float(note.rect.bottom())};
     fields.time = note.modified.isValid() ? note.modified.toSecsSinceEpoch() : QDateTime::currentSecsSinceEpoch();
-    fields.rgb[0] = note.red / 255.0f;
-    fields.rgb[1] = note.green / 255.0f;
-    fields.rgb[2] = note.blue / 255.0f;
+    const QColor rgb = note.color.isValid() ? note.color.toRgb() : Note().color;
+    fields.rgb[0] = rgb.red() / 255.0f;
+    fields.rgb[1] = rgb.green() / 255.0f;
+    fields.rgb[2] = rgb.blue() / 255.0f;
     return fields;
 }
 
 // Adds the note to page `index`; `objectNumber` receives the new annotation's object number.
-bool addNote(fz_context *ctx, pdf_document *doc, int index, const NoteFields *fields, int *objectNumber) {
+bool createNote(fz_context *ctx, pdf_document *doc, int index, const MupdfNote *fields, int *objectNumber) {
     pdf_page *page = nullptr;
     pdf_annot *annot = nullptr;
     bool failed = false;
@@ -255,8 +256,8 @@ QList<PdfAnnotation> readPage(fz_context *ctx, const PdfDocument::Impl &impl, pd
         a.pageIndex = index;
         a.subtype = QString::fromLatin1(pdf_string_from_annot_type(ctx, static_cast<enum pdf_annot_type>(raw.type)));
         a.color = toQColor(raw);
-        a.rect = QRectF(impl.fromFz(index, fz_point{raw.rect.x0, raw.rect.y0}),
-                        impl.fromFz(index, fz_point{raw.rect.x1, raw.rect.y1}));
+        a.rect = DisplayedRect(QRectF(impl.fromFz(index, fz_point{raw.rect.x0, raw.rect.y0}),
+                                      impl.fromFz(index, fz_point{raw.rect.x1, raw.rect.y1})));
         for (int i = 0; i < raw.quadCount; ++i)
             a.quads.append(impl.fromFz(index, quads[size_t(i)]));
         result.append(a);
@@ -319,13 +320,13 @@ PdfAnnotation PdfDocument::addMarkup(int index, MarkupKind kind, const QList<QPo
     throw PdfError(Kind::Other, "the new annotation cannot be read back");
 }
 
-PdfAnnotation PdfDocument::addTextNote(int index, const TextNote &note) {
+PdfAnnotation PdfDocument::addNote(int index, const Note &note) {
     d->checkIndex(index);
-    const NoteFields fields = noteFields(note);
+    const MupdfNote fields = mupdfNote(note);
     fz_context *ctx = d->context();
     std::lock_guard lock(d->mutex);
     int number = 0;
-    if (!addNote(ctx, d->doc, index, &fields, &number))
+    if (!createNote(ctx, d->doc, index, &fields, &number))
         throw engine::caughtError(ctx, Kind::Other);
     d->dropPageCaches(ctx, index);
     PageHolder holder{ctx};

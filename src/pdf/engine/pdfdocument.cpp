@@ -556,9 +556,19 @@ void PdfDocument::invalidatePage(int index) {
     d->dropPageCaches(ctx, index);
 }
 
-QTransform PdfDocument::userSpaceTransform(int index) const {
+UserSpacePoint PdfDocument::toUserSpace(int index, DisplayedPoint point) const {
+    d->checkIndex(index);  // reads the page's geometry when opening left it out
+    return UserSpacePoint(d->toUserSpace[size_t(index)].map(point));
+}
+
+UserSpaceRect PdfDocument::toUserSpace(int index, const DisplayedRect &rect) const {
     d->checkIndex(index);
-    return d->toUserSpace[size_t(index)];
+    return UserSpaceRect(d->toUserSpace[size_t(index)].mapRect(rect));
+}
+
+QSizeF PdfDocument::pageBoxSize(int index) const {
+    // The displayed page mapped into the unrotated box's space covers the whole box.
+    return toUserSpace(index, DisplayedRect(QRectF(QPointF(), pageSize(index)))).size();
 }
 
 QByteArray PdfDocument::save() {

@@ -6,21 +6,19 @@
 
 #include <QByteArray>
 #include <QColor>
-#include <QDateTime>
 #include <QImage>
 #include <QList>
 #include <QPolygonF>
 #include <QRect>
 #include <QSizeF>
 #include <QString>
-#include <QTransform>
 
 #include <memory>
 
 namespace kelvora::pdf {
 
-// Page points: PDF points on the page as displayed (rotation applied), measured from its
-// top-left corner, y down. Every position below is in page points unless it says otherwise.
+// Every position below is in page points as displayed (DisplayedSpace in pdftypes.h) unless its
+// type names another space.
 // Quads list their corners upper-left, upper-right, lower-right, lower-left in text direction.
 
 // One character of a page's text, in reading order.
@@ -52,27 +50,13 @@ struct TextMatch {
     QList<QPolygonF> quads;
 };
 
-// A sticky note (a PDF text annotation) as it is written into a file.
-struct TextNote {
-    // In PDF points, y upwards, relative to the lower-left corner of the page's box (unrotated):
-    // the space userSpaceTransform() maps to. Written to /Rect exactly.
-    QRectF rect;
-    QString contents;
-    QString author;
-    QString subject;
-    QDateTime modified;
-    int red = 255, green = 235, blue = 59;  // 0…255
-    QString iconName = QStringLiteral("Comment");
-    QString name;  // the annotation's unique name (/NM); empty: none
-};
-
 // An annotation of a page as MuPDF lists it (links, popups and form fields are not listed).
 struct PdfAnnotation {
     int id = 0;  // the PDF object number: stable while the document is open
     int pageIndex = 0;
     QString subtype;  // the PDF /Subtype without the slash: "Highlight", "Text", "Ink", …
     QColor color;  // /C; invalid when it has none
-    QRectF rect;
+    DisplayedRect rect;
     QList<QPolygonF> quads;  // text markup only
 };
 
@@ -126,9 +110,11 @@ public:
     // Drops the cached display list of a page, e.g. after its annotations changed.
     void invalidatePage(int index);
 
-    // Maps page points to the unrotated PDF user space, y up, relative to the lower-left corner
-    // of the page box: the space of TextNote::rect.
-    QTransform userSpaceTransform(int index) const;
+    // From page points as displayed to the page's user space (Note::rect's), and the size of the
+    // unrotated page box, which bounds that space.
+    UserSpacePoint toUserSpace(int index, DisplayedPoint point) const;
+    UserSpaceRect toUserSpace(int index, const DisplayedRect &rect) const;
+    QSizeF pageBoxSize(int index) const;
 
     // Structured text (pdftext.cpp).
     QList<PageCharacter> pageCharacters(int index) const;
@@ -161,7 +147,7 @@ public:
     QList<PdfAnnotation> annotationsInBackground(int index) const;
     QList<PdfAnnotation> allAnnotations() const;  // page order
     PdfAnnotation addMarkup(int index, MarkupKind kind, const QList<QPolygonF> &quads, const QColor &color);
-    PdfAnnotation addTextNote(int index, const TextNote &note);
+    PdfAnnotation addNote(int index, const Note &note);
     // Whether the page holds an annotation with that unique name (/NM).
     bool hasAnnotationNamed(int index, const QString &name) const;
     // Both return false when the page holds no annotation with that id.

@@ -14,10 +14,20 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <type_traits>
+
 using namespace kelvora::pdf;
 using namespace kelvora::pdf::test;
 
 Q_DECLARE_METATYPE(MarkupKind)
+
+// A position in one page space never passes for one in the other, nor does a plain Qt one.
+static_assert(!std::is_convertible_v<UserSpaceRect, DisplayedRect>);
+static_assert(!std::is_constructible_v<DisplayedRect, UserSpaceRect>);
+static_assert(!std::is_convertible_v<DisplayedPoint, UserSpacePoint>);
+static_assert(!std::is_constructible_v<UserSpacePoint, DisplayedPoint>);
+static_assert(!std::is_convertible_v<QRectF, UserSpaceRect>);
+static_assert(!std::is_convertible_v<UserSpacePagePoint, DisplayedPagePoint>);
 
 namespace {
 
@@ -274,12 +284,12 @@ private Q_SLOTS:
 
     void textNoteKeepsItsRectangle() {
         const auto doc = twoLineDocument(90);
-        TextNote note;
-        note.rect = QRectF(100, 200, 24, 24);
+        Note note;
+        note.rect = UserSpaceRect(100, 200, 24, 24);
         note.contents = "A remark";
         note.author = "Tester";
-        note.red = 0, note.green = 0, note.blue = 255;
-        const PdfAnnotation added = doc->addTextNote(0, note);
+        note.color = QColor(0, 0, 255);
+        const PdfAnnotation added = doc->addNote(0, note);
         QCOMPARE(added.subtype, QString("Text"));
         QVERIFY(sameColor(added.color, Qt::blue));
         const QByteArray saved = doc->save();
@@ -299,17 +309,16 @@ private Q_SLOTS:
     // the unrotated box's space, findable by its unique name, and read so by qpdf.
     void noteIsWrittenWithExactlyTheGivenProperties() {
         const auto doc = PdfDocument::openBytes(makePdf({TestPage{612, 792, 0, {}}, TestPage{300, 500, 90, {}}}));
-        // The displayed page mapped into the box's space covers the unrotated box.
-        QCOMPARE(doc->userSpaceTransform(1).mapRect(QRectF(QPointF(), doc->pageSize(1))).size(), QSizeF(300, 500));
-        TextNote note;
-        note.rect = QRectF(QPointF(100, 392), QPointF(120, 412));
+        QCOMPARE(doc->pageBoxSize(1), QSizeF(300, 500));  // the unrotated box
+        Note note;
+        note.rect = UserSpaceRect(QRectF(QPointF(100, 392), QPointF(120, 412)));
         note.contents = "Prüfen, bitte";
         note.author = "Benutzer";
         note.subject = "Kommentar";
         note.modified = QDateTime(QDate(2026, 3, 5), QTime(14, 7, 9), Qt::UTC);
-        note.red = 0x90, note.green = 0xCA, note.blue = 0xF9;
+        note.color = QColor(0x90, 0xCA, 0xF9);
         note.name = "note-7";
-        const PdfAnnotation added = doc->addTextNote(1, note);
+        const PdfAnnotation added = doc->addNote(1, note);
         QVERIFY(doc->hasAnnotationNamed(1, "note-7"));
         QVERIFY(!doc->hasAnnotationNamed(1, "note-8"));
         QVERIFY(!doc->hasAnnotationNamed(0, "note-7"));
@@ -340,7 +349,7 @@ private Q_SLOTS:
         QVERIFY_THROWS_EXCEPTION(PdfError, PdfDocument::openBytes("plain text, no PDF"));
         QVERIFY_THROWS_EXCEPTION(PdfError, PdfDocument::openBytes(QByteArray("%PDF-1.4\n") + QByteArray(200, '\0')));
         const auto doc = PdfDocument::openBytes(makePdf(uniformPages(1)));
-        QVERIFY_THROWS_EXCEPTION(PdfError, doc->addTextNote(1, TextNote{}));
+        QVERIFY_THROWS_EXCEPTION(PdfError, doc->addNote(1, Note{}));
         QVERIFY_THROWS_EXCEPTION(PdfError, doc->hasAnnotationNamed(-1, "x"));
     }
 
@@ -348,14 +357,14 @@ private Q_SLOTS:
     void noteOnAPageThatCannotBeLoadedFails() {
         const auto doc = PdfDocument::openBytes(secondPageUnreachable());
         QCOMPARE(doc->pageCount(), 2);
-        TextNote note;
-        note.rect = QRectF(100, 200, 24, 24);
-        QVERIFY_THROWS_EXCEPTION(PdfError, doc->addTextNote(1, note));
-        QCOMPARE(doc->addTextNote(0, note).subtype, QString("Text"));
+        Note note;
+        note.rect = UserSpaceRect(100, 200, 24, 24);
+        QVERIFY_THROWS_EXCEPTION(PdfError, doc->addNote(1, note));
+        QCOMPARE(doc->addNote(0, note).subtype, QString("Text"));
         QCOMPARE(PdfDocument::openBytes(doc->save())->allAnnotations().size(), 1);
     }
 
-    void userSpaceTransformFollowsRotation_data() {
+    void toUserSpaceFollowsRotation_data() {
         QTest::addColumn<int>("rotate");
         QTest::addColumn<QPointF>("displayed");
         QTest::addColumn<QPointF>("user");
@@ -368,13 +377,16 @@ private Q_SLOTS:
         QTest::addRow("270, top-left") << 270 << QPointF(0, 0) << QPointF(200, 300);
     }
 
-    void userSpaceTransformFollowsRotation() {
+    void toUserSpaceFollowsRotation() {
         QFETCH(int, rotate);
         QFETCH(QPointF, displayed);
         QFETCH(QPointF, user);
         const auto doc = PdfDocument::openBytes(makePdf({TestPage{200, 300, rotate, {}}}));
-        const QPointF mapped = doc->userSpaceTransform(0).map(displayed);
+        const UserSpacePoint mapped = doc->toUserSpace(0, DisplayedPoint(displayed));
         QVERIFY2(QLineF(mapped, user).length() < 1e-6, qPrintable(QString("%1,%2").arg(mapped.x()).arg(mapped.y())));
+        // A rectangle maps with its corners: a point-sized one lands on the point.
+        const UserSpaceRect box = doc->toUserSpace(0, DisplayedRect(QRectF(displayed, QSizeF(0, 0))));
+        QVERIFY(QLineF(box.topLeft(), user).length() < 1e-6);
     }
 
     void corpusAnnotationsSurviveExport_data() { test::addCorpusRows(QStringLiteral(KELVORA_TEST_CORPUS)); }

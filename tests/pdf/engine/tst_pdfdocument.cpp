@@ -78,7 +78,7 @@ private Q_SLOTS:
         // Whatever needs a page's size reads it first.
         QCOMPARE(doc->pageSize(30), QSizeF(200, 300));
         QVERIFY(doc->isPageSizeKnown(30));
-        QCOMPARE(doc->userSpaceTransform(35).map(QPointF(0, 0)), QPointF(0, 842));
+        QCOMPARE(QPointF(doc->toUserSpace(35, DisplayedPoint(0, 0))), QPointF(0, 842));
         QCOMPARE(doc->render(37, 0.5).size(), QSize(298, 421));
         // Chunks read what is still missing and tell how much is left.
         QCOMPARE(doc->readPageSizes(PdfDocument::kFirstPageSizes, 10), 40 - PdfDocument::kFirstPageSizes - 3 - 10);
@@ -359,7 +359,7 @@ private Q_SLOTS:
         const QPointF corner = chars.first().quad.boundingRect().bottomLeft();
         QVERIFY2(std::abs(corner.x() - 72) < 2 && std::abs(corner.y() - (14400 - 700)) < 30,
                  qPrintable(QStringLiteral("%1,%2").arg(corner.x()).arg(corner.y())));
-        const QPointF user = doc->userSpaceTransform(0).map(corner);
+        const UserSpacePoint user = doc->toUserSpace(0, DisplayedPoint(corner));
         QVERIFY2(std::abs(user.x() - 72) < 2 && std::abs(user.y() - 700) < 30,
                  qPrintable(QStringLiteral("%1,%2").arg(user.x()).arg(user.y())));
     }
