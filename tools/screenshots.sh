@@ -5,7 +5,7 @@
 #
 # For every preferences file (default: tools/screenshot-cases/*.json) the app starts with that file
 # as its preferences (theme, language, history), waits, and the screen is saved as
-# OUT_DIR/app-<case>.png. When the build holds tests/home/home_screenshots, the home screen's
+# OUT_DIR/app-<case>.png. When the build holds tools/screenshots/home_screenshots, the home screen's
 # states (sizes, light/dark, languages, dialog and menu open) are rendered into OUT_DIR/home/ too,
 # and the differences between two generated documents into OUT_DIR/differences/.
 # Needs xvfb-run and ImageMagick's `import`.
@@ -44,16 +44,16 @@ for prefs in "${cases[@]}"; do
   echo "$out/app-$name.png"
 done
 
-if [ -x "$build/tests/home/home_screenshots" ]; then
+if [ -x "$build/tools/screenshots/home_screenshots" ]; then
   mkdir -p "$out/home"
   XDG_RUNTIME_DIR="$(mktemp -d)" xvfb-run -a -s "-screen 0 $screen" \
-    "$build/tests/home/home_screenshots" "$out/home" >/dev/null 2>&1
+    "$build/tools/screenshots/home_screenshots" "$out/home" >/dev/null 2>&1
   echo "$out/home/ ($(ls "$out/home" | wc -l) images)"
 fi
 
-if [ -x "$build/tests/compare/differences_screenshots" ]; then
+if [ -x "$build/tools/screenshots/differences_screenshots" ]; then
   mkdir -p "$out/differences"
   XDG_RUNTIME_DIR="$(mktemp -d)" xvfb-run -a -s "-screen 0 $screen" \
-    "$build/tests/compare/differences_screenshots" "$out/differences" >/dev/null 2>&1
+    "$build/tools/screenshots/differences_screenshots" "$out/differences" >/dev/null 2>&1
   echo "$out/differences/ ($(ls "$out/differences" | wc -l) images)"
 fi

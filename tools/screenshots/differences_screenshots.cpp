@@ -4,7 +4,7 @@
 //   xvfb-run -a -s "-screen 0 1920x1080x24" differences_screenshots OUT_DIR
 #include "qmlenvironment.h"
 
-#include "../diff/textpages.h"
+#include "diff/textpages.h"
 #include "annotations/qmltypes.h"
 #include "compare/comparetypes.h"
 #include "compare/comparisonscreen.h"
