@@ -17,9 +17,10 @@ class TileCache;
 // caches hold more, the least recently used image of any of them goes first.
 class ImageBudget {
 public:
-    // For the whole window: 128 MB keeps about five screens of both panes at a pixel ratio of 2,
-    // enough to scroll back without re-rendering.
-    static constexpr qint64 kWindowBudget = qint64(128) << 20;
+    // For the whole window: 96 MB keeps about four screens of both panes at a pixel ratio of 2,
+    // enough to scroll back without re-rendering; more pushed two large documents side by side
+    // past 450 MiB at that ratio.
+    static constexpr qint64 kWindowBudget = qint64(96) << 20;
 
     explicit ImageBudget(qint64 bytes) : m_budget(bytes) {}
     ImageBudget(const ImageBudget &) = delete;
