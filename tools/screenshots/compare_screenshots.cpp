@@ -4,6 +4,7 @@
 // annotations and the question asked when leaving with unsaved ones.
 //   xvfb-run -a -s "-screen 0 1920x1080x24" compare_screenshots OUT_DIR
 #include "fakeviewercontroller.h"
+#include "comparisonharness.h"
 #include "qmlenvironment.h"
 #include "support/testpdf.h"
 
@@ -28,33 +29,6 @@ using namespace kelvora;
 using namespace kelvora::testing;
 
 namespace {
-
-const char *kHarness = R"(
-import QtQuick
-import QtQuick.Controls
-import QtQuick.Controls.Material
-import Kelvora
-ThemedWindow {
-    width: 1280; height: 800; visible: true
-    StackView {
-        id: navigation
-        objectName: "navigation"
-        anchors.fill: parent
-        initialItem: Item {}
-    }
-    SnackBar {
-        host: SnackBars
-        anchors.left: parent.left
-        anchors.right: parent.right
-        anchors.bottom: parent.bottom
-    }
-    function open(first, second) {
-        navigation.push("ComparisonPage.qml", { firstFile: first, secondFile: second,
-                                                firstName: "contract-2023.pdf", secondName: "contract-2024.pdf" },
-                        StackView.Immediate)
-    }
-    function back() { navigation.pop(null, StackView.Immediate) }
-})";
 
 QByteArray document(int pages, const QByteArray &title) {
     QList<pdf::test::TestPage> list;
@@ -100,7 +74,7 @@ int main(int argc, char **argv) {
         file.open(QIODevice::WriteOnly);
         file.write(bytes);
     }
-    if (!env.load(kHarness))
+    if (!env.load(screenshots::comparisonHarness(QSize(1280, 800), QStringLiteral("contract-2023.pdf"), QStringLiteral("contract-2024.pdf"))))
         return 1;
     auto *window = qobject_cast<QQuickWindow *>(env.engine().rootObjects().last());
     auto find = [window](const char *name) { return window->findChild<QQuickItem *>(QString::fromLatin1(name)); };

@@ -2,6 +2,7 @@
 // documents with known edits, the changes marked in both panes, the change list open and the
 // second change current; light and dark, each language, at 1600×1000 and 1000×700.
 //   xvfb-run -a -s "-screen 0 1920x1080x24" differences_screenshots OUT_DIR
+#include "comparisonharness.h"
 #include "qmlenvironment.h"
 
 #include "diff/textpages.h"
@@ -23,34 +24,6 @@ using namespace kelvora;
 using namespace kelvora::diff::test;
 
 namespace {
-
-const char *kHarness = R"(
-import QtQuick
-import QtQuick.Controls
-import QtQuick.Controls.Material
-import Kelvora
-ThemedWindow {
-    width: 1600; height: 1000; visible: true
-    StackView {
-        id: navigation
-        objectName: "navigation"
-        anchors.fill: parent
-        initialItem: Item {}
-    }
-    SnackBar {
-        host: SnackBars
-        anchors.left: parent.left
-        anchors.right: parent.right
-        anchors.bottom: parent.bottom
-    }
-    function open(first, second) {
-        navigation.push("ComparisonPage.qml", { firstFile: first, secondFile: second,
-                                                firstName: "annual-report-2025.pdf", secondName: "annual-report-2026.pdf" },
-                        StackView.Immediate)
-    }
-    function back() { navigation.pop(null, StackView.Immediate) }
-    function current() { return navigation.currentItem }
-})";
 
 const QStringList kParagraphs = {
     "The company grew strongly in the third quarter and opened two new offices in the north of the country",
@@ -105,7 +78,7 @@ int main(int argc, char **argv) {
         file.open(QIODevice::WriteOnly);
         file.write(bytes);
     }
-    if (!env.load(kHarness))
+    if (!env.load(screenshots::comparisonHarness(QSize(1600, 1000), QStringLiteral("annual-report-2025.pdf"), QStringLiteral("annual-report-2026.pdf"))))
         return 1;
     auto *window = qobject_cast<QQuickWindow *>(env.engine().rootObjects().last());
     auto shoot = [&](const QString &name) {

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QByteArray>
+#include <QSize>
+#include <QString>
+
+namespace kelvora::screenshots {
+
+// A themed window with the snack bar, into whose navigation stack the comparison page is pushed as
+// the app root pushes it: open(first, second) pushes it with the given display names, back() pops
+// it, current() is the page.
+inline QByteArray comparisonHarness(QSize size, const QString &firstName, const QString &secondName) {
+    return QStringLiteral(R"(
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import Kelvora
+ThemedWindow {
+    width: %1; height: %2; visible: true
+    StackView {
+        id: navigation
+        objectName: "navigation"
+        anchors.fill: parent
+        initialItem: Item {}
+    }
+    SnackBar {
+        host: SnackBars
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+    }
+    function open(first, second) {
+        navigation.push("ComparisonPage.qml", { firstFile: first, secondFile: second,
+                                                firstName: "%3", secondName: "%4" },
+                        StackView.Immediate)
+    }
+    function back() { navigation.pop(null, StackView.Immediate) }
+    function current() { return navigation.currentItem }
+})")
+        .arg(size.width())
+        .arg(size.height())
+        .arg(firstName, secondName)
+        .toUtf8();
+}
+
+}  // namespace kelvora::screenshots
