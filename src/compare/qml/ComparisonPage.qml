@@ -367,10 +367,11 @@ Page {
                     anchors.topMargin: 8
                     anchors.bottomMargin: 8
                     spacing: 16
+                    // Each heading stands over its pane, also after the divider moved.
                     PaneHeading {
                         objectName: "firstHeading"
                         Layout.fillWidth: true
-                        Layout.preferredWidth: 1
+                        Layout.preferredWidth: panes.firstWidth
                         tint: page.blue
                         name: screen.firstName
                         current: screen.firstPage
@@ -379,7 +380,7 @@ Page {
                     PaneHeading {
                         objectName: "secondHeading"
                         Layout.fillWidth: true
-                        Layout.preferredWidth: 1
+                        Layout.preferredWidth: panes.shared - panes.firstWidth
                         tint: page.green
                         name: screen.secondName
                         current: screen.secondPage
