@@ -66,14 +66,9 @@ int main(int argc, char **argv) {
                 return fake;
             }});
     });
-    QTemporaryDir dir;
-    const QString a = dir.filePath(QStringLiteral("a.pdf"));
-    const QString b = dir.filePath(QStringLiteral("b.pdf"));
-    for (const auto &[path, bytes] : {std::pair{a, document(12, "Contract 2023")}, {b, document(9, "Contract 2024")}}) {
-        QFile file(path);
-        file.open(QIODevice::WriteOnly);
-        file.write(bytes);
-    }
+    pdf::test::TestFiles dir;
+    const QString a = dir.write(QStringLiteral("a.pdf"), document(12, "Contract 2023"));
+    const QString b = dir.write(QStringLiteral("b.pdf"), document(9, "Contract 2024"));
     if (!env.load(screenshots::comparisonHarness(QSize(1280, 800), QStringLiteral("contract-2023.pdf"), QStringLiteral("contract-2024.pdf"))))
         return 1;
     auto *window = qobject_cast<QQuickWindow *>(env.engine().rootObjects().last());
@@ -85,12 +80,7 @@ int main(int argc, char **argv) {
     auto screen = [&] { return find("comparisonPage")->property("screen").value<ComparisonScreen *>(); };
 
     // Panes whose files cannot be opened say which file and why, in each language.
-    const QString notPdf = dir.filePath(QStringLiteral("notes.pdf"));
-    {
-        QFile file(notPdf);
-        file.open(QIODevice::WriteOnly);
-        file.write("these are plain words, not a PDF");
-    }
+    const QString notPdf = dir.write(QStringLiteral("notes.pdf"), "these are plain words, not a PDF");
     for (const char *language : {"en", "de", "tr"}) {
         for (int mode : {1, 2}) {
             env.root().localeController()->chooseLocale(QString::fromLatin1(language));

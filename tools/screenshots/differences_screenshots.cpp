@@ -71,13 +71,9 @@ int main(int argc, char **argv) {
     registerAnnotationQmlTypes();
     registerCompareQmlTypes();
     registerViewerControllerFactory();
-    QTemporaryDir dir;
-    const QString a = dir.filePath(QStringLiteral("a.pdf")), b = dir.filePath(QStringLiteral("b.pdf"));
-    for (const auto &[path, bytes] : {std::pair{a, pdfOf(report(false))}, {b, pdfOf(report(true))}}) {
-        QFile file(path);
-        file.open(QIODevice::WriteOnly);
-        file.write(bytes);
-    }
+    pdf::test::TestFiles dir;
+    const QString a = dir.write(QStringLiteral("a.pdf"), pdfOf(report(false)));
+    const QString b = dir.write(QStringLiteral("b.pdf"), pdfOf(report(true)));
     if (!env.load(screenshots::comparisonHarness(QSize(1600, 1000), QStringLiteral("annual-report-2025.pdf"), QStringLiteral("annual-report-2026.pdf"))))
         return 1;
     auto *window = qobject_cast<QQuickWindow *>(env.engine().rootObjects().last());
