@@ -47,10 +47,9 @@ StringsModel &StringsModel::instance() {
 
 void StringsModel::reload() {
     const AppLocalizations &set = AppStrings::instance();
-    QVariantMap texts;
+    // Each changed text notifies the bindings that read it.
     for (const QString &key : allMessageKeys())
-        texts.insert(key, set.text(key.toLatin1().constData()));
-    m_texts = texts;
+        m_texts.insert(key, set.text(key.toLatin1().constData()));
     m_language = set.languageCode();
     m_languages.clear();
     for (const InterfaceLanguage &language : interfaceLanguages())

@@ -3,6 +3,8 @@
 #include "applocalizations.h"
 
 #include <QObject>
+#include <QQmlEngine>
+#include <QQmlPropertyMap>
 #include <QString>
 #include <QVariantList>
 #include <QVariantMap>
@@ -35,9 +37,12 @@ public:
 
 // QML's view of AppStrings: `Strings.s.someKey` re-evaluates when the language changes, and
 // `Strings.fill(Strings.s.someKey, {name: value})` fills placeholders.
+// `s` is an object with one property per text rather than a map: QML copies a map property into a
+// new script object with every key on each read, and bindings that re-evaluate while the reader
+// scrolls (page indicators) would do that every frame and keep the garbage collector busy.
 class StringsModel : public QObject {
     Q_OBJECT
-    Q_PROPERTY(QVariantMap s READ texts NOTIFY changed)
+    Q_PROPERTY(QQmlPropertyMap *s READ texts CONSTANT)
     Q_PROPERTY(QString language READ language NOTIFY changed)
     // The interface languages in menu order, each {code, flag, label} with the label in the
     // active language.
@@ -45,7 +50,7 @@ class StringsModel : public QObject {
 public:
     static StringsModel &instance();
 
-    QVariantMap texts() const { return m_texts; }
+    QQmlPropertyMap *texts() { return &m_texts; }
     QString language() const { return m_language; }
     QVariantList languages() const { return m_languages; }
     Q_INVOKABLE QString fill(const QString &pattern, const QVariantMap &values) const {
@@ -59,7 +64,8 @@ Q_SIGNALS:
     void changed();
 
 private:
-    QVariantMap m_texts;
+    StringsModel() { QQmlEngine::setObjectOwnership(&m_texts, QQmlEngine::CppOwnership); }
+    QQmlPropertyMap m_texts;
     QString m_language;
     QVariantList m_languages;
 };

@@ -239,7 +239,7 @@ private Q_SLOTS:
 
         await(root.localeController()->setLocale("de"));
         QCOMPARE(root.title(), QString("PDF-Vergleich"));
-        QCOMPARE(StringsModel::instance().texts().value("appTitle").toString(), QString("PDF-Vergleich"));
+        QCOMPARE(StringsModel::instance().texts()->value("appTitle").toString(), QString("PDF-Vergleich"));
 
         await(root.themeController()->setThemeMode(ThemeMode::Light));
         QVERIFY(!root.isDark());
