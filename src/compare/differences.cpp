@@ -7,6 +7,7 @@
 #include "platform/preferencestore.h"
 #include "platform/snackbarhost.h"
 #include "platform/statuscolors.h"
+#include "platform/threadpriority.h"
 
 #include <QtConcurrent>
 
@@ -214,7 +215,7 @@ void ComparisonDifferences::restart() {
             return std::make_shared<diff::PdfPageSource>(document);
         return {};
     };
-    QFuture<Opened> opening = QtConcurrent::run([opener = m_opener, a = m_firstPath, b = m_secondPath,
+    QFuture<Opened> opening = QtConcurrent::run(&fileWorkPool(), [opener = m_opener, a = m_firstPath, b = m_secondPath,
                                                  first = sourceOf(m_first), second = sourceOf(m_second)] {
         Opened opened;
         try {
@@ -265,7 +266,7 @@ void ComparisonDifferences::apply(quint64 generation, const diff::Update &update
         // that happens on a worker; a finished comparison calls nothing back any more.
         // The worker holds the only reference, so the comparison is destroyed there.
         std::shared_ptr<diff::Comparison> finished = std::move(m_comparison);
-        QThreadPool::globalInstance()->start([finished = std::move(finished)] {});
+        fileWorkPool().start([finished = std::move(finished)] {});
     }
     if (!update.added.empty() || !update.updated.empty()) {
         updateMarks();

@@ -1,6 +1,7 @@
 #include "pdf/documentsession.h"
 
 #include "pdf/engine/pdfdocument.h"
+#include "platform/threadpriority.h"
 
 #include <QDateTime>
 #include <QFileInfo>
@@ -69,7 +70,7 @@ DocumentSession::~DocumentSession() = default;
 void DocumentSession::start(const QString &path, const QByteArray &password) {
     // The result is left in a ticket so that the document has one owner once it is taken.
     auto ticket = std::make_shared<ReadResult>();
-    QFuture<void> future = QtConcurrent::run([path, password, ticket] {
+    QFuture<void> future = QtConcurrent::run(&fileWorkPool(), [path, password, ticket] {
         // Taken before reading: a change that slips in between makes the next opening read anew.
         ticket->stamp = fileStamp(path);
         try {

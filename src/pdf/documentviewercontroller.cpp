@@ -531,7 +531,7 @@ QFuture<QByteArray> DocumentViewerController::exportDocument() {
     auto promise = std::make_shared<QPromise<QByteArray>>();
     QFuture<QByteArray> future = promise->future();
     promise->start();
-    QThreadPool::globalInstance()->start([promise, document = m_document] {
+    fileWorkPool().start([promise, document = m_document] {
         try {
             promise->addResult(document->save());
         } catch (...) {

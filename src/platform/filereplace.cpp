@@ -1,5 +1,7 @@
 #include "filereplace.h"
 
+#include "platform/threadpriority.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -187,7 +189,7 @@ QFuture<void> enqueue(const QString &path, std::function<void(const QString &tar
     const QFuture<void> previous = queue.tail;
     ++queue.pending;
     beginFileWrite();
-    queue.tail = QtConcurrent::run([previous, target, step = std::move(step)] {
+    queue.tail = QtConcurrent::run(&fileWorkPool(), [previous, target, step = std::move(step)] {
         struct Done {
             QString key;
             ~Done() {

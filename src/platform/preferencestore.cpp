@@ -1,6 +1,7 @@
 #include "preferencestore.h"
 
 #include "debuglog.h"
+#include "platform/threadpriority.h"
 #include "sharedopen.h"
 
 #include <QCoreApplication>
@@ -91,7 +92,7 @@ QFuture<std::shared_ptr<PreferenceStore>> PreferenceStore::open() { return share
 void PreferenceStore::resetShared() { sharedOpen().reset(); }
 
 QFuture<std::shared_ptr<PreferenceStore>> PreferenceStore::openAt(const QString &filePath) {
-    return QtConcurrent::run([filePath] { return std::make_shared<PreferenceStore>(filePath, readFile(filePath)); });
+    return QtConcurrent::run(&fileWorkPool(), [filePath] { return std::make_shared<PreferenceStore>(filePath, readFile(filePath)); });
 }
 
 QString PreferenceStore::defaultFilePath() {

@@ -4,6 +4,8 @@
 #include <QThreadPool>
 #include <QtGlobal>
 
+#include <algorithm>
+
 #ifdef Q_OS_LINUX
 #include <sys/resource.h>
 #include <sys/syscall.h>
@@ -37,6 +39,11 @@ QThreadPool *newBackgroundPool(int threads, QThread::Priority priority) {
 
 QThreadPool &backgroundReadPool() {
     static QThreadPool *pool = newBackgroundPool(2, QThread::LowestPriority);
+    return *pool;
+}
+
+QThreadPool &fileWorkPool() {
+    static QThreadPool *pool = newBackgroundPool(std::max(4, QThread::idealThreadCount()), QThread::InheritPriority);
     return *pool;
 }
 

@@ -27,4 +27,9 @@ QThreadPool *newBackgroundPool(int threads, QThread::Priority priority);
 // behind rendering.
 QThreadPool &backgroundReadPool();
 
+// Opening, saving and writing files. Kept off Qt's global pool because the raster paint engine
+// splits large fills across that pool and waits for them: a long task there holds up drawing
+// the window. Some tasks here wait for an earlier one on the same file, hence the spare threads.
+QThreadPool &fileWorkPool();
+
 }  // namespace kelvora

@@ -3,6 +3,7 @@
 #include "pdf/documentannotation.h"
 #include "pdf/documentviewercontroller.h"
 #include "pdf/engine/pdfdocument.h"
+#include "platform/threadpriority.h"
 #include "support/testpdf.h"
 
 #include <QClipboard>
@@ -449,7 +450,7 @@ private Q_SLOTS:
         QVERIFY(controller->selectWordAt(pageTop + at(0, 11)));
         QVERIFY(controller->markupSelection(MarkupKind::Highlight));
 
-        QThreadPool *pool = QThreadPool::globalInstance();
+        QThreadPool *pool = &kelvora::fileWorkPool();
         pool->waitForDone();
         const int threads = pool->maxThreadCount();
         pool->setMaxThreadCount(1);

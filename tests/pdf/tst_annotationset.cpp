@@ -4,6 +4,7 @@
 #include "pdf/annotationset.h"
 #include "pdf/documentannotation.h"
 #include "pdf/engine/pdfdocument.h"
+#include "platform/threadpriority.h"
 #include "support/testpdf.h"
 
 #include <QPointer>
@@ -148,7 +149,7 @@ private Q_SLOTS:
         const auto next = PdfDocument::openBytes(twoPages());
         next->addMarkup(0, MarkupKind::Highlight, next->wordAt(0, at(0, 1)).quads, Qt::yellow);
         set.setDocument(next);
-        QThreadPool::globalInstance()->waitForDone();
+        kelvora::backgroundReadPool().waitForDone();
         QTest::qWait(50);
         QCOMPARE(changed.size(), 0);
         QVERIFY(set.list().isEmpty());

@@ -1,5 +1,6 @@
 #include "pdf/documentviewercontroller.h"
 #include "pdf/engine/pdfdocument.h"
+#include "platform/threadpriority.h"
 #include "support/testpdf.h"
 
 #include <QFile>
@@ -123,7 +124,7 @@ private Q_SLOTS:
         controller.load(writeFile("three.pdf", makePdf(uniformPages(3))));
         controller.load(writeFile("five.pdf", makePdf(uniformPages(5))));
         QVERIFY(loadedSpy.wait(10000));
-        QThreadPool::globalInstance()->waitForDone();
+        kelvora::fileWorkPool().waitForDone();
         QCoreApplication::processEvents();
         QCOMPARE(loadedSpy.size(), 1);
         QCOMPARE(loadedSpy.at(0).at(0).toInt(), 5);
@@ -300,7 +301,7 @@ private Q_SLOTS:
             DocumentViewerController destroyed;
             destroyed.load(path);
         }
-        QThreadPool::globalInstance()->waitForDone();
+        kelvora::fileWorkPool().waitForDone();
         QCoreApplication::processEvents();
         QCOMPARE(loadedSpy.size(), 0);
         QCOMPARE(released.status(), DocumentViewerController::Status::Released);
