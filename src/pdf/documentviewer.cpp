@@ -3,6 +3,7 @@
 #include "pdf/documentannotation.h"
 #include "pdf/engine/pdfdocument.h"
 #include "pdf/renderqueue.h"
+#include "pdf/scenetiling.h"
 #include "pdf/viewertexts.h"
 
 #include <QFontMetrics>
@@ -105,6 +106,14 @@ void addFrame(QSGNode *parent, QQuickWindow *window, const QRectF &r, double w, 
     addRectangle(parent, window, QRectF(r.left(), r.bottom() - w, r.width(), w), color);
     addRectangle(parent, window, QRectF(r.left(), r.top(), w, r.height()), color);
     addRectangle(parent, window, QRectF(r.right() - w, r.top(), w, r.height()), color);
+}
+
+// `top` composited onto the opaque `bottom`: the same colour without blending each frame.
+QColor blendedOver(const QColor &top, const QColor &bottom) {
+    const double a = top.alphaF();
+    return QColor::fromRgbF(float(top.redF() * a + bottom.redF() * (1 - a)),
+                            float(top.greenF() * a + bottom.greenF() * (1 - a)),
+                            float(top.blueF() * a + bottom.blueF() * (1 - a)));
 }
 
 // Snaps a logical coordinate to the device pixel grid so sharp images are not resampled.
@@ -391,16 +400,30 @@ QSGNode *DocumentViewer::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *
         root = new ViewerRootNode;
     root->removeAllChildren();
     QQuickWindow *win = window();
-    addRectangle(root, win, boundingRect(), m_background);
 
     const QRectF view = viewRect();
     const double dpr = devicePixelRatio();
-    for (const PagePlan &plan : planPages(view)) {
-        const QRectF rect(snap(plan.rect.x() - view.x(), dpr), snap(plan.rect.y() - view.y(), dpr),
-                          plan.rect.width(), plan.rect.height());
-        addRectangle(root, win, rect.adjusted(-1, -1, 1, 2), kPageEdgeColor);
-        addRectangle(root, win, rect, kPageColor);
+    const QList<PagePlan> plans = planPages(view);
+    // Each page as drawn: its corner on the device pixel grid and exactly the size of its sharp
+    // image, so page, edge and background meet on whole pixels wherever they can.
+    QList<QRectF> pageRects, edgeRects;
+    for (const PagePlan &plan : plans) {
+        const QSize full = PdfDocument::pixelSize(m_controller->layout().pagePointSize(plan.index), plan.scaleMilli / 1000.0);
+        pageRects.append(QRectF(snap(plan.rect.x() - view.x(), dpr), snap(plan.rect.y() - view.y(), dpr),
+                                full.width() / dpr, full.height() / dpr));
+        edgeRects.append(pageRects.last().adjusted(-1, -1, 1, 2));
+    }
+    // Background, page edges and pages tile the item without overlapping (see rectsAround).
+    for (const QRectF &piece : rectsAround(boundingRect(), edgeRects))
+        addRectangle(root, win, piece, m_background);
+    const QColor edgeColor = m_background.alpha() == 255 ? blendedOver(kPageEdgeColor, m_background) : kPageEdgeColor;
+    for (qsizetype i = 0; i < pageRects.size(); ++i)
+        for (const QRectF &piece : rectsAround(edgeRects[i], {pageRects[i]}))
+            addRectangle(root, win, piece, edgeColor);
 
+    for (qsizetype p = 0; p < plans.size(); ++p) {
+        const PagePlan &plan = plans[p];
+        const QRectF rect = pageRects[p];
         const QSizeF points = m_controller->layout().pagePointSize(plan.index);
         auto addImage = [&](const RenderKey &key, const QImage &image) {
             QSGImageNode *node = win->createImageNode();
@@ -429,8 +452,9 @@ QSGNode *DocumentViewer::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *
             if (!image.isNull())
                 sharp.append({key, image});
         }
-        // Until the page is sharp, the nearest older rendering of it stands in, scaled.
+        // Until the page is sharp, paper and the nearest older rendering of it stand in, scaled.
         if (sharp.size() < plan.tiles.size()) {
+            addRectangle(root, win, rect, kPageColor);
             if (const int other = m_cache.nearestOtherScale(plan.index, plan.scaleMilli))
                 for (const auto &[key, image] : m_cache.imagesAt(plan.index, other))
                     addImage(key, image);

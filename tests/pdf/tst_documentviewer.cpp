@@ -2,6 +2,7 @@
 #include "pdf/documentviewer.h"
 #include "pdf/engine/pdfdocument.h"
 #include "pdf/registerqmltypes.h"
+#include "pdf/scenetiling.h"
 #include "qmlwarnings.h"
 #include "support/testpdf.h"
 
@@ -112,6 +113,55 @@ private Q_SLOTS:
         image = grab();
         QCOMPARE(image.pixelColor(50, 100), QColor("#336699"));
         QCOMPARE(image.pixelColor(300, 100), QColor(Qt::white));
+        // A one-pixel edge left of the page: a shade of the background, drawn opaque.
+        const int pageLeft = qRound(m_controller->pageRect(1).left() - m_controller->scrollOffset().x());
+        const QColor edge = image.pixelColor(pageLeft - 1, 100);
+        const QColor background("#336699");
+        QVERIFY2(edge != background && std::abs(edge.hue() - background.hue()) <= 2 && edge.value() < background.value(),
+                 qPrintable(edge.name()));
+        QCOMPARE(image.pixelColor(pageLeft - 3, 100), background);
+    }
+
+    // The pieces the background is drawn from: inside the area, clear of every hole and of each
+    // other, and together with the holes covering the whole area.
+    void backgroundPiecesTileAroundThePages_data() {
+        QTest::addColumn<QRectF>("area");
+        QTest::addColumn<QList<QRectF>>("holes");
+        QTest::addColumn<double>("uncovered");
+        const QRectF area(0, 0, 600, 400);
+        QTest::newRow("no pages") << area << QList<QRectF>{} << 240000.0;
+        QTest::newRow("one page inside") << area << QList<QRectF>{{147, 10.5, 306.3, 380.1}} << 240000 - 306.3 * 380.1;
+        QTest::newRow("column of two widths, cut by the edges")
+            << area << QList<QRectF>{{150, -300, 300, 390}, {100, 94, 400, 500}} << 240000 - 300.0 * 90 - 400.0 * 306;
+        QTest::newRow("page wider than the area") << area << QList<QRectF>{{-50, 100, 700, 100}} << 180000.0;
+        QTest::newRow("page over everything") << area << QList<QRectF>{{-1, -1, 602, 402}} << 0.0;
+        QTest::newRow("overlapping edges") << area << QList<QRectF>{{100, 0, 200, 200}, {150, 190, 200, 210}}
+                                           << 240000 - 200.0 * 200 - 200.0 * 210 + 150.0 * 10;
+        QTest::newRow("a hole inside another") << area << QList<QRectF>{{100, 0, 300, 100}, {150, 20, 50, 50}}
+                                               << 240000 - 300.0 * 100;
+        QTest::newRow("outside the area") << area << QList<QRectF>{{0, 500, 600, 100}} << 240000.0;
+    }
+
+    void backgroundPiecesTileAroundThePages() {
+        QFETCH(QRectF, area);
+        QFETCH(QList<QRectF>, holes);
+        QFETCH(double, uncovered);
+        const QList<QRectF> pieces = rectsAround(area, holes);
+        auto overlap = [](const QRectF &a, const QRectF &b) {
+            const QRectF common = a.intersected(b);
+            return common.width() > 1e-9 && common.height() > 1e-9;
+        };
+        double total = 0;
+        for (qsizetype i = 0; i < pieces.size(); ++i) {
+            const QRectF &piece = pieces[i];
+            QVERIFY2(!piece.isEmpty() && area.contains(piece), qPrintable(QString::number(i)));
+            for (const QRectF &hole : holes)
+                QVERIFY2(!overlap(piece, hole), qPrintable(QString::number(i)));
+            for (qsizetype j = i + 1; j < pieces.size(); ++j)
+                QVERIFY2(!overlap(piece, pieces[j]), qPrintable(QStringLiteral("%1 and %2").arg(i).arg(j)));
+            total += piece.width() * piece.height();
+        }
+        QVERIFY2(std::abs(total - uncovered) < 1e-6, qPrintable(QStringLiteral("%1 instead of %2").arg(total).arg(uncovered)));
     }
 
     void imagesMatchTheDevicePixelRatio() {
