@@ -21,6 +21,7 @@
 #include "pdf/documentviewercontroller.h"
 #include "pdf/engine/pdfdocument.h"
 #include "pdf/registerqmltypes.h"
+#include "platform/framepacing.h"
 #include "viewer/documentviewerscreen.h"
 
 #include <QDeadlineTimer>
@@ -303,6 +304,7 @@ int main(int argc, char *argv[]) {
     if (args.value(0) == QStringLiteral("--child")) {
         const bool comparing = args.removeAll(QStringLiteral("--comparing")) > 0;
         BenchApplication app(argc, argv);
+        paceFramesToTheDisplay();  // as the application does
         return measurePair(args.value(1), args.value(2), comparing, frames, stops);
     }
 

@@ -10,6 +10,7 @@
 #include "pdf/documentviewer.h"
 #include "pdf/documentviewercontroller.h"
 #include "pdf/engine/pdfdocument.h"
+#include "platform/framepacing.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -268,6 +269,7 @@ int main(int argc, char *argv[]) {
     if (args.value(0) == QStringLiteral("--child")) {
         const bool noScroll = args.removeAll(QStringLiteral("--no-scroll")) > 0;
         BenchApplication app(argc, argv);
+        kelvora::paceFramesToTheDisplay();  // as the application does
         try {
             return measureDocument(args.value(1), !noScroll, frames, stops);
         } catch (const std::exception &error) {

@@ -10,6 +10,7 @@
 #include "pdf/registerqmltypes.h"
 #include "viewer/documentviewerscreen.h"
 
+#include "platform/framepacing.h"
 #include "platform/icons.h"
 #include "platform/serviceregistry.h"
 #include "platform/snackbarhost.h"
@@ -101,6 +102,7 @@ int main(int argc, char *argv[]) {
     QGuiApplication::setOrganizationName(QString());
     QGuiApplication::setApplicationName(QStringLiteral("Kelvora"));
     QGuiApplication app(argc, argv);
+    paceFramesToTheDisplay();
     QQuickStyle::setStyle(QStringLiteral("Material"));
     IconTable::loadFont();
     // Read again from the application, which knows the exact file names on every platform.

@@ -6,6 +6,7 @@
 #include "compare/differences.h"
 #include "fakeviewercontroller.h"
 #include "l10n/appstrings.h"
+#include "platform/framepacing.h"
 #include "platform/preferencestore.h"
 #include "platform/windowmemory.h"
 
@@ -34,6 +35,19 @@ private Q_SLOTS:
     void initTestCase() { AppStrings::init(&AppLocalizations::Delegate::load("en")); }
 
     void cleanup() { QFile::remove(file()); }
+
+    // Frames one refresh of the screen apart, unless the environment already says otherwise.
+    void framesArePacedToTheScreen() {
+        qunsetenv("QT_QPA_UPDATE_IDLE_TIME");
+        paceFramesToTheDisplay();
+        const double hertz = QGuiApplication::primaryScreen()->refreshRate();
+        QCOMPARE(qgetenv("QT_QPA_UPDATE_IDLE_TIME"), QByteArray::number(int(1000 / hertz)));
+        QVERIFY(qEnvironmentVariableIntValue("QT_QPA_UPDATE_IDLE_TIME") >= 2);
+
+        qputenv("QT_QPA_UPDATE_IDLE_TIME", "7");
+        paceFramesToTheDisplay();
+        QCOMPARE(qgetenv("QT_QPA_UPDATE_IDLE_TIME"), QByteArray("7"));
+    }
 
     // One 1920×1040 screen at the origin, and a second one to its right, as available areas.
     void placing_data() {
