@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QQmlEngine>
 
 namespace kelvora {
 
@@ -18,6 +19,7 @@ AppRootState::AppRootState(ControllerScope<LocaleController> &localeScope, Contr
       m_themeController(&themeScope.read()),
       m_system(system),
       m_systemLanguages(QLocale::system().uiLanguages()) {
+    QQmlEngine::setObjectOwnership(&m_colorRoles, QQmlEngine::CppOwnership);
     connect(m_localeController, &LocaleController::changed, this, &AppRootState::rebuild);
     connect(m_themeController, &ThemeController::changed, this, &AppRootState::rebuild);
     connect(&m_system, &SystemAppearance::changed, this, &AppRootState::rebuild);
@@ -34,6 +36,8 @@ void AppRootState::rebuild() {
     const ThemeMode mode = m_themeController->themeMode();
     const bool dark = mode == ThemeMode::Dark || (mode == ThemeMode::System && m_system.isDark());
     m_theme = dark ? m_themeController->darkTheme() : m_themeController->lightTheme();
+    for (auto it = m_theme.colors.cbegin(); it != m_theme.colors.cend(); ++it)
+        m_colorRoles.insert(it.key(), it.value());
     m_title = AppStrings::appTitle();
     Q_EMIT changed();
 }

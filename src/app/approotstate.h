@@ -4,6 +4,7 @@
 #include "settingscontrollers.h"
 
 #include <QObject>
+#include <QQmlPropertyMap>
 #include <QTranslator>
 #include <QVariantMap>
 
@@ -19,7 +20,8 @@ class AppRootState : public QObject {
     Q_PROPERTY(QString title READ title NOTIFY changed)
     Q_PROPERTY(QString language READ language NOTIFY changed)
     Q_PROPERTY(bool dark READ isDark NOTIFY changed)
-    Q_PROPERTY(QVariantMap colors READ colors NOTIFY changed)
+    // One property per colour role (not a map, which QML would copy whole on every read).
+    Q_PROPERTY(QQmlPropertyMap *colors READ colorRoles CONSTANT)
     Q_PROPERTY(kelvora::ThemeController *themeController READ themeController CONSTANT)
     Q_PROPERTY(kelvora::LocaleController *localeController READ localeController CONSTANT)
 public:
@@ -30,6 +32,7 @@ public:
     QString language() const { return m_language; }
     bool isDark() const { return m_theme.dark; }
     QVariantMap colors() const { return m_theme.colors; }
+    QQmlPropertyMap *colorRoles() { return &m_colorRoles; }
     ThemeController *themeController() const { return m_themeController; }
     LocaleController *localeController() const { return m_localeController; }
 
@@ -51,6 +54,7 @@ private:
     QString m_title;
     QString m_language;
     AppTheme m_theme;
+    QQmlPropertyMap m_colorRoles;
     QTranslator m_qtTranslator;
 };
 
