@@ -16,6 +16,8 @@
 #include <QTest>
 #include <QWindow>
 
+#include <cmath>
+
 using namespace kelvora;
 using kelvora::testing::await;
 
@@ -41,7 +43,7 @@ private Q_SLOTS:
         qunsetenv("QT_QPA_UPDATE_IDLE_TIME");
         paceFramesToTheDisplay();
         const double hertz = QGuiApplication::primaryScreen()->refreshRate();
-        QCOMPARE(qgetenv("QT_QPA_UPDATE_IDLE_TIME"), QByteArray::number(int(1000 / hertz)));
+        QCOMPARE(qgetenv("QT_QPA_UPDATE_IDLE_TIME"), QByteArray::number(int(std::ceil(1000 / hertz))));
         QVERIFY(qEnvironmentVariableIntValue("QT_QPA_UPDATE_IDLE_TIME") >= 2);
 
         qputenv("QT_QPA_UPDATE_IDLE_TIME", "7");
