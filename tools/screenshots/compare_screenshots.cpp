@@ -93,46 +93,36 @@ int main(int argc, char **argv) {
         }
     }
 
-    for (const QSize size : {QSize(1280, 800), QSize(1920, 1080)}) {
-        window->resize(size);
-        for (const char *language : {"en", "de", "tr"}) {
-            for (int mode : {1, 2}) {
-                env.root().localeController()->chooseLocale(QString::fromLatin1(language));
-                env.root().themeController()->chooseThemeMode(mode);
-                QMetaObject::invokeMethod(window, "open", Q_ARG(QVariant, a), Q_ARG(QVariant, b));
-                QTest::qWait(500);
-                const QString base = QStringLiteral("%1x%2-%3-%4")
-                                         .arg(size.width())
-                                         .arg(size.height())
-                                         .arg(QString::fromLatin1(language), mode == 1 ? "light" : "dark");
-                screen()->firstController()->scrollToOffset(QPointF(0, 300));
-                shoot(base);
-                if (size.width() == 1280) {
-                    // The find bar over both documents, the matches highlighted.
-                    QMetaObject::invokeMethod(find("findBar"), "activate");
-                    find("findBar")->property("finder").value<QObject *>()->setProperty("query", QStringLiteral("terms"));
-                    QTest::qWait(800);
-                    shoot(base + QStringLiteral("-find"));
-                    QMetaObject::invokeMethod(find("findBar"), "closeBar");
-                }
-                if (qstrcmp(language, "en") == 0) {
-                    screen()->toggleAnnotationPanel();
-                    screen()->primaryClick(false);
-                    shoot(base + QStringLiteral("-panel"));
-                    screen()->toggleAnnotationPanel();
-                    QQuickItem *divider = find("divider");
-                    const QPoint start = divider->mapToScene(QPointF(4, divider->height() / 2)).toPoint();
-                    QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, start);
-                    QTest::mouseMove(window, start + QPoint(120, 0));
-                    QTest::mouseMove(window, start + QPoint(240, 0));
-                    QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, start + QPoint(240, 0));
-                    shoot(base + QStringLiteral("-divider"));
-                }
-                QMetaObject::invokeMethod(window, "back");
-                QTest::qWait(200);
-            }
+    screenshots::forEachLook(window, env.root(), {QSize(1280, 800), QSize(1920, 1080)},
+                             [&](QSize size, const QString &language, const QString &base) {
+        QMetaObject::invokeMethod(window, "open", Q_ARG(QVariant, a), Q_ARG(QVariant, b));
+        QTest::qWait(500);
+        screen()->firstController()->scrollToOffset(QPointF(0, 300));
+        shoot(base);
+        if (size.width() == 1280) {
+            // The find bar over both documents, the matches highlighted.
+            QMetaObject::invokeMethod(find("findBar"), "activate");
+            find("findBar")->property("finder").value<QObject *>()->setProperty("query", QStringLiteral("terms"));
+            QTest::qWait(800);
+            shoot(base + QStringLiteral("-find"));
+            QMetaObject::invokeMethod(find("findBar"), "closeBar");
         }
-    }
+        if (language == QStringLiteral("en")) {
+            screen()->toggleAnnotationPanel();
+            screen()->primaryClick(false);
+            shoot(base + QStringLiteral("-panel"));
+            screen()->toggleAnnotationPanel();
+            QQuickItem *divider = find("divider");
+            const QPoint start = divider->mapToScene(QPointF(4, divider->height() / 2)).toPoint();
+            QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, start);
+            QTest::mouseMove(window, start + QPoint(120, 0));
+            QTest::mouseMove(window, start + QPoint(240, 0));
+            QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, start + QPoint(240, 0));
+            shoot(base + QStringLiteral("-divider"));
+        }
+        QMetaObject::invokeMethod(window, "back");
+        QTest::qWait(200);
+    });
 
     // Listed annotations and the floating button, on fake panes.
     env.root().localeController()->chooseLocale(QStringLiteral("en"));

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "app/approotstate.h"
+
 #include <QByteArray>
+#include <QQuickWindow>
 #include <QSize>
 #include <QString>
 
@@ -41,6 +44,23 @@ ThemedWindow {
         .arg(size.height())
         .arg(firstName, secondName)
         .toUtf8();
+}
+
+// Every look of the window: each size, in English, German and Turkish, light and dark. `shot`
+// gets the size, the language code and a base name such as "1600x1000-de-dark".
+template <typename Shot>
+void forEachLook(QQuickWindow *window, AppRootState &root, const QList<QSize> &sizes, Shot shot) {
+    for (const QSize size : sizes) {
+        window->resize(size);
+        for (const QString &language : {QStringLiteral("en"), QStringLiteral("de"), QStringLiteral("tr")}) {
+            for (const QString &theme : {QStringLiteral("light"), QStringLiteral("dark")}) {
+                root.localeController()->chooseLocale(language);
+                root.themeController()->chooseThemeMode(theme == QStringLiteral("light") ? 1 : 2);
+                shot(size, language,
+                     QStringLiteral("%1x%2-%3-%4").arg(size.width()).arg(size.height()).arg(language, theme));
+            }
+        }
+    }
 }
 
 }  // namespace kelvora::screenshots

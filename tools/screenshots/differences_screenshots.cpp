@@ -87,34 +87,24 @@ int main(int argc, char **argv) {
         return page.value<QObject *>()->property("screen").value<ComparisonScreen *>();
     };
 
-    for (const QSize size : {QSize(1600, 1000), QSize(1000, 700)}) {
-        window->resize(size);
-        for (const char *language : {"en", "de", "tr"}) {
-            for (int mode : {1, 2}) {
-                env.root().localeController()->chooseLocale(QString::fromLatin1(language));
-                env.root().themeController()->chooseThemeMode(mode);
-                QMetaObject::invokeMethod(window, "open", Q_ARG(QVariant, a), Q_ARG(QVariant, b));
-                if (!QTest::qWaitFor([&] { return screen()->differences()->result().isFinished(); }, 10000))
-                    qWarning("the comparison did not finish");
-                const QString base = QStringLiteral("%1x%2-%3-%4")
-                                         .arg(size.width())
-                                         .arg(size.height())
-                                         .arg(QString::fromLatin1(language), mode == 1 ? "light" : "dark");
-                if (!screen()->differences()->panelVisible())
-                    screen()->differences()->togglePanel();
-                screen()->differences()->select(1);
-                shoot(base);
-                if (size.width() == 1600 && qstrcmp(language, "en") == 0) {
-                    screen()->differences()->select(2);
-                    shoot(base + QStringLiteral("-deleted"));
-                    screen()->differences()->select(3);
-                    shoot(base + QStringLiteral("-page-band"));
-                }
-                QMetaObject::invokeMethod(window, "back");
-                QTest::qWait(200);
-                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-            }
+    screenshots::forEachLook(window, env.root(), {QSize(1600, 1000), QSize(1000, 700)},
+                             [&](QSize size, const QString &language, const QString &base) {
+        QMetaObject::invokeMethod(window, "open", Q_ARG(QVariant, a), Q_ARG(QVariant, b));
+        if (!QTest::qWaitFor([&] { return screen()->differences()->result().isFinished(); }, 10000))
+            qWarning("the comparison did not finish");
+        if (!screen()->differences()->panelVisible())
+            screen()->differences()->togglePanel();
+        screen()->differences()->select(1);
+        shoot(base);
+        if (size.width() == 1600 && language == QStringLiteral("en")) {
+            screen()->differences()->select(2);
+            shoot(base + QStringLiteral("-deleted"));
+            screen()->differences()->select(3);
+            shoot(base + QStringLiteral("-page-band"));
         }
-    }
+        QMetaObject::invokeMethod(window, "back");
+        QTest::qWait(200);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    });
     return 0;
 }

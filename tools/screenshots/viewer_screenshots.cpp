@@ -3,27 +3,18 @@
 #include "viewer/documentviewerscreen.h"
 
 #include "await.h"
+#include "qmlenvironment.h"
 #include "support/lockedpdf.h"
 #include "support/testpdf.h"
 
-#include "app/approotstate.h"
-#include "app/qmltypes.h"
-#include "app/settingscontrollers.h"
-#include "app/settingsstores.h"
 #include "l10n/appstrings.h"
 #include "pdf/documentviewer.h"
 #include "pdf/registerqmltypes.h"
 #include "pdf/textsearch.h"
-#include "platform/icons.h"
-#include "platform/preferencestore.h"
-#include "platform/snackbarhost.h"
-#include "platform/systemappearance.h"
 
 #include <QDir>
 #include <QGuiApplication>
-#include <QQmlApplicationEngine>
 #include <QQuickItem>
-#include <QQuickStyle>
 #include <QQuickWindow>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -33,8 +24,6 @@ using namespace kelvora;
 
 int main(int argc, char **argv) {
     QGuiApplication app(argc, argv);
-    QQuickStyle::setStyle(QStringLiteral("Material"));
-    IconTable::loadFont();
     const QStringList args = app.arguments();
     if (args.size() < 2) {
         qInfo("usage: viewer_screenshots OUT_DIR [file.pdf]");
@@ -51,22 +40,13 @@ int main(int argc, char **argv) {
         file.write(pdf::test::makePdf(pdf::test::uniformPages(12)));
     }
 
-    auto store = testing::await(PreferenceStore::openAt(dir.filePath(QStringLiteral("preferences.json"))));
-    ControllerScope<LocaleController> localeScope(
-        [store] { return std::make_shared<LocaleController>(std::make_shared<LocaleSettingsStore>(store)); });
-    ControllerScope<ThemeController> themeScope(
-        [store] { return std::make_shared<ThemeController>(std::make_shared<ThemeSettingsStore>(store)); });
-    SystemAppearance system;
-    AppRootState root(localeScope, themeScope, system);
-    SnackBarHost snackBars;
-    registerAppQmlTypes(&root, &snackBars);
+    testing::QmlEnvironment env;
+    AppRootState &root = env.root();
     pdf::registerQmlTypes();
     registerViewerQmlTypes();
     registerViewerControllerFactory();
-
-    QQmlApplicationEngine engine;
-    QObject::connect(&root, &AppRootState::languageChanged, &engine, &QQmlEngine::retranslate);
-    engine.loadData(R"(
+    QObject::connect(&root, &AppRootState::languageChanged, &env.engine(), &QQmlEngine::retranslate);
+    auto *window = qobject_cast<QQuickWindow *>(env.load(R"(
         import QtQuick
         import QtQuick.Controls
         import QtQuick.Controls.Material
@@ -78,9 +58,7 @@ int main(int argc, char **argv) {
             function open(path, name, label) {
                 navigation.push("DocumentViewerPage.qml", { filePath: path, fileName: name, label: label })
             }
-        })",
-                    QUrl(QStringLiteral("qrc:/kelvora/qml/Screenshots.qml")));
-    auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().value(0));
+        })"));
     if (!window)
         return 1;
     QMetaObject::invokeMethod(window, "open", Q_ARG(QVariant, pdfPath),
