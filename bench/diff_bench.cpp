@@ -5,10 +5,13 @@
 // Cases: the R reference manual against a copy with pages removed and one inserted (made with
 // qpdf), and a generated 1,200-page document against a copy with a few hundred known word edits.
 // Each case runs in a child process so its peak memory is its own.
-// Usage: kelvora_diff_bench [--child CASE FIRST SECOND]
+// Then the typeset revision pairs of tests/diff/revisions: per pair, the changes reported against
+// the edits known, judged by the rule of tst_revisions.
+// Usage: kelvora_diff_bench [--corpus | --child CASE FIRST SECOND]  (--corpus: the pairs alone)
 #include "benchcommon.h"
 
 #include "diff/comparison.h"
+#include "revisionjudge.h"
 #include "pdf/engine/pdfdocument.h"
 
 #include <QCoreApplication>
@@ -155,6 +158,38 @@ void child(const QString &name, const QString &first, const QString &second) {
           << (peak - before) << '\t' << kinds.join(QStringLiteral(", ")) << Qt::endl;
 }
 
+// --- typeset revision pairs ------------------------------------------------------------------
+
+void corpusTable() {
+    QString error;
+    const QList<diff::test::RevisionPair> pairs =
+        diff::test::loadRevisionPairs(QStringLiteral(KELVORA_REVISIONS_DIR "/edits.json"), &error);
+    out() << "\nTypeset revision pairs: changes reported against the edits known (goal: every edit found, at most "
+             "one further change; none for layout only)\n\n";
+    if (pairs.isEmpty()) {
+        out() << error << "\n";
+        return;
+    }
+    out() << "| pair | changes reported | edits known | edits found | further changes |\n|---|---|---|---|---|\n";
+    int known = 0, found = 0, further = 0, passed = 0;
+    for (const diff::test::RevisionPair &pair : pairs) {
+        try {
+            const diff::ChangeList result = diff::test::compareFiles(pair.first, pair.second);
+            const diff::test::Verdict verdict = diff::test::judge(pair, result.changes());
+            out() << "| " << pair.name << (pair.layoutOnly ? " (layout only)" : "") << " | " << result.changes().size()
+                  << " | " << pair.edits.size() << " | " << verdict.found << " | " << verdict.further.size() << " |\n";
+            known += int(pair.edits.size());
+            found += verdict.found;
+            further += int(verdict.further.size());
+            passed += verdict.passes(pair) ? 1 : 0;
+        } catch (const std::exception &e) {
+            out() << "| " << pair.name << " | failed: " << e.what() << " | | | |\n";
+        }
+    }
+    out() << "| all " << pairs.size() << " pairs (" << passed << " within the goal) | | " << known << " | " << found
+          << " | " << further << " |\n";
+}
+
 struct Row {
     QString name;
     QStringList fields;
@@ -167,6 +202,11 @@ int main(int argc, char *argv[]) {
     const QStringList args = app.arguments();
     if (args.size() == 5 && args[1] == QLatin1String("--child")) {
         child(args[2], args[3], args[4]);
+        return 0;
+    }
+    if (args.contains(QLatin1String("--corpus"))) {
+        corpusTable();
+        out().flush();
         return 0;
     }
 
@@ -216,6 +256,7 @@ int main(int argc, char *argv[]) {
               << qRound(f[6].toDouble()) << " ms (p. " << f[7] << ") | " << qRound(f[8].toDouble()) << " MiB | " << f[9]
               << " (" << c.expected << ") |\n";
     }
+    corpusTable();
     out().flush();
     return 0;
 }
