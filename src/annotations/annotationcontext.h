@@ -22,11 +22,14 @@ public:
     // Shows a snack bar; a context without a host shows nothing.
     virtual void showMessage(const SnackBarHost::Message &message) = 0;
 
-    // The pending text selection (all three set together) and its clearing.
+    // The pending text selection (all three present together): text selected in a pane and not
+    // yet marked up.
     virtual std::optional<QString> pendingText() const = 0;
     virtual std::optional<QString> pendingSource() const = 0;
     virtual std::optional<int> pendingPage() const = 0;
-    virtual void clearPendingSelection() = 0;
+    // Marks the pending selection up in its pane, which ends it; false when nothing was marked
+    // (nothing pending, or the viewer could not make the markup).
+    virtual bool markPendingSelection(pdf::MarkupKind kind) = 0;
 
     // The annotation last selected in a pane; null once the viewer has dropped it.
     virtual QPointer<pdf::ViewerAnnotation> selectedViewerAnnotation() const = 0;

@@ -87,9 +87,13 @@ void SaveAnnotationDialogState::chooseType(const QString &key) {
 
 void SaveAnnotationDialogState::save() {
     const QString key = markupKindKey(m_kind);  // the fixed key, not the localised label
-    m_context.clearPendingSelection();
     Q_EMIT closeRequested();
-    m_context.showMessage({AppStrings::text("markupSaved", {{"type", key}}), StatusColors::success(), 2000, IconTable::checkCircle()});
+    // Success is reported only for markup that was made.
+    if (m_context.markPendingSelection(m_kind))
+        m_context.showMessage({AppStrings::text("markupSaved", {{"type", key}}), StatusColors::success(), 2000,
+                               IconTable::checkCircle()});
+    else
+        m_context.showMessage({AppStrings::markupNotSaved(), StatusColors::error(), 4000, IconTable::errorOutline()});
 }
 
 // ---- recolouring the selected annotation ----

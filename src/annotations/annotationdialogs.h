@@ -49,7 +49,7 @@ private:
     pdf::MarkupKind m_kind = pdf::MarkupKind::Highlight;
 };
 
-// Confirms the pending text selection with a markup type; the type only names the message.
+// Marks up the pending text selection with the chosen type, in its pane.
 class SaveAnnotationDialogState : public QObject {
     Q_OBJECT
     Q_PROPERTY(QString type READ type NOTIFY changed)

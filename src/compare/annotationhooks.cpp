@@ -19,9 +19,21 @@ const QColor kCommentFailure = QColor::fromRgba(0xFFD32F2F);
 }
 
 void ComparisonScreen::openSaveAnnotationDialog() {
-    if (!m_pendingSelectionText || !m_pendingSelectionSource || !m_pendingSelectionPage)
+    if (m_pendingPane < 0)
         return;
     Q_EMIT saveAnnotationDialogRequested(new SaveAnnotationDialogState(*this, this));
+}
+
+bool ComparisonScreen::markPendingSelection(pdf::MarkupKind kind) {
+    if (m_pendingPane < 0)
+        return false;
+    const bool first = m_pendingPane == 0;
+    const bool made = (first ? m_first : m_second)->markupSelection(kind) != nullptr;
+    // The viewer clears what it marked, which ends the pending selection; one that keeps its
+    // selection anyway does not have it offered again.
+    if (made)
+        forgetSelection(first);
+    return made;
 }
 
 void ComparisonScreen::openEditAnnotationDialog() {

@@ -157,8 +157,7 @@ void ComparisonScreen::replacePane(bool first, const QString &path, const QStrin
         m_selectedAnnotation = nullptr;
         m_selectedAnnotationController = nullptr;
     }
-    if (m_pendingSelectionSource == (first ? m_firstName : m_secondName))
-        clearPendingSelection();
+    forgetSelection(first);
     if (first) {
         setFirstName(name);
         setFirstFile(path);
@@ -243,7 +242,8 @@ void ComparisonScreen::connectPane(pdf::ViewerController *controller, bool first
             [this, first](const QString &text) { onTextSelectionChanged(first, text); });
     connect(controller, &C::annotationSelected, this,
             [this, first](pdf::ViewerAnnotation *a) { onAnnotationSelected(first, a); });
-    connect(controller, &C::annotationAdded, this, [this](pdf::ViewerAnnotation *a) { onAnnotationAdded(a); });
+    connect(controller, &C::annotationAdded, this,
+            [this, first](pdf::ViewerAnnotation *a) { onAnnotationAdded(first, a); });
     connect(controller, &C::annotationsChanged, this, &ComparisonScreen::annotationsChanged);
     connect(controller, &C::loadFailed, this,
             [this, first](const QString &, pdf::LoadFailure reason) { onLoadFailed(first, reason); });
@@ -280,13 +280,34 @@ void ComparisonScreen::onDocumentLoaded(bool first) {
 }
 
 void ComparisonScreen::onTextSelectionChanged(bool first, const QString &text) {
-    // Clearing a selection keeps what is pending; only spaces still count as a selection.
+    // A selection cleared, or used for markup, is pending no more; only spaces still count.
     if (text.isEmpty())
-        return;
-    m_pendingSelectionText = text;
-    m_pendingSelectionSource = first ? m_firstName : m_secondName;
-    m_pendingSelectionPage = m_sync->page(first);
+        return forgetSelection(first);
+    m_selectedText[first ? 0 : 1] = SelectedText{text, first ? m_firstName : m_secondName, m_sync->page(first)};
+    m_pendingPane = first ? 0 : 1;
     Q_EMIT selectionChanged();
+}
+
+void ComparisonScreen::forgetSelection(bool first) {
+    const int pane = first ? 0 : 1;
+    if (!m_selectedText[pane])
+        return;
+    m_selectedText[pane].reset();
+    if (m_pendingPane == pane)
+        m_pendingPane = m_selectedText[1 - pane] ? 1 - pane : -1;
+    Q_EMIT selectionChanged();
+}
+
+std::optional<QString> ComparisonScreen::pendingSelectionText() const {
+    return m_pendingPane < 0 ? std::nullopt : std::optional(m_selectedText[m_pendingPane]->text);
+}
+
+std::optional<QString> ComparisonScreen::pendingSelectionSource() const {
+    return m_pendingPane < 0 ? std::nullopt : std::optional(m_selectedText[m_pendingPane]->source);
+}
+
+std::optional<int> ComparisonScreen::pendingSelectionPage() const {
+    return m_pendingPane < 0 ? std::nullopt : std::optional(m_selectedText[m_pendingPane]->page);
 }
 
 void ComparisonScreen::onAnnotationSelected(bool first, pdf::ViewerAnnotation *annotation) {
@@ -295,9 +316,11 @@ void ComparisonScreen::onAnnotationSelected(bool first, pdf::ViewerAnnotation *a
     Q_EMIT selectionChanged();
 }
 
-void ComparisonScreen::onAnnotationAdded(pdf::ViewerAnnotation *annotation) {
-    if (annotation)
-        annotation->setSelectionText(m_pendingSelectionText);
+void ComparisonScreen::onAnnotationAdded(bool first, pdf::ViewerAnnotation *annotation) {
+    // Markup the viewer made from its selection names the text it marks on its own page; one
+    // that does not is taken to mark that pane's pending text.
+    if (annotation && !annotation->selectionText() && m_pendingPane == (first ? 0 : 1))
+        annotation->setSelectionText(pendingSelectionText());
     Q_EMIT annotationsChanged();
 }
 
@@ -429,7 +452,7 @@ bool ComparisonScreen::canGoNext() const { return m_sync->canGoNext(); }
 QString ComparisonScreen::floatingAction() const {
     if (m_selectedAnnotation)
         return QStringLiteral("edit_annotation");
-    if (m_pendingSelectionText)
+    if (m_pendingPane >= 0)
         return QStringLiteral("save_text_annotation");
     return {};
 }
@@ -444,13 +467,6 @@ void ComparisonScreen::rebuild() {
     Q_EMIT annotationsChanged();
 }
 
-void ComparisonScreen::clearPendingSelection() {
-    m_pendingSelectionText.reset();
-    m_pendingSelectionSource.reset();
-    m_pendingSelectionPage.reset();
-    Q_EMIT selectionChanged();
-}
-
 void ComparisonScreen::clearSelectedAnnotation() {
     m_selectedAnnotation.clear();
     m_selectedAnnotationController.clear();
@@ -458,15 +474,18 @@ void ComparisonScreen::clearSelectedAnnotation() {
 }
 
 QVariant ComparisonScreen::pendingSelectionTextValue() const {
-    return m_pendingSelectionText ? QVariant(*m_pendingSelectionText) : QVariant();
+    const auto text = pendingSelectionText();
+    return text ? QVariant(*text) : QVariant();
 }
 
 QVariant ComparisonScreen::pendingSelectionSourceValue() const {
-    return m_pendingSelectionSource ? QVariant(*m_pendingSelectionSource) : QVariant();
+    const auto source = pendingSelectionSource();
+    return source ? QVariant(*source) : QVariant();
 }
 
 QVariant ComparisonScreen::pendingSelectionPageValue() const {
-    return m_pendingSelectionPage ? QVariant(*m_pendingSelectionPage) : QVariant();
+    const auto page = pendingSelectionPage();
+    return page ? QVariant(*page) : QVariant();
 }
 
 QVariant ComparisonScreen::contextMenuPositionValue() const {

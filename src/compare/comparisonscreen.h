@@ -109,9 +109,11 @@ public:
     bool zoomSyncEnabled() const;
     bool syncInProgress() const;
     bool firstPaneActive() const { return m_firstPaneActive; }
-    std::optional<QString> pendingSelectionText() const { return m_pendingSelectionText; }
-    std::optional<QString> pendingSelectionSource() const { return m_pendingSelectionSource; }
-    std::optional<int> pendingSelectionPage() const { return m_pendingSelectionPage; }
+    // Text selected in a pane and not yet marked up: the latest such selection of either pane,
+    // with that pane's name and its current page when the text was selected.
+    std::optional<QString> pendingSelectionText() const;
+    std::optional<QString> pendingSelectionSource() const;
+    std::optional<int> pendingSelectionPage() const;
     // Null also when the viewer has dropped the annotation meanwhile.
     pdf::ViewerAnnotation *selectedAnnotation() const { return m_selectedAnnotation.data(); }
     pdf::ViewerController *selectedAnnotationController() const { return m_selectedAnnotationController; }
@@ -174,8 +176,8 @@ public:
     Q_INVOKABLE void openEditAnnotationDialog();
     Q_INVOKABLE void openClearAnnotationsDialog();
     Q_INVOKABLE void openAnnotationColorDialog();
-    // For those dialogs: each pair or triple is cleared together.
-    Q_INVOKABLE void clearPendingSelection() override;
+    // For those dialogs: marking up the pending selection, and forgetting the selected annotation.
+    bool markPendingSelection(pdf::MarkupKind kind) override;
     Q_INVOKABLE void clearSelectedAnnotation() override;
 
     // Either document holds annotation changes its file does not.
@@ -230,9 +232,9 @@ public:
     pdf::ViewerController &secondViewer() override { return *m_second; }
     QString firstDocumentName() const override { return m_firstName; }
     QString secondDocumentName() const override { return m_secondName; }
-    std::optional<QString> pendingText() const override { return m_pendingSelectionText; }
-    std::optional<QString> pendingSource() const override { return m_pendingSelectionSource; }
-    std::optional<int> pendingPage() const override { return m_pendingSelectionPage; }
+    std::optional<QString> pendingText() const override { return pendingSelectionText(); }
+    std::optional<QString> pendingSource() const override { return pendingSelectionSource(); }
+    std::optional<int> pendingPage() const override { return pendingSelectionPage(); }
     QPointer<pdf::ViewerAnnotation> selectedViewerAnnotation() const override { return m_selectedAnnotation; }
     bool hasSelectedAnnotation() const override { return !m_selectedAnnotation.isNull(); }
     // The lists changed: the annotation panel reads them again.
@@ -282,7 +284,10 @@ private:
     void onDocumentLoaded(bool first);
     void onTextSelectionChanged(bool first, const QString &text);
     void onAnnotationSelected(bool first, pdf::ViewerAnnotation *annotation);
-    void onAnnotationAdded(pdf::ViewerAnnotation *annotation);
+    void onAnnotationAdded(bool first, pdf::ViewerAnnotation *annotation);
+    // A pane's selection is gone (cleared, marked up, its document replaced): the other pane's
+    // selection, if it still has one, becomes the pending one.
+    void forgetSelection(bool first);
     void onLoadFailed(bool first, pdf::LoadFailure reason);
     void showToggleMessage(bool on, const QString &onText, const QString &offText, const QColor &onColour);
 
@@ -298,9 +303,13 @@ private:
     pdf::ViewerController *m_second = nullptr;
     PaneSync *m_sync = nullptr;
     bool m_firstPaneActive = true;
-    std::optional<QString> m_pendingSelectionText;
-    std::optional<QString> m_pendingSelectionSource;
-    std::optional<int> m_pendingSelectionPage;
+    struct SelectedText {
+        QString text;
+        QString source;
+        int page = 0;
+    };
+    std::optional<SelectedText> m_selectedText[2];  // what each pane has selected; [0] the first
+    int m_pendingPane = -1;  // whose selection is pending: 0 first, 1 second, -1 none
     QPointer<pdf::ViewerAnnotation> m_selectedAnnotation;
     QPointer<pdf::ViewerController> m_selectedAnnotationController;
     bool m_annotationPanelVisible = false;

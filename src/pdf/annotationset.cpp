@@ -136,11 +136,11 @@ void AnnotationSet::mergeRead(const QList<PdfAnnotation> &read) {
 }
 
 DocumentAnnotation *AnnotationSet::addMarkup(int pageIndex, MarkupKind kind, const QList<QPolygonF> &quads,
-                                             const QColor &color) {
+                                             const QColor &color, const QString &text) {
     if (!m_document)
         return nullptr;
     try {
-        DocumentAnnotation *annotation = adopt(m_document->addMarkup(pageIndex, kind, quads, color));
+        DocumentAnnotation *annotation = adopt(m_document->addMarkup(pageIndex, kind, quads, color, text));
         notePageChanged(pageIndex);
         return annotation;
     } catch (const PdfError &error) {

@@ -44,8 +44,9 @@ public:
     bool isReading() const { return m_reading; }
 
     // Edits made through this viewer; each returns the new annotation, null when the engine
-    // failed. Pages are 0-based.
-    DocumentAnnotation *addMarkup(int pageIndex, MarkupKind kind, const QList<QPolygonF> &quads, const QColor &color);
+    // failed. Pages are 0-based. Markup keeps the text it marks, also in the file.
+    DocumentAnnotation *addMarkup(int pageIndex, MarkupKind kind, const QList<QPolygonF> &quads, const QColor &color,
+                                  const QString &text = {});
     DocumentAnnotation *addNote(int pageIndex, const Note &note);
     // Deletes a held annotation from the document and retires it; false for anything else.
     bool remove(ViewerAnnotation *annotation);

@@ -480,11 +480,13 @@ void DocumentViewerController::copySelection() const {
 ViewerAnnotation *DocumentViewerController::markupSelection(MarkupKind kind) {
     if (!m_document || m_selection.text().isEmpty() || m_selection.quadsByPage().isEmpty())
         return nullptr;
-    // One annotation on each page the selection covers.
+    // One annotation on each page the selection covers, each with the text it marks there.
     ViewerAnnotation *first = nullptr;
     const QMap<int, QList<QPolygonF>> selection = m_selection.quadsByPage();  // listeners of each addition may clear it
+    const QMap<int, QString> texts = m_selection.textsByPage();
     for (auto it = selection.cbegin(); it != selection.cend(); ++it) {
-        ViewerAnnotation *annotation = addMarkupQuads(it.key(), it.value(), kind, markupDefaultColor(kind));
+        ViewerAnnotation *annotation =
+            addMarkupQuads(it.key(), it.value(), kind, markupDefaultColor(kind), texts.value(it.key()));
         if (!first)
             first = annotation;
     }
@@ -494,8 +496,8 @@ ViewerAnnotation *DocumentViewerController::markupSelection(MarkupKind kind) {
 }
 
 ViewerAnnotation *DocumentViewerController::addMarkupQuads(int page, const QList<QPolygonF> &quads, MarkupKind kind,
-                                                           const QColor &color) {
-    DocumentAnnotation *annotation = m_annotations->addMarkup(page - 1, kind, quads, color);
+                                                           const QColor &color, const QString &text) {
+    DocumentAnnotation *annotation = m_annotations->addMarkup(page - 1, kind, quads, color, text);
     if (!annotation)
         return nullptr;
     countChange(page - 1);

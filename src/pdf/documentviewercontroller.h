@@ -101,7 +101,7 @@ public:
     Q_INVOKABLE void copySelection() const;
     // Marks up the selection in the kind's default colour and clears the selection; reports
     // annotationAdded. Null when nothing is selected or the engine failed.
-    ViewerAnnotation *markupSelection(MarkupKind kind);
+    ViewerAnnotation *markupSelection(MarkupKind kind) override;
 
     // Annotations: the topmost held one under a viewport point, and the selected one.
     DocumentAnnotation *annotationAt(QPointF viewportPoint) const;
@@ -181,8 +181,10 @@ private:
     void notifyListeners();
     // Reports a step of the selection: selectionChanged, textSelectionChanged as needed.
     void report(PaneSelection::Change change);
-    // Adds text markup over quads (page points, displayed) and reports it; null when it failed.
-    ViewerAnnotation *addMarkupQuads(int page, const QList<QPolygonF> &quads, MarkupKind kind, const QColor &color);
+    // Adds text markup over quads (page points, displayed), marking `text`, and reports it; null
+    // when it failed.
+    ViewerAnnotation *addMarkupQuads(int page, const QList<QPolygonF> &quads, MarkupKind kind, const QColor &color,
+                                     const QString &text = {});
 
     Status m_status = Status::Empty;
     QString m_path;

@@ -10,6 +10,13 @@ namespace {
 
 Q_LOGGING_CATEGORY(lcSelection, "kelvora.pdf.viewer")
 
+QMap<int, QString> onPage(int page, const QString &text) {
+    QMap<int, QString> texts;
+    if (!text.isEmpty())
+        texts.insert(page, text);
+    return texts;
+}
+
 }  // namespace
 
 QMap<int, QRectF> PaneSelection::boundsByPage() const {
@@ -40,7 +47,7 @@ PaneSelection::Change PaneSelection::extendTo(const PdfDocument &document, const
             QMap<int, QList<QPolygonF>> quads;
             if (!selection.quads.isEmpty())
                 quads.insert(to.page, selection.quads);
-            return set(quads, selection.text);
+            return set(quads, onPage(to.page, selection.text));
         }
         // Over several pages: from one end to the end of its page, the pages between whole, and
         // from the start of the other end's page.
@@ -50,7 +57,7 @@ PaneSelection::Change PaneSelection::extendTo(const PdfDocument &document, const
         const bool wholeFirst = !forward && edge < 0;
         const bool wholeLast = forward && edge > 0;
         QMap<int, QList<QPolygonF>> quads;
-        QStringList texts;
+        QMap<int, QString> texts;
         for (int page = first.page; page <= last.page; ++page) {
             const bool whole = (page != first.page && page != last.page) || (page == first.page && wholeFirst) ||
                                (page == last.page && wholeLast);
@@ -60,9 +67,9 @@ PaneSelection::Change PaneSelection::extendTo(const PdfDocument &document, const
             if (part.isEmpty())
                 continue;
             quads.insert(page, part.quads);
-            texts << part.text;
+            texts.insert(page, part.text);
         }
-        return set(quads, texts.join(QLatin1Char('\n')));
+        return set(quads, texts);
     } catch (const PdfError &error) {
         qCWarning(lcSelection) << "cannot select text:" << error.what();
         return {};
@@ -78,7 +85,7 @@ std::optional<PaneSelection::Change> PaneSelection::selectWord(const PdfDocument
         QMap<int, QList<QPolygonF>> quads;
         if (!word.quads.isEmpty())
             quads.insert(at.page, word.quads);
-        return set(quads, word.text);
+        return set(quads, onPage(at.page, word.text));
     } catch (const PdfError &error) {
         qCWarning(lcSelection) << "cannot select a word:" << error.what();
         return std::nullopt;
@@ -94,11 +101,14 @@ PaneSelection::Change PaneSelection::setAnnotation(ViewerAnnotation *annotation)
     return Change{true, false};
 }
 
-PaneSelection::Change PaneSelection::set(const QMap<int, QList<QPolygonF>> &quadsByPage, const QString &text) {
+PaneSelection::Change PaneSelection::set(const QMap<int, QList<QPolygonF>> &quadsByPage,
+                                         const QMap<int, QString> &textsByPage) {
+    const QString text = QStringList(textsByPage.values()).join(QLatin1Char('\n'));
     Change change;
     change.text = text != m_text;
     change.shown = change.text || quadsByPage != m_quads;
     m_text = text;
+    m_texts = textsByPage;
     m_quads = quadsByPage;
     return change;
 }

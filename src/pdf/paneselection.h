@@ -29,6 +29,8 @@ public:
     const QString &text() const { return m_text; }
     int firstPage() const { return m_quads.isEmpty() ? 0 : m_quads.firstKey(); }  // 0 without a selection
     const QMap<int, QList<QPolygonF>> &quadsByPage() const { return m_quads; }
+    // The selected text of each page it covers; text() is these joined by line breaks.
+    const QMap<int, QString> &textsByPage() const { return m_texts; }
     // The bounds of the selection's quads on each page it covers.
     QMap<int, QRectF> boundsByPage() const;
     ViewerAnnotation *annotation() const { return m_annotation; }
@@ -47,9 +49,10 @@ public:
     Change setAnnotation(ViewerAnnotation *annotation);
 
 private:
-    Change set(const QMap<int, QList<QPolygonF>> &quadsByPage, const QString &text);
+    Change set(const QMap<int, QList<QPolygonF>> &quadsByPage, const QMap<int, QString> &textsByPage);
 
     QString m_text;
+    QMap<int, QString> m_texts;  // by page
     QMap<int, QList<QPolygonF>> m_quads;  // by page
     DisplayedPagePoint m_anchor;  // where the drag began; page 0: none
     ViewerAnnotation *m_annotation = nullptr;

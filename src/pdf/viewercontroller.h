@@ -171,6 +171,13 @@ public:
     }
     virtual std::optional<ViewPosition> viewPosition() const { return std::nullopt; }
     virtual void scrollToViewPosition(const ViewPosition &position) { goToPage(position.page); }
+    // Marks up the text selected in the viewer, one annotation on each page it covers, each
+    // reported through annotationAdded and carrying its own page's text; the selection is then
+    // cleared. Null when nothing is selected or nothing could be made.
+    virtual ViewerAnnotation *markupSelection(MarkupKind kind) {
+        Q_UNUSED(kind);
+        return nullptr;
+    }
     // Adds text markup over rectangles of a page to the document the viewer shows, reported
     // through annotationAdded; null when it could not be made.
     virtual ViewerAnnotation *addTextMarkup(int page, const QList<DisplayedRect> &rects, MarkupKind kind,

@@ -33,7 +33,12 @@ struct Context : AnnotationContext {
     std::optional<QString> pendingText() const override { return text; }
     std::optional<QString> pendingSource() const override { return source; }
     std::optional<int> pendingPage() const override { return page; }
-    void clearPendingSelection() override { text.reset(), source.reset(), page.reset(); }
+    std::optional<pdf::MarkupKind> marked;
+    bool markPendingSelection(pdf::MarkupKind kind) override {
+        marked = kind;
+        text.reset(), source.reset(), page.reset();
+        return true;
+    }
     QPointer<pdf::ViewerAnnotation> selectedViewerAnnotation() const override { return selected; }
     bool hasSelectedAnnotation() const override { return selected; }
     void clearSelectedAnnotation() override { selected = nullptr; }
@@ -113,7 +118,7 @@ private Q_SLOTS:
         QCOMPARE(testing::capitalisedTexts(dialog).join(QLatin1Char('\n')), QString());
         click(dialog, "typeUnderline");
         click(dialog, "saveButton");
-        QVERIFY(!context.text);
+        QCOMPARE(context.marked, std::optional(pdf::MarkupKind::Underline));
         QCOMPARE(env->snackBars().text(), QString("Underline gespeichert!"));
         delete dialog;
     }

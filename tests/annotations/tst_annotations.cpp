@@ -4,6 +4,7 @@
 #include "annotations/commentdialog.h"
 #include "l10n/appstrings.h"
 #include "platform/snackbarhost.h"
+#include "platform/statuscolors.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -33,7 +34,16 @@ struct FakeContext : AnnotationContext {
     std::optional<QString> pendingText() const override { return text; }
     std::optional<QString> pendingSource() const override { return source; }
     std::optional<int> pendingPage() const override { return page; }
-    void clearPendingSelection() override { text.reset(), source.reset(), page.reset(); }
+    // What the dialog asked to mark; the viewer makes the markup only while `markable`.
+    QList<pdf::MarkupKind> marked;
+    bool markable = true;
+    bool markPendingSelection(pdf::MarkupKind kind) override {
+        marked << kind;
+        if (!markable || !text)
+            return false;
+        text.reset(), source.reset(), page.reset();
+        return true;
+    }
     QPointer<pdf::ViewerAnnotation> selectedViewerAnnotation() const override { return selected; }
     bool hasSelectedAnnotation() const override { return selectionHeld; }
     void clearSelectedAnnotation() override { selected = nullptr, selectionHeld = false; }
@@ -92,8 +102,17 @@ private Q_SLOTS:
         QCOMPARE(AnnotationColorDialogState::palette().first(), AnnotationColorDialogState::palette().last());
     }
 
-    void savingTheSelectionClearsItAndNamesTheEnglishKey() {
+    // Saving marks the selection up with the chosen type and says so with the type's English
+    // key; when nothing could be marked it says that instead, never that something was saved.
+    void savingMarksTheSelectionAndNamesTheEnglishKey_data() {
+        QTest::addColumn<bool>("markable");
+        QTest::newRow("marked") << true;
+        QTest::newRow("nothing marked") << false;
+    }
+    void savingMarksTheSelectionAndNamesTheEnglishKey() {
+        QFETCH(bool, markable);
         FakeContext context;
+        context.markable = markable;
         context.text = QString(151, 'x');
         context.source = "b.pdf";
         context.page = 4;
@@ -104,12 +123,20 @@ private Q_SLOTS:
         QCOMPARE(SaveAnnotationDialogState::preview(QString(150, 'y')), QString(150, 'y'));
         dialog.chooseType("Underline");
         QCOMPARE(dialog.tint(), rgba(0xFF2196F3));
+        QSignalSpy closed(&dialog, &SaveAnnotationDialogState::closeRequested);
         dialog.save();
         AppStrings::init(&AppLocalizations::Delegate::load("en"));
-        QVERIFY(!context.text && !context.source && !context.page);
-        QCOMPARE(context.snacks.text(), QString("Underline gespeichert!"));
-        QCOMPARE(context.snacks.background(), kGreen);
-        QCOMPARE(context.snacks.durationMs(), 2000);
+        QCOMPARE(closed.count(), 1);
+        QCOMPARE(context.marked, QList<pdf::MarkupKind>{pdf::MarkupKind::Underline});
+        if (markable) {
+            QCOMPARE(context.snacks.text(), QString("Underline gespeichert!"));
+            QCOMPARE(context.snacks.background(), kGreen);
+            QCOMPARE(context.snacks.durationMs(), 2000);
+        } else {
+            QCOMPARE(context.snacks.text(), QString("Nichts wurde markiert. Bitte den Text erneut auswählen und noch "
+                                                    "einmal versuchen."));
+            QCOMPARE(context.snacks.background(), StatusColors::error());
+        }
     }
 
     void editStartsFromMarkupColourOrYellow_data() {

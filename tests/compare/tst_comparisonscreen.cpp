@@ -1,10 +1,12 @@
 // The comparison screen's rules, driven through fake panes and a real clock.
 #include "screenfixture.h"
 
+#include "annotations/annotationdialogs.h"
 #include "compare/annotationlistpanel.h"
 #include "l10n/appstrings.h"
 #include "platform/icons.h"
 #include "platform/serviceregistry.h"
+#include "platform/statuscolors.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -117,14 +119,14 @@ private Q_SLOTS:
         Q_EMIT f.second->pageChanged(4);
         QCOMPARE(s.secondPage(), 4);
 
-        // A selection records the pane's name and current page; a cleared one changes nothing.
+        // A selection records the pane's name and current page; a cleared one is pending no more.
         Q_EMIT f.second->textSelectionChanged(QStringLiteral("beta"));
         QCOMPARE(s.pendingSelectionText(), std::optional<QString>("beta"));
         QCOMPARE(s.pendingSelectionSource(), std::optional<QString>("b.pdf"));
         QCOMPARE(s.pendingSelectionPage(), std::optional<int>(4));
         Q_EMIT f.second->textSelectionChanged(QString());
-        QCOMPARE(s.pendingSelectionText(), std::optional<QString>("beta"));
-        // Only spaces still count; the other pane replaces all three fields.
+        QVERIFY(!s.pendingSelectionText() && !s.pendingSelectionSource() && !s.pendingSelectionPage());
+        // Only spaces still count.
         Q_EMIT f.first->textSelectionChanged(QStringLiteral("  "));
         QCOMPARE(s.pendingSelectionText(), std::optional<QString>("  "));
         QCOMPARE(s.pendingSelectionSource(), std::optional<QString>("a.pdf"));
@@ -136,6 +138,8 @@ private Q_SLOTS:
         QCOMPARE(s.selectedAnnotationController(), f.second);
     }
 
+    // An annotation added without a text of its own takes the text pending in its pane; one
+    // that names its text keeps it, and the other pane's pending text is no annotation's there.
     void annotationAddedTakesPendingText() {
         ScreenFixture f;
         FakeAnnotation bare(1, kRed, QStringLiteral("HighlightAnnotation"));
@@ -144,9 +148,15 @@ private Q_SLOTS:
 
         Q_EMIT f.first->textSelectionChanged(QStringLiteral("marked words"));
         FakeAnnotation marked(1, kRed, QStringLiteral("UnderlineAnnotation"));
-        Q_EMIT f.second->annotationAdded(&marked);
+        Q_EMIT f.first->annotationAdded(&marked);
         QCOMPARE(marked.selectionText(), std::optional<QString>("marked words"));
-        QVERIFY(f.screen->pendingSelectionText());  // the pending selection stays
+        FakeAnnotation ownText(2, kRed, QStringLiteral("HighlightAnnotation"));
+        ownText.setSelectionText(QStringLiteral("page two's words"));
+        Q_EMIT f.first->annotationAdded(&ownText);
+        QCOMPARE(ownText.selectionText(), std::optional<QString>("page two's words"));
+        FakeAnnotation elsewhere(1, kRed, QStringLiteral("HighlightAnnotation"));
+        Q_EMIT f.second->annotationAdded(&elsewhere);
+        QVERIFY(!elsewhere.selectionText());
 
         // The file's own annotations, listed after the document showed, refresh the screen
         // without taking the pending text.
@@ -179,7 +189,7 @@ private Q_SLOTS:
         QCOMPARE(s.floatingAction(), QStringLiteral("save_text_annotation"));
         s.openSaveAnnotationDialog();
         QCOMPARE(saveDialog.count(), 1);
-        s.clearPendingSelection();
+        Q_EMIT f.first->textSelectionChanged(QString());
         QCOMPARE(s.floatingAction(), QString());
 
         // An annotation its viewer has dropped is no longer offered for editing.
@@ -188,6 +198,126 @@ private Q_SLOTS:
         QCOMPARE(s.floatingAction(), QString());
         s.openEditAnnotationDialog();
         QCOMPARE(editDialog.count(), 1);
+    }
+
+    // The pending selection is text selected in a pane and not yet marked up: it ends when the
+    // viewer's menu or the Save dialog marks it up and when the viewer clears it (Escape, a
+    // click), and the latest selection of either pane is the pending one. The floating Save
+    // button and the dialog follow it exactly.
+    void pendingSelectionFollowsTheViewers_data() {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("pendingText");  // empty: nothing pending
+        QTest::addColumn<QString>("pendingSource");
+        QTest::addColumn<int>("pendingPage");
+        QTest::addColumn<QStringList>("firstPaneMarkup");  // kind and text of each markup made
+        QTest::addColumn<QString>("message");
+        const QString twoPages = QStringLiteral("end of page three\nstart of page four");
+        QTest::newRow("marked from the viewer's menu")
+            << "menu" << QString() << QString() << 0
+            << QStringList{"HighlightAnnotation 3 end of page three", "HighlightAnnotation 4 start of page four"}
+            << QString();
+        QTest::newRow("marked through the dialog")
+            << "dialog" << QString() << QString() << 0
+            << QStringList{"UnderlineAnnotation 3 end of page three", "UnderlineAnnotation 4 start of page four"}
+            << "Underline saved!";
+        QTest::newRow("cleared by Escape") << "escape" << QString() << QString() << 0 << QStringList() << QString();
+        QTest::newRow("replaced by a selection in the other pane")
+            << "other" << "other words" << "b.pdf" << 6 << QStringList() << QString();
+        QTest::newRow("the replacing selection cleared: the first pane's is pending again")
+            << "other, cleared" << twoPages << "a.pdf" << 3 << QStringList() << QString();
+        QTest::newRow("replaced by a new selection in the same pane")
+            << "same" << "new words" << "a.pdf" << 5 << QStringList() << QString();
+    }
+    void pendingSelectionFollowsTheViewers() {
+        QFETCH(QString, action);
+        QFETCH(QString, pendingText);
+        QFETCH(QString, pendingSource);
+        QFETCH(int, pendingPage);
+        QFETCH(QStringList, firstPaneMarkup);
+        QFETCH(QString, message);
+        ScreenFixture f;
+        ComparisonScreen &s = *f.screen;
+        s.toggleScrollSync();  // the panes keep their own pages
+        ScreenFixture::reportPage(f.first, 3);
+        ScreenFixture::reportPage(f.second, 6);
+        f.first->select({{3, QStringLiteral("end of page three")}, {4, QStringLiteral("start of page four")}});
+        QCOMPARE(s.pendingSelectionText(), std::optional<QString>("end of page three\nstart of page four"));
+        QCOMPARE(s.pendingSelectionSource(), std::optional<QString>("a.pdf"));
+        QCOMPARE(s.pendingSelectionPage(), std::optional<int>(3));
+        QCOMPARE(s.floatingAction(), QStringLiteral("save_text_annotation"));
+        f.snackBars.dismiss();
+        const int serial = f.snackBars.serial();
+
+        QSignalSpy dialogs(&s, &ComparisonScreen::saveAnnotationDialogRequested);
+        if (action == "menu") {
+            QVERIFY(f.first->markupSelection(pdf::MarkupKind::Highlight));
+        } else if (action == "dialog") {
+            s.openSaveAnnotationDialog();
+            QCOMPARE(dialogs.count(), 1);
+            auto *dialog = qobject_cast<SaveAnnotationDialogState *>(dialogs.takeFirst().at(0).value<QObject *>());
+            QVERIFY(dialog);
+            QCOMPARE(dialog->sourceText(), QStringLiteral("From: a.pdf (Page 3)"));
+            dialog->chooseType(QStringLiteral("Underline"));
+            dialog->save();
+        } else if (action == "escape") {
+            f.first->clearSelection();
+        } else if (action.startsWith("other")) {
+            f.second->select({{6, QStringLiteral("other words")}});
+            if (action.endsWith("cleared"))
+                f.second->clearSelection();
+        } else if (action == "same") {
+            ScreenFixture::reportPage(f.first, 5);
+            f.first->select({{5, QStringLiteral("new words")}});
+        }
+
+        QCOMPARE(s.pendingSelectionText().value_or(QString()), pendingText);
+        QCOMPARE(s.pendingSelectionSource().value_or(QString()), pendingSource);
+        QCOMPARE(s.pendingSelectionPage().value_or(0), pendingPage);
+        QCOMPARE(s.floatingAction(), pendingText.isEmpty() ? QString() : QStringLiteral("save_text_annotation"));
+        // Each page's markup carries its own page's text, in the pane's list as well.
+        QStringList made;
+        for (pdf::ViewerAnnotation *a : f.first->annotations)
+            made << QStringLiteral("%1 %2 %3").arg(a->kindTypeName()).arg(a->pageNumber()).arg(a->selectionTextOrEmpty());
+        QCOMPARE(made, firstPaneMarkup);
+        QStringList titles;
+        for (const QVariant &entry : s.annotationPanel()->entries())
+            titles << entry.toMap().value("title").toString();
+        QStringList expectedTitles;
+        for (const QString &markup : firstPaneMarkup)
+            expectedTitles << markup.section(QLatin1Char(' '), 2);
+        QCOMPARE(titles, expectedTitles);
+        QCOMPARE(f.snackBars.serial() != serial ? f.snackBars.text() : QString(), message);
+        // The dialog is offered exactly while something is pending.
+        s.openSaveAnnotationDialog();
+        QCOMPARE(dialogs.count(), pendingText.isEmpty() ? 0 : 1);
+    }
+
+    // Saving from the dialog when nothing can be marked any more says so and makes nothing: the
+    // selection went while the dialog was open, or the viewer could not make the markup.
+    void saveWithNothingToMarkReportsNoSuccess_data() {
+        QTest::addColumn<bool>("selectionGone");
+        QTest::newRow("selection gone while the dialog was open") << true;
+        QTest::newRow("the viewer makes nothing") << false;
+    }
+    void saveWithNothingToMarkReportsNoSuccess() {
+        QFETCH(bool, selectionGone);
+        ScreenFixture f;
+        ComparisonScreen &s = *f.screen;
+        QSignalSpy dialogs(&s, &ComparisonScreen::saveAnnotationDialogRequested);
+        f.second->select({{1, QStringLiteral("words")}});
+        s.openSaveAnnotationDialog();
+        QCOMPARE(dialogs.count(), 1);
+        auto *dialog = qobject_cast<SaveAnnotationDialogState *>(dialogs.at(0).at(0).value<QObject *>());
+        if (selectionGone)
+            f.second->clearSelection();
+        else
+            f.second->markupFails = true;
+        dialog->save();
+        QVERIFY(f.first->annotations.isEmpty() && f.second->annotations.isEmpty());
+        QCOMPARE(f.snackBars.text(), AppStrings::markupNotSaved());
+        QCOMPARE(f.snackBars.background(), StatusColors::error());
+        // A viewer that kept its selection keeps it pending: the user may try again.
+        QCOMPARE(s.floatingAction(), selectionGone ? QString() : QStringLiteral("save_text_annotation"));
     }
 
     // A screen made without a snack-bar host: the dialogs' confirmations show nothing, and
@@ -207,10 +337,11 @@ private Q_SLOTS:
         QSignalSpy saveDialog(&screen, &ComparisonScreen::saveAnnotationDialogRequested);
         QSignalSpy editDialog(&screen, &ComparisonScreen::editAnnotationDialogRequested);
         QSignalSpy clearDialog(&screen, &ComparisonScreen::clearAnnotationsDialogRequested);
-        Q_EMIT first->textSelectionChanged(QStringLiteral("x"));
+        first->select({{1, QStringLiteral("x")}});
         screen.openSaveAnnotationDialog();
         QVERIFY(QMetaObject::invokeMethod(saveDialog.at(0).at(0).value<QObject *>(), "save"));
         QVERIFY(!screen.pendingSelectionText());
+        QCOMPARE(first->annotations.size(), 2);
 
         Q_EMIT first->annotationSelected(&note);
         screen.openEditAnnotationDialog();

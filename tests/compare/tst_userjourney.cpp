@@ -1,6 +1,7 @@
-// One user journey with real documents and real viewers, as a user would go through it: compare
+// User journeys with real documents and real viewers, as a user would go through them: compare
 // two files, highlight text in the right pane from its selection, see it listed, recolour it,
-// comment by right click, save, go back, reopen the comparison from the recent list.
+// comment by right click, save, go back, reopen the comparison from the recent list; and a
+// highlight over several pages, listed and saved with each page's own text.
 #include "await.h"
 #include "qpdfjson.h"
 #include "support/testpdf.h"
@@ -13,6 +14,7 @@
 #include "home/homescreen.h"
 #include "l10n/appstrings.h"
 #include "pdf/documentviewercontroller.h"
+#include "platform/pendingwrites.h"
 #include "platform/preferencestore.h"
 #include "platform/snackbarhost.h"
 
@@ -36,6 +38,30 @@ QString writePdf(const QTemporaryDir &dir, const QString &name) {
 
 pdf::DocumentViewerController *real(pdf::ViewerController *controller) {
     return static_cast<pdf::DocumentViewerController *>(controller);
+}
+
+// Three lines in Courier 20 pt (every character 12 pt wide) from x 72, baselines 92, 122 and 152
+// points from the top of a 612 × 792 page: "Line one of page one", … "Line three of page four".
+const QStringList kOrdinals = {"one", "two", "three", "four"};
+QString pageLine(int line, int page) {
+    return QStringLiteral("Line %1 of page %2").arg(kOrdinals[line], kOrdinals[page - 1]);
+}
+QString writeLinedPdf(const QTemporaryDir &dir, const QString &name, int pages) {
+    QList<pdf::test::TestPage> list;
+    for (int page = 1; page <= pages; ++page) {
+        QByteArray content = "BT /F2 20 Tf 72 700 Td";
+        for (int line = 0; line < 3; ++line)
+            content += (line ? " 0 -30 Td (" : " (") + pageLine(line, page).toLatin1() + ") Tj";
+        list << pdf::test::TestPage{612, 792, 0, content + " ET\n"};
+    }
+    QFile file(dir.filePath(name));
+    file.open(QIODevice::WriteOnly);
+    file.write(pdf::test::makePdf(list));
+    return file.fileName();
+}
+// A point in column `column` of line `line` of such a page, in page points.
+QRectF onLine(int line, int column, double fraction) {
+    return QRectF(72 + 12 * (column + fraction), 92 + 30 * line - 5, 1, 1);
 }
 
 // A comparison screen on the application's real viewers, attached and loaded.
@@ -159,6 +185,69 @@ private Q_SLOTS:
         for (auto *annotation : list)
             if (annotation->kindTypeName() == "HighlightAnnotation")
                 QCOMPARE(annotation->color().rgb(), QColor::fromRgba(0xFF18FFFF).rgb());
+        again->detach();
+    }
+
+    // A highlight from page 1 to page 4 is one annotation a page, each listed with the text it
+    // marks on its own page at once, each carrying that text in the file, and the selection is
+    // used up: no Save button is left over.
+    void highlightOverPagesKeepsEachPagesText() {
+        if (QStandardPaths::findExecutable("qpdf").isEmpty())
+            QSKIP("qpdf is not installed");
+        QTemporaryDir dir;
+        const QString a = writeLinedPdf(dir, "a.pdf", 4), b = writeLinedPdf(dir, "b.pdf", 4);
+        SnackBarHost snacks;
+        auto screen = openComparison(snacks, {a, b, "a.pdf", "b.pdf"});
+        QTRY_COMPARE(screen->firstPageCount(), 4);
+        auto *left = real(screen->firstController());
+        QTRY_VERIFY(!left->annotationsPending());
+
+        // From the start of page 1's third line to the end of page 4's first line.
+        QVERIFY(left->beginTextSelection(left->toViewport(1, onLine(2, 0, 0.2)).topLeft()));
+        left->extendTextSelection(left->toViewport(4, onLine(0, 20, 0.8)).topLeft());
+        const QStringList pageTexts = {
+            pageLine(2, 1),
+            QStringList{pageLine(0, 2), pageLine(1, 2), pageLine(2, 2)}.join('\n'),
+            QStringList{pageLine(0, 3), pageLine(1, 3), pageLine(2, 3)}.join('\n'),
+            pageLine(0, 4),
+        };
+        QCOMPARE(left->selectedText(), pageTexts.join('\n'));
+        QCOMPARE(screen->pendingSelectionText(), std::optional(pageTexts.join('\n')));
+        QCOMPARE(screen->floatingAction(), QString("save_text_annotation"));
+
+        // Highlighted from the viewer's menu.
+        QVERIFY(left->markupSelection(pdf::MarkupKind::Highlight));
+        QVERIFY(!screen->pendingSelectionText());
+        QCOMPARE(screen->floatingAction(), QString());
+        QStringList listed;
+        for (const QVariant &entry : screen->annotationPanel()->entries())
+            listed << entry.toMap().value("title").toString();
+        QCOMPARE(listed, pageTexts);
+
+        // Saved: each page's highlight holds its page's text for any reader.
+        screen->saveAnnotatedDocuments();
+        QTRY_COMPARE(snacks.text(), AppStrings::annotationsSavedToPdf());
+        QTRY_COMPARE(pendingFileWrites(), 0);
+        const auto perPage = testing::annotationsByQpdfPerPage(a, "/Highlight");
+        QVERIFY(perPage);
+        QStringList inFile;
+        for (const QList<QJsonObject> &page : *perPage) {
+            QCOMPARE(page.size(), 1);
+            inFile << page[0]["/Contents"].toString();
+        }
+        QStringList expected;
+        for (const QString &text : pageTexts)
+            expected << "u:" + text;
+        QCOMPARE(inFile, expected);
+        screen->detach();
+
+        // Read again from the file, the list says the same.
+        auto again = openComparison(snacks, {a, b, "a.pdf", "b.pdf"});
+        QTRY_COMPARE(again->firstController()->annotationList().size(), 4);
+        QStringList reread;
+        for (const QVariant &entry : again->annotationPanel()->entries())
+            reread << entry.toMap().value("title").toString();
+        QCOMPARE(reread, pageTexts);
         again->detach();
     }
 };

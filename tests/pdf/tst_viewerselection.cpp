@@ -249,10 +249,15 @@ private Q_SLOTS:
         m_controller->extendTextSelection(m_controller->pageRect(2).topLeft() + QPointF(at(0, 9, 0.8)));
         QVERIFY(m_controller->markupSelection(MarkupKind::Underline));
         QCOMPARE(added.count(), 2);
+        // Each page's markup names the text it marks on that page.
         QList<int> pages;
-        for (ViewerAnnotation *annotation : m_controller->annotationList())
+        QStringList texts;
+        for (ViewerAnnotation *annotation : m_controller->annotationList()) {
             pages << annotation->pageNumber();
+            texts << annotation->selectionTextOrEmpty();
+        }
         QCOMPARE(pages, (QList<int>{1, 2}));
+        QCOMPARE(texts, (QStringList{"over the lazy dog", "The quick "}));
         QVERIFY(m_controller->selectedText().isEmpty());
     }
 

@@ -198,6 +198,42 @@ public:
         return annotation;
     }
 
+    // The text selected in the viewer, by page. select() sets it and reports it; markupSelection
+    // marks it up as the real viewer does: one annotation a page carrying that page's text, each
+    // reported, then the selection cleared. Unless markupFails: then nothing is made.
+    QMap<int, QString> selection;
+    bool markupFails = false;
+    void select(const QMap<int, QString> &texts) {
+        selection = texts;
+        Q_EMIT textSelectionChanged(QStringList(texts.values()).join(QLatin1Char('\n')));
+    }
+    void clearSelection() {
+        selection.clear();
+        Q_EMIT textSelectionChanged(QString());
+    }
+    pdf::ViewerAnnotation *markupSelection(pdf::MarkupKind kind) override {
+        calls << QStringLiteral("markupSelection");
+        if (selection.isEmpty() || markupFails)
+            return nullptr;
+        static const std::map<pdf::MarkupKind, QString> names{
+            {pdf::MarkupKind::Highlight, QStringLiteral("HighlightAnnotation")},
+            {pdf::MarkupKind::Underline, QStringLiteral("UnderlineAnnotation")},
+            {pdf::MarkupKind::Strikethrough, QStringLiteral("StrikethroughAnnotation")},
+            {pdf::MarkupKind::Squiggly, QStringLiteral("SquigglyAnnotation")}};
+        pdf::ViewerAnnotation *made = nullptr;
+        const QMap<int, QString> texts = selection;
+        for (auto it = texts.cbegin(); it != texts.cend(); ++it) {
+            auto *annotation = new FakeAnnotation(it.key(), markupColors.at(kind), names.at(kind), this);
+            annotation->setSelectionText(it.value());
+            annotations << annotation;
+            Q_EMIT annotationAdded(annotation);
+            if (!made)
+                made = annotation;
+        }
+        clearSelection();
+        return made;
+    }
+
     // Calls every change listener, as the viewer does on a scroll, page or zoom change.
     void notify() {
         const auto listeners = m_listeners;  // a listener may remove itself

@@ -34,7 +34,7 @@ struct Context : AnnotationContext {
     }
     std::optional<QString> pendingSource() const override { return firstDocumentName(); }
     std::optional<int> pendingPage() const override { return 4; }
-    void clearPendingSelection() override {}
+    bool markPendingSelection(pdf::MarkupKind) override { return true; }
     QPointer<pdf::ViewerAnnotation> selectedViewerAnnotation() const override {
         return const_cast<FakeAnnotation *>(&annotation);
     }

@@ -28,6 +28,7 @@ struct RawAnnotation {
     int colorComponents = 0;
     float color[4] = {};
     int quadCount = 0;
+    const char *contents = nullptr;  // owned by the annotation; valid while it is loaded
 };
 
 bool loadPdfPage(fz_context *ctx, pdf_document *doc, int index, pdf_page **result) {
@@ -144,6 +145,7 @@ bool readAnnotation(fz_context *ctx, pdf_annot *annot, RawAnnotation *raw, fz_qu
         raw->type = pdf_annot_type(ctx, annot);
         raw->rect = pdf_bound_annot(ctx, annot);
         pdf_annot_color(ctx, annot, &raw->colorComponents, raw->color);
+        raw->contents = pdf_annot_contents(ctx, annot);
         raw->quadCount = 0;
         if (pdf_annot_has_quad_points(ctx, annot)) {
             const int count = pdf_annot_quad_point_count(ctx, annot);
@@ -157,7 +159,7 @@ bool readAnnotation(fz_context *ctx, pdf_annot *annot, RawAnnotation *raw, fz_qu
 }
 
 bool createMarkup(fz_context *ctx, pdf_page *page, int type, const fz_quad *quads, int quadCount, const float *rgb,
-                  float opacity, pdf_annot **result) {
+                  float opacity, const char *contents, pdf_annot **result) {
     pdf_annot *annot = nullptr;
     bool failed = false;
     fz_var(annot);
@@ -167,6 +169,8 @@ bool createMarkup(fz_context *ctx, pdf_page *page, int type, const fz_quad *quad
         if (opacity < 1)
             pdf_set_annot_opacity(ctx, annot, opacity);
         pdf_set_annot_quad_points(ctx, annot, quadCount, quads);
+        if (*contents)
+            pdf_set_annot_contents(ctx, annot, contents);
         pdf_update_annot(ctx, annot);  // writes the appearance stream other readers draw
     }
     fz_catch(ctx) {
@@ -260,6 +264,8 @@ QList<PdfAnnotation> readPage(fz_context *ctx, const PdfDocument::Impl &impl, pd
                                       impl.fromFz(index, fz_point{raw.rect.x1, raw.rect.y1})));
         for (int i = 0; i < raw.quadCount; ++i)
             a.quads.append(impl.fromFz(index, quads[size_t(i)]));
+        if (raw.contents)
+            a.contents = QString::fromUtf8(raw.contents);
         result.append(a);
     }
     return result;
@@ -293,7 +299,8 @@ QList<PdfAnnotation> PdfDocument::allAnnotations() const {
     return result;
 }
 
-PdfAnnotation PdfDocument::addMarkup(int index, MarkupKind kind, const QList<QPolygonF> &quads, const QColor &color) {
+PdfAnnotation PdfDocument::addMarkup(int index, MarkupKind kind, const QList<QPolygonF> &quads, const QColor &color,
+                                     const QString &contents) {
     d->checkIndex(index);
     if (quads.isEmpty())
         throw PdfError(Kind::Other, "markup needs at least one quad");
@@ -302,6 +309,7 @@ PdfAnnotation PdfDocument::addMarkup(int index, MarkupKind kind, const QList<QPo
         fzQuads.push_back(d->toFz(index, quad));
     const QColor rgb = color.toRgb();
     const float components[3] = {float(rgb.redF()), float(rgb.greenF()), float(rgb.blueF())};
+    const std::string text = contents.toStdString();
     fz_context *ctx = d->context();
     std::lock_guard lock(d->mutex);
     PageHolder holder{ctx};
@@ -309,7 +317,7 @@ PdfAnnotation PdfDocument::addMarkup(int index, MarkupKind kind, const QList<QPo
         throw engine::caughtError(ctx, Kind::Other);
     pdf_annot *annot = nullptr;
     if (!createMarkup(ctx, holder.page, markupType(kind), fzQuads.data(), int(fzQuads.size()), components,
-                      float(rgb.alphaF()), &annot))
+                      float(rgb.alphaF()), text.c_str(), &annot))
         throw engine::caughtError(ctx, Kind::Other);
     const int number = pdf_to_num(ctx, pdf_annot_obj(ctx, annot));
     pdf_drop_annot(ctx, annot);

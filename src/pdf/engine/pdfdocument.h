@@ -58,6 +58,7 @@ struct PdfAnnotation {
     QColor color;  // /C; invalid when it has none
     DisplayedRect rect;
     QList<QPolygonF> quads;  // text markup only
+    QString contents;  // /Contents: a note's text, the text a markup marks; empty when none
 };
 
 // One open PDF document. Every method may be called from any thread: calls that touch the
@@ -146,7 +147,9 @@ public:
     // for the document go ahead, so the pages on screen are not held up.
     QList<PdfAnnotation> annotationsInBackground(int index) const;
     QList<PdfAnnotation> allAnnotations() const;  // page order
-    PdfAnnotation addMarkup(int index, MarkupKind kind, const QList<QPolygonF> &quads, const QColor &color);
+    // `contents`, when given, is the annotation's /Contents: for markup, the text it marks.
+    PdfAnnotation addMarkup(int index, MarkupKind kind, const QList<QPolygonF> &quads, const QColor &color,
+                            const QString &contents = {});
     PdfAnnotation addNote(int index, const Note &note);
     // Whether the page holds an annotation with that unique name (/NM).
     bool hasAnnotationNamed(int index, const QString &name) const;

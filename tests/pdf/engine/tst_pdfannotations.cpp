@@ -180,8 +180,10 @@ private Q_SLOTS:
         QFETCH(QColor, color);
         const auto doc = PdfDocument::openBytes(makePdf({TestPage{612, 792, 0, twoLineContent()}, TestPage{}}));
         const TextSelection selection = doc->selectText(0, at(0, 4, 0.2), at(1, 18, 0.8));
-        const PdfAnnotation added = doc->addMarkup(0, kind, selection.quads, color);
+        // The markup keeps the text it marks as its contents.
+        const PdfAnnotation added = doc->addMarkup(0, kind, selection.quads, color, selection.text);
         QVERIFY(added.id > 0);
+        QCOMPARE(added.contents, selection.text);
         QCOMPARE(added.subtype, subtypeName(kind));
         QVERIFY(nearQuads(added.quads, selection.quads));
         QCOMPARE(doc->annotations(0).size(), 1);
@@ -195,6 +197,7 @@ private Q_SLOTS:
         QCOMPARE(all[0].subtype, subtypeName(kind));
         QVERIFY2(sameColor(all[0].color, color), qPrintable(all[0].color.name()));
         QVERIFY(nearQuads(all[0].quads, selection.quads));
+        QCOMPARE(all[0].contents, selection.text);
         // The quads cover the phrase: from "q" of the first line to "y" of "lazy".
         const QRectF line1 = all[0].quads[0].boundingRect(), line2 = all[0].quads[1].boundingRect();
         QVERIFY(line1.contains(at(0, 4)) && line1.contains(at(0, 18)) && !line1.contains(at(0, 3)));
@@ -209,6 +212,7 @@ private Q_SLOTS:
         QCOMPARE(annot.value("/Subtype").toString(), "/" + subtypeName(kind));
         QCOMPARE(annot.value("/C").toArray().size(), 3);
         QCOMPARE(annot.value("/QuadPoints").toArray().size(), 16);  // two lines, eight numbers each
+        QCOMPARE(annot.value("/Contents").toString(), "u:" + selection.text);
         QVERIFY(annot.value("/AP").toObject().contains("/N"));
     }
 
