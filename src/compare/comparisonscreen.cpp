@@ -58,6 +58,9 @@ ComparisonScreen::ComparisonScreen(SnackBarHost *snackBars, const pdf::ViewerCon
     // Which page steps are possible depends on whether the page map is known.
     connect(m_differences, &ComparisonDifferences::progressChanged, this, &ComparisonScreen::pagesChanged);
     connect(m_differences, &ComparisonDifferences::optionsChanged, this, &ComparisonScreen::pagesChanged);
+    m_leaveWait.setSingleShot(true);
+    m_leaveWait.setInterval(leaveWaitMs);
+    connect(&m_leaveWait, &QTimer::timeout, this, &ComparisonScreen::endSaveWait);
     connect(this, &ComparisonScreen::sharesChanged, m_sync,
             [this] { m_sync->setPaneShares(m_firstPaneShare, m_secondPaneShare); });
     if (ServiceRegistry::instance().isRegistered<PreferenceStore>())
@@ -110,43 +113,22 @@ void ComparisonScreen::dropFiles(bool onFirstPane, const QList<QUrl> &urls) {
         return;
     }
     // Unsaved markup stays in a document the other pane keeps showing; elsewhere it would go.
-    QStringList names;
-    for (const Replacement &r : replacements) {
-        if (!(r.first ? m_first : m_second)->hasUnsavedChanges())
-            continue;
-        // One file in both panes is one document: kept by the pane not replaced, or listed once.
-        if (showsOneFile() && (replacements.size() == 1 || !r.first))
-            continue;
-        names << QStringLiteral("• ") + (r.first ? m_firstName : m_secondName);
-    }
-    auto replace = [this, replacements] {
+    auto unsaved = [this, replacements] {
+        QStringList names;
+        for (const Replacement &r : replacements) {
+            if (!(r.first ? m_first : m_second)->hasUnsavedChanges())
+                continue;
+            // One file in both panes is one document: kept by the pane not replaced, or listed once.
+            if (showsOneFile() && (replacements.size() == 1 || !r.first))
+                continue;
+            names << (r.first ? m_firstName : m_secondName);
+        }
+        return names;
+    };
+    leaveAfterAsking(unsaved, [this, replacements] {
         for (const Replacement &r : replacements)
             replacePane(r.first, r.file.path, r.file.name);
-    };
-    if (names.isEmpty())
-        return replace();
-    m_leaving = true;
-    askQuestion(AppStrings::unsavedChangesTitle(),
-                AppStrings::text("unsavedChangesText", {{QStringLiteral("names"), names.join(QLatin1Char('\n'))}}),
-                {{QStringLiteral("cancel"), AppStrings::cancel(), QStringLiteral("plain")},
-                 {QStringLiteral("discard"), AppStrings::discardChanges(), QStringLiteral("plain")},
-                 {QStringLiteral("save"), AppStrings::save(), QStringLiteral("main")}},
-                QStringLiteral("cancel"), [this, replace](const QString &answer) {
-                    if (answer == QLatin1String("discard")) {
-                        m_leaving = false;
-                        return replace();
-                    }
-                    if (answer != QLatin1String("save")) {
-                        m_leaving = false;
-                        return;
-                    }
-                    // A failed save keeps the documents, its error shown.
-                    saveAnnotatedDocuments([this, replace](bool ok) {
-                        m_leaving = false;
-                        if (ok)
-                            replace();
-                    });
-                });
+    });
 }
 
 void ComparisonScreen::replacePane(bool first, const QString &path, const QString &name) {
@@ -213,12 +195,15 @@ void ComparisonScreen::whenSaveWritesQueued(const QString &path, std::function<v
         then();
 }
 
-void ComparisonScreen::askQuestion(const QString &title, const QString &text, const QList<Answer> &answers,
-                                   const QString &cancelKey, std::function<void(const QString &)> answered) {
+QuestionDialogState *ComparisonScreen::askQuestion(const QString &title, const QString &text,
+                                                  const QList<Answer> &answers, const QString &cancelKey,
+                                                  std::function<void(const QString &)> answered) {
     QList<QuestionDialogState::Answer> list;
     for (const Answer &a : answers)
         list.append({a.key, a.label, a.emphasis});
-    Q_EMIT questionDialogRequested(new QuestionDialogState(title, text, list, cancelKey, std::move(answered), this));
+    auto *state = new QuestionDialogState(title, text, list, cancelKey, std::move(answered), this);
+    Q_EMIT questionDialogRequested(state);
+    return state;
 }
 
 void ComparisonScreen::setFirstName(const QString &name) {

@@ -11,6 +11,7 @@
 #include <QPointF>
 #include <QPointer>
 #include <QString>
+#include <QTimer>
 #include <QUrl>
 #include <QVariant>
 
@@ -24,6 +25,7 @@ class KnownVersion;
 class SnackBarHost;
 class AnnotationListPanel;
 class PaneSync;
+class QuestionDialogState;
 
 // The side-by-side workspace: two viewer panes, their coupling, the page bar, the annotation
 // panel and saving. QML lays it out and forwards input; every rule lives here.
@@ -77,10 +79,15 @@ class ComparisonScreen : public QObject, public AnnotationContext {
     // Why a pane's file could not be opened: the message key of the reason; empty while none.
     Q_PROPERTY(QString firstLoadFailure READ firstLoadFailure NOTIFY loadFailuresChanged)
     Q_PROPERTY(QString secondLoadFailure READ secondLoadFailure NOTIFY loadFailuresChanged)
+    // Leaving waits for a save under way: the page says it is finishing and takes no input.
+    Q_PROPERTY(bool finishingSave READ finishingSave NOTIFY finishingSaveChanged)
 
 public:
     static constexpr double minShare = 0.3;
     static constexpr double maxShare = 2.5;
+    // How long leaving waits for a save under way before it asks anyway: a write that hangs must
+    // not hold the screen for ever. The question then follows the save as it ends.
+    static constexpr int leaveWaitMs = 60000;
 
     // For QML: the panes come from the pdf::ViewerControllerFactory in the ServiceRegistry, the
     // snack-bar host through its property.
@@ -184,8 +191,17 @@ public:
     bool hasUnsavedChanges() const;
     // Leaving the screen (back, closing the window): at once when nothing is unsaved, otherwise
     // after asking Save / Discard / Cancel. leaveApproved() says the screen may go; Save leaves
-    // only once every file is written.
+    // only once every file is written. A save under way is waited for first (finishingSave), so
+    // that the question names only what is still unsaved then; an open question follows every
+    // save that ends, and goes when nothing is left unsaved.
     Q_INVOKABLE void requestLeave();
+    bool finishingSave() const { return m_finishingSave; }
+    // Saves of this screen under way (SaveRun counts itself in and out).
+    int savesRunning() const { return m_savesRunning; }
+    void saveRunStarted() { ++m_savesRunning; }
+    void saveRunEnded();
+    // For tests: how long leaving waits for a save (leaveWaitMs by default).
+    void setLeaveWaitLimit(int ms) { m_leaveWait.setInterval(ms); }
     // PDFs dropped onto a pane: one replaces that pane's document, two fill both panes in the
     // order dropped. A document with unsaved annotations asks Save / Discard / Cancel first;
     // anything that is not a PDF changes nothing and says so.
@@ -207,7 +223,7 @@ public:
         QString label;
         QString emphasis;
     };
-    void askQuestion(const QString &title, const QString &text, const QList<Answer> &answers,
+    QuestionDialogState *askQuestion(const QString &title, const QString &text, const QList<Answer> &answers,
                      const QString &cancelKey, std::function<void(const QString &)> answered);
     // A save that will still queue a write of `path` (+1), or has queued it or never will (-1).
     // A comment's write of that file waits for those, so that it lands after theirs.
@@ -272,6 +288,7 @@ Q_SIGNALS:
     void commentDialogRequested(QObject *state);
     void questionDialogRequested(QObject *state);
     void leaveApproved();
+    void finishingSaveChanged();
 
 private:
     void connectPane(pdf::ViewerController *controller, bool first);
@@ -281,6 +298,13 @@ private:
     void noteOpenedFiles();
     // Runs `then` once no save owes a write of the file `path` (at once when none does).
     void whenSaveWritesQueued(const QString &path, std::function<void()> then);
+    // Leaving documents: `unsaved` names those of them with unsaved changes, asked when the
+    // question is shown and again whenever a save ends while it is open; `leave` goes.
+    void leaveAfterAsking(std::function<QStringList()> unsaved, std::function<void()> leave);
+    // Runs `then` once no save of this screen is under way, or once leaving has waited long enough.
+    void whenSavesFinished(std::function<void()> then);
+    void endSaveWait();
+    void setFinishingSave(bool finishing);
     void onDocumentLoaded(bool first);
     void onTextSelectionChanged(bool first, const QString &text);
     void onAnnotationSelected(bool first, pdf::ViewerAnnotation *annotation);
@@ -333,6 +357,12 @@ private:
     bool m_attached = false;
     bool m_detached = false;
     bool m_leaving = false;  // a leave is being asked about or saved for
+    int m_savesRunning = 0;
+    bool m_finishingSave = false;
+    QTimer m_leaveWait;  // the limit of waiting for saves
+    QList<std::function<void()>> m_afterSaves;
+    QPointer<QuestionDialogState> m_leaveQuestion;  // the open question about unsaved changes
+    std::function<QStringList()> m_leaveUnsaved;  // what it asks about
 };
 
 }  // namespace kelvora

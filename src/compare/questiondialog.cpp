@@ -18,6 +18,13 @@ QVariantList QuestionDialogState::answers() const {
     return list;
 }
 
+void QuestionDialogState::setText(const QString &text) {
+    if (text == m_text)
+        return;
+    m_text = text;
+    Q_EMIT textChanged();
+}
+
 void QuestionDialogState::answer(const QString &key) {
     if (m_answered)
         return;

@@ -13,7 +13,8 @@ namespace kelvora {
 class QuestionDialogState : public QObject {
     Q_OBJECT
     Q_PROPERTY(QString title READ title CONSTANT)
-    Q_PROPERTY(QString text READ text CONSTANT)
+    // Can change while the question is open, when what it asks about changes.
+    Q_PROPERTY(QString text READ text NOTIFY textChanged)
     // One map per answer, left to right: key, label, and emphasis ("cancel", "plain", "main").
     Q_PROPERTY(QVariantList answers READ answers CONSTANT)
 public:
@@ -28,6 +29,7 @@ public:
 
     QString title() const { return m_title; }
     QString text() const { return m_text; }
+    void setText(const QString &text);
     QVariantList answers() const;
     bool isAnswered() const { return m_answered; }
 
@@ -36,6 +38,7 @@ public:
 
 Q_SIGNALS:
     void closeRequested();
+    void textChanged();
 
 private:
     QString m_title;

@@ -17,6 +17,16 @@ namespace kelvora {
 
 namespace {
 
+// The answer given for the user when nothing is left unsaved while the question is open.
+const QString kNothingUnsaved = QStringLiteral("nothingUnsaved");
+
+// The question's text: the documents with unsaved changes, one a line.
+QString unsavedText(const QStringList &names) {
+    QStringList lines;
+    for (const QString &name : names)
+        lines << QStringLiteral("• ") + name;
+    return AppStrings::text("unsavedChangesText", {{QStringLiteral("names"), lines.join(QLatin1Char('\n'))}});
+}
 
 // The error of a finished write: empty when it succeeded; `changed` when the file was changed by
 // another program and nothing was written.
@@ -53,6 +63,7 @@ public:
         // A comment on one of the files waits until this run's write of that file is queued.
         for (const Target &target : std::as_const(m_targets))
             m_screen->noteSaveWriteOwed(target.path, +1);
+        m_screen->saveRunStarted();
     }
 
     void start() { exportNext(0); }
@@ -143,6 +154,8 @@ private:
 
     void end(bool ok) {
         settleOwed(int(m_targets.size()));
+        if (m_screen)
+            m_screen->saveRunEnded();
         if (m_finished && m_screen)
             m_finished(ok);
         deleteLater();
@@ -165,35 +178,91 @@ bool ComparisonScreen::hasUnsavedChanges() const {
 void ComparisonScreen::requestLeave() {
     if (m_leaving)
         return;
-    if (!hasUnsavedChanges())
-        return Q_EMIT leaveApproved();
-    QStringList names;
-    if (m_first->hasUnsavedChanges())
-        names << QStringLiteral("• ") + m_firstName;
-    if (m_second->hasUnsavedChanges() && !showsOneFile())
-        names << QStringLiteral("• ") + m_secondName;
+    leaveAfterAsking(
+        [this] {
+            QStringList names;
+            if (m_first->hasUnsavedChanges())
+                names << m_firstName;
+            if (m_second->hasUnsavedChanges() && !showsOneFile())
+                names << m_secondName;
+            return names;
+        },
+        [this] { Q_EMIT leaveApproved(); });
+}
+
+void ComparisonScreen::leaveAfterAsking(std::function<QStringList()> unsaved, std::function<void()> leave) {
     m_leaving = true;
-    askQuestion(AppStrings::unsavedChangesTitle(),
-                AppStrings::text("unsavedChangesText", {{QStringLiteral("names"), names.join(QLatin1Char('\n'))}}),
-                {{QStringLiteral("cancel"), AppStrings::cancel(), QStringLiteral("plain")},
-                 {QStringLiteral("discard"), AppStrings::discardChanges(), QStringLiteral("plain")},
-                 {QStringLiteral("save"), AppStrings::save(), QStringLiteral("main")}},
-                QStringLiteral("cancel"), [this](const QString &answer) {
-                    if (answer == QLatin1String("discard")) {
-                        m_leaving = false;
-                        return Q_EMIT leaveApproved();
-                    }
-                    if (answer != QLatin1String("save")) {
-                        m_leaving = false;
-                        return;
-                    }
-                    // A failed save stays here, its error shown.
-                    saveAnnotatedDocuments([this](bool ok) {
-                        m_leaving = false;
-                        if (ok)
-                            Q_EMIT leaveApproved();
-                    });
+    whenSavesFinished([this, unsaved, leave] {
+        const QStringList names = unsaved();
+        if (names.isEmpty()) {
+            m_leaving = false;
+            return leave();
+        }
+        m_leaveUnsaved = unsaved;
+        m_leaveQuestion = askQuestion(
+            AppStrings::unsavedChangesTitle(), unsavedText(names),
+            {{QStringLiteral("cancel"), AppStrings::cancel(), QStringLiteral("plain")},
+             {QStringLiteral("discard"), AppStrings::discardChanges(), QStringLiteral("plain")},
+             {QStringLiteral("save"), AppStrings::save(), QStringLiteral("main")}},
+            QStringLiteral("cancel"), [this, leave](const QString &answer) {
+                m_leaveQuestion = nullptr;
+                m_leaveUnsaved = nullptr;
+                if (answer == QLatin1String("discard") || answer == kNothingUnsaved) {
+                    m_leaving = false;
+                    return leave();
+                }
+                if (answer != QLatin1String("save")) {
+                    m_leaving = false;
+                    return;
+                }
+                // A failed save stays here, its error shown.
+                saveAnnotatedDocuments([this, leave](bool ok) {
+                    m_leaving = false;
+                    if (ok)
+                        leave();
                 });
+            });
+    });
+}
+
+void ComparisonScreen::whenSavesFinished(std::function<void()> then) {
+    if (m_savesRunning == 0)
+        return then();
+    m_afterSaves.append(std::move(then));
+    setFinishingSave(true);
+    if (!m_leaveWait.isActive())
+        m_leaveWait.start();
+}
+
+void ComparisonScreen::saveRunEnded() {
+    --m_savesRunning;
+    if (m_savesRunning == 0 && !m_afterSaves.isEmpty())
+        endSaveWait();
+    // An open question about unsaved changes names what is still unsaved now.
+    if (m_leaveQuestion && m_leaveUnsaved) {
+        const QStringList names = m_leaveUnsaved();
+        if (names.isEmpty())
+            m_leaveQuestion->answer(kNothingUnsaved);
+        else
+            m_leaveQuestion->setText(unsavedText(names));
+    }
+}
+
+void ComparisonScreen::endSaveWait() {
+    m_leaveWait.stop();
+    setFinishingSave(false);
+    if (m_detached)
+        return m_afterSaves.clear();
+    const auto waiting = std::exchange(m_afterSaves, {});
+    for (const auto &then : waiting)
+        then();
+}
+
+void ComparisonScreen::setFinishingSave(bool finishing) {
+    if (finishing == m_finishingSave)
+        return;
+    m_finishingSave = finishing;
+    Q_EMIT finishingSaveChanged();
 }
 
 void ComparisonScreen::saveAnnotatedDocuments(std::function<void(bool)> finished) {

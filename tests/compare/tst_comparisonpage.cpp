@@ -260,8 +260,6 @@ private Q_SLOTS:
 
         QCOMPARE(trap.warnings(), QStringList());
 
-        // Back with unsaved annotations asks first: Cancel stays, Discard leaves.
-        left->changes = 1;
         auto answerLeave = [&](const QString &key) {
             QObject *dialog = nullptr;
             QTRY_VERIFY((dialog = m_window->findChild<QObject *>(QStringLiteral("questionDialog"))) &&
@@ -271,6 +269,30 @@ private Q_SLOTS:
             click(button);
             QTRY_VERIFY(!m_window->findChild<QObject *>(QStringLiteral("questionDialog")));
         };
+
+        // Back while a save is under way: the page says it is finishing, over its bars as well,
+        // and asks only once the save has ended (here it failed: the panes have no files).
+        right->changes = 1;
+        left->holdExports = right->holdExports = true;
+        click(find("saveAnnotationsButton"));
+        click(find("backButton"));
+        QQuickItem *finishing = find("finishingWrites");
+        QVERIFY(finishing && finishing->isVisible());
+        QCOMPARE(text("finishingWritesText"), QStringLiteral("Finishing saving…"));
+        const QRectF covered = finishing->mapRectToScene(QRectF(0, 0, finishing->width(), finishing->height()));
+        for (const char *bar : {"pageBar", "comparisonAppBar"}) {
+            QQuickItem *item = find(bar);
+            QVERIFY2(covered.contains(item->mapRectToScene(QRectF(0, 0, item->width(), item->height()))), bar);
+        }
+        QVERIFY(!m_window->findChild<QObject *>(QStringLiteral("questionDialog")));
+        left->releaseExports();
+        right->releaseExports();
+        QTRY_VERIFY(!finishing->isVisible());
+        answerLeave(QStringLiteral("cancel"));
+        right->savedChanges = 1;
+
+        // Back with unsaved annotations asks first: Cancel stays, Discard leaves.
+        left->changes = 1;
         click(find("backButton"));
         answerLeave(QStringLiteral("cancel"));
         QVERIFY(find("comparisonPage"));

@@ -170,6 +170,93 @@ private Q_SLOTS:
         }
     }
 
+    // Leaving while a save is under way waits for it, saying it is finishing, and then asks only
+    // about what the save did not cover: nothing when it covered every change, and the document
+    // changed again after the save took it.
+    void leavingWaitsForASaveUnderWay_data() {
+        QTest::addColumn<bool>("changedDuringSave");
+        QTest::newRow("the save covers every change") << false;
+        QTest::newRow("a change after the save took the document") << true;
+    }
+    void leavingWaitsForASaveUnderWay() {
+        QFETCH(bool, changedDuringSave);
+        QTemporaryDir dir;
+        ScreenFixture f;
+        const QString a = dir.filePath(QStringLiteral("a.pdf"));
+        const QString b = dir.filePath(QStringLiteral("b.pdf"));
+        f.screen->setFirstFile(a);
+        f.screen->setSecondFile(b);
+        f.first->exportBytes = QByteArray("new a");
+        f.second->exportBytes = QByteArray("new b");
+        f.first->changes = 2;
+        f.second->changes = 3;
+        f.first->holdExports = f.second->holdExports = true;
+        QuestionAnswerer answerer(*f.screen, QStringLiteral("cancel"));
+        QSignalSpy left(f.screen.get(), &ComparisonScreen::leaveApproved);
+
+        f.screen->saveAnnotatedDocuments();
+        if (changedDuringSave)
+            f.second->changes = 4;
+        f.screen->requestLeave();
+        QVERIFY(f.screen->finishingSave());
+        QCoreApplication::processEvents();
+        QCOMPARE(answerer.asked, 0);
+        QCOMPARE(left.count(), 0);
+
+        f.first->releaseExports();
+        f.second->releaseExports();
+        QTRY_VERIFY(!f.screen->finishingSave());
+        QCOMPARE(readAll(a), QByteArray("new a"));
+        QCOMPARE(readAll(b), QByteArray("new b"));
+        QCOMPARE(answerer.asked, changedDuringSave ? 1 : 0);
+        if (changedDuringSave)
+            QCOMPARE(answerer.text, QStringLiteral("Annotation changes in these documents are not saved yet:\n• b.pdf"));
+        QCOMPARE(left.count(), changedDuringSave ? 0 : 1);
+        QTRY_COMPARE(pendingFileWrites(), 0);
+    }
+
+    // Asked while a save is still under way (leaving waited as long as it does), the question
+    // follows the save: once it ends, the question names only what is still unsaved, and when
+    // nothing is, it goes and the screen is left.
+    void anOpenQuestionFollowsASaveThatEnds_data() {
+        QTest::addColumn<bool>("changedDuringSave");
+        QTest::newRow("the save covers every change") << false;
+        QTest::newRow("a change after the save took the document") << true;
+    }
+    void anOpenQuestionFollowsASaveThatEnds() {
+        QFETCH(bool, changedDuringSave);
+        QTemporaryDir dir;
+        ScreenFixture f;
+        f.screen->setFirstFile(dir.filePath(QStringLiteral("a.pdf")));
+        f.screen->setSecondFile(dir.filePath(QStringLiteral("b.pdf")));
+        f.first->changes = 2;
+        f.second->changes = 3;
+        f.first->holdExports = f.second->holdExports = true;
+        f.screen->setLeaveWaitLimit(0);
+        QPointer<QuestionDialogState> question;
+        connect(f.screen.get(), &ComparisonScreen::questionDialogRequested, this,
+                [&question](QObject *state) { question = qobject_cast<QuestionDialogState *>(state); });
+        QSignalSpy left(f.screen.get(), &ComparisonScreen::leaveApproved);
+
+        f.screen->saveAnnotatedDocuments();
+        if (changedDuringSave)
+            f.second->changes = 4;
+        f.screen->requestLeave();
+        QTRY_VERIFY(question);
+        QCOMPARE(question->text(),
+                 QStringLiteral("Annotation changes in these documents are not saved yet:\n• a.pdf\n• b.pdf"));
+        QVERIFY(!f.screen->finishingSave());
+
+        f.first->releaseExports();
+        f.second->releaseExports();
+        QTRY_COMPARE(f.screen->savesRunning(), 0);
+        QCOMPARE(question->isAnswered(), !changedDuringSave);
+        if (changedDuringSave)
+            QCOMPARE(question->text(), QStringLiteral("Annotation changes in these documents are not saved yet:\n• b.pdf"));
+        QCOMPARE(left.count(), changedDuringSave ? 0 : 1);
+        QTRY_COMPARE(pendingFileWrites(), 0);
+    }
+
     // PDFs dropped onto a pane replace what it shows (two fill both panes in their order); a
     // document with unsaved markup asks first, unless the other pane keeps showing it.
     void dropReplacesPanes_data() {

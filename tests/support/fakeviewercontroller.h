@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <map>
+#include <memory>
 
 namespace kelvora::testing {
 
@@ -124,19 +125,24 @@ public:
     }
     QColor markupDefaultColor(pdf::MarkupKind kind) const override { return markupColors.at(kind); }
     void setMarkupDefaultColor(pdf::MarkupKind kind, const QColor &color) override { markupColors[kind] = color; }
+    // While set, exports wait until releaseExports(): a save stays under way.
+    bool holdExports = false;
     QFuture<QByteArray> exportDocument() override {
         ++exportCount;
         calls << QStringLiteral("exportDocument");
-        QPromise<QByteArray> promise;
-        auto future = promise.future();
-        promise.start();
-        if (exportBytes) {
-            promise.addResult(*exportBytes);
-        } else {
-            promise.setException(std::make_exception_ptr(std::runtime_error(exportError.toStdString())));
-        }
-        promise.finish();
+        auto promise = std::make_shared<QPromise<QByteArray>>();
+        auto future = promise->future();
+        promise->start();
+        if (holdExports)
+            m_heldExports << promise;
+        else
+            finishExport(*promise);
         return future;
+    }
+    void releaseExports() {
+        holdExports = false;
+        for (const auto &promise : std::exchange(m_heldExports, {}))
+            finishExport(*promise);
     }
 
     // What userSpacePointAt and pageBoxSize answer, and the notes added to the document.
@@ -242,6 +248,15 @@ public:
     }
 
 private:
+    void finishExport(QPromise<QByteArray> &promise) {
+        if (exportBytes)
+            promise.addResult(*exportBytes);
+        else
+            promise.setException(std::make_exception_ptr(std::runtime_error(exportError.toStdString())));
+        promise.finish();
+    }
+
+    QList<std::shared_ptr<QPromise<QByteArray>>> m_heldExports;
     QMap<int, ChangeListener> m_listeners;
     int m_nextId = 0;
 };

@@ -58,25 +58,5 @@ ThemedWindow {
     }
 
     // While closing waits for writes: the window says so and takes no more input.
-    Rectangle {
-        objectName: "finishingWrites"
-        visible: PendingWrites.waiting
-        anchors.fill: parent
-        color: Qt.rgba(0, 0, 0, 0.4)
-        MouseArea { anchors.fill: parent; acceptedButtons: Qt.AllButtons; hoverEnabled: true }
-        Pane {
-            anchors.centerIn: parent
-            Material.elevation: 6
-            padding: 24
-            Row {
-                spacing: 16
-                BusyIndicator { running: PendingWrites.waiting; anchors.verticalCenter: parent.verticalCenter }
-                Label {
-                    text: Strings.s.finishingWrites
-                    font.pixelSize: 16
-                    anchors.verticalCenter: parent.verticalCenter
-                }
-            }
-        }
-    }
+    FinishingWritesOverlay { shown: PendingWrites.waiting }
 }

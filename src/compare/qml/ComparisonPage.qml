@@ -37,6 +37,9 @@ Page {
     Component.onCompleted: screen.attach()
     Component.onDestruction: screen.detach()
 
+    // Leaving waits for a save under way; over the whole page, bars included.
+    FinishingWritesOverlay { parent: page; shown: screen.finishingSave }
+
     PasswordDialog { controller: screen.firstController }
     PasswordDialog { controller: screen.secondController }
 
