@@ -259,20 +259,23 @@ private Q_SLOTS:
         QCOMPARE(app.warnings.warnings(), QStringList());
     }
 
-    // What main() hands over from the command line opens once the window is up.
+    // What main() hands over from the command line opens once the window is up. A notice shows
+    // above the bottom bar of the screen shown, clear of its controls.
     void startupFilesOpenTheirScreen_data() {
         QTest::addColumn<QStringList>("files");
         QTest::addColumn<QString>("page");
         QTest::addColumn<QString>("message");
-        QTest::newRow("two files") << QStringList{"a.pdf", "b.pdf"} << "comparisonPage" << QString();
-        QTest::newRow("one file") << QStringList{"a.pdf"} << "documentViewerPage" << QString();
+        QTest::addColumn<QString>("bottomBar");
+        QTest::newRow("two files") << QStringList{"a.pdf", "b.pdf"} << "comparisonPage" << QString() << "pageBar";
+        QTest::newRow("one file") << QStringList{"a.pdf"} << "documentViewerPage" << QString() << "navigationBar";
         QTest::newRow("missing file") << QStringList{"a.pdf", "gone.pdf"} << "homeScreen"
-                                      << "Error loading PDF: File not found: ";
+                                      << "Error loading PDF: File not found: " << QString();
     }
     void startupFilesOpenTheirScreen() {
         QFETCH(QStringList, files);
         QFETCH(QString, page);
         QFETCH(QString, message);
+        QFETCH(QString, bottomBar);
         QTemporaryDir folder;
         QStringList arguments;
         for (const QString &name : files) {
@@ -293,6 +296,17 @@ private Q_SLOTS:
         QCOMPARE(app.depth(), page == "homeScreen" ? 1 : 2);
         if (!message.isEmpty())
             QVERIFY2(app.env->snackBars().text().startsWith(message), qPrintable(app.env->snackBars().text()));
+        for (const bool floating : {false, true}) {
+            app.env->snackBars().show({QStringLiteral("Saved"), QColor(Qt::darkGreen), 5000, {}, false, floating});
+            QQuickItem *notice = app.item("snackBar");
+            QVERIFY(notice && eventually([&] { return notice->isVisible(); }));
+            const double noticeBottom = notice->mapToScene(QPointF(0, notice->height())).y();
+            QQuickItem *bar = bottomBar.isEmpty() ? nullptr : app.item(bottomBar);
+            QVERIFY(bottomBar.isEmpty() || bar);
+            const double clearFrom = bar ? bar->mapToScene(QPointF(0, 0)).y() : app.window->height();
+            QVERIFY2(noticeBottom <= clearFrom && noticeBottom > clearFrom - 13,
+                     qPrintable(QStringLiteral("notice ends at %1, the bar starts at %2").arg(noticeBottom).arg(clearFrom)));
+        }
         QCOMPARE(app.home()->firstName(), "a.pdf");
         QCOMPARE(app.warnings.warnings(), QStringList());
     }

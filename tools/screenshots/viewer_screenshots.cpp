@@ -11,6 +11,8 @@
 #include "pdf/documentviewer.h"
 #include "pdf/registerqmltypes.h"
 #include "pdf/textsearch.h"
+#include "platform/icons.h"
+#include "platform/statuscolors.h"
 
 #include <QDir>
 #include <QGuiApplication>
@@ -54,7 +56,10 @@ int main(int argc, char **argv) {
         ThemedWindow {
             width: 1100; height: 760; visible: true
             StackView { id: navigation; anchors.fill: parent; initialItem: Item {} }
-            SnackBar { host: SnackBars; anchors.left: parent.left; anchors.right: parent.right; anchors.bottom: parent.bottom }
+            SnackBar {
+                host: SnackBars; page: navigation.currentItem
+                anchors.left: parent.left; anchors.right: parent.right; anchors.bottom: parent.bottom
+            }
             function open(path, name, label) {
                 navigation.push("DocumentViewerPage.qml", { filePath: path, fileName: name, label: label })
             }
@@ -97,6 +102,23 @@ int main(int argc, char **argv) {
             }
         }
     }
+    // Notices stand above the navigation bar, at two window sizes.
+    screen->viewerController()->setZoom(1.0);
+    screen->showPageInRange(1);
+    for (const QSize size : {QSize(1600, 1000), QSize(1000, 700)}) {
+        window->resize(size);
+        for (const QString &theme : {QStringLiteral("light"), QStringLiteral("dark")}) {
+            root.themeController()->chooseThemeMode(theme == QStringLiteral("light") ? 1 : 2);
+            env.snackBars().show({AppStrings::annotationsSavedToPdf(), StatusColors::success(), 5000, IconTable::checkCircle()});
+            sharp();
+            const QString name = QStringLiteral("viewer-notice-%1x%2-%3.png").arg(size.width()).arg(size.height()).arg(theme);
+            window->grabWindow().save(out.filePath(name));
+            qInfo("%s", qPrintable(out.filePath(name)));
+        }
+    }
+    env.snackBars().dismiss();
+    window->resize(1100, 760);
+
     // The find bar with its matches highlighted, the second one current.
     screen->viewerController()->setZoom(1.0);
     screen->showPageInRange(1);

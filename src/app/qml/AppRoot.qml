@@ -52,6 +52,7 @@ ThemedWindow {
 
     SnackBar {
         host: SnackBars
+        page: navigation.currentItem
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.bottom: parent.bottom

@@ -4,10 +4,15 @@ import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Kelvora
 
-// Shows the host's current message at the bottom of the window.
+// Shows the host's current message at the bottom of the window, above the bottom bar of the
+// page shown beneath, so that it never covers that bar's controls.
 Item {
     id: root
     property var host
+    // The page shown beneath; its footer, while shown, is the bottom bar the message stands clear of.
+    property Item page: null
+    readonly property Item pageBar: page && page.footer && page.footer.visible ? page.footer : null
+    anchors.bottomMargin: pageBar ? pageBar.height : 0
     readonly property bool coloured: host && host.hasBackground
     readonly property color textColor: coloured ? "white" : App.colors.inverseOnSurface
 

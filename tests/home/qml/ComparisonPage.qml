@@ -13,6 +13,7 @@ Page {
     property string secondName
 
     background: Rectangle { color: App.colors.background }
+    footer: Rectangle { objectName: "pageBar"; implicitHeight: 88; color: App.colors.surface }
     header: AppBar {
         title: Strings.fill(Strings.s.comparisonPairTitle, { name1: page.firstName, name2: page.secondName })
         leading: [

@@ -9,4 +9,5 @@ Page {
     property string fileName
     property string label
     background: Rectangle { color: App.colors.background }
+    footer: Rectangle { objectName: "navigationBar"; implicitHeight: 72; color: App.colors.surface }
 }
