@@ -20,6 +20,10 @@ packages=(
   nlohmann-json3-dev libgtest-dev qpdf
   # independent reference for the comparison engine's edit scripts (tests only)
   libdtl-dev
+  # independent readers of the comparison report (pdftotext, pdfimages)
+  poppler-utils
+  # validators of the Linux desktop entry and AppStream metadata
+  desktop-file-utils appstream
   # icon font, text fonts with the emoji the messages use
   fonts-material-design-icons-iconfont fonts-dejavu-core fonts-noto-color-emoji
   # headless screenshots

@@ -1,4 +1,19 @@
 # The application executable; every library above is linked in.
 qt_add_executable(kelvora WIN32 main.cpp)
-target_link_libraries(kelvora PRIVATE kelvora_app kelvora_diff kelvora_pdf kelvora_viewer kelvora_home kelvora_compare
+target_link_libraries(kelvora PRIVATE kelvora_app kelvora_diffreport kelvora_pdf kelvora_viewer kelvora_home kelvora_compare
                                       kelvora_annotations Qt6::QuickControls2)
+
+# `cmake --install build [--prefix ~/.local]`: the program, and on Linux the desktop entry (so
+# "Open with" lists Kelvora for PDF files), its icon and AppStream metadata where desktops and
+# software centres look for them.
+include(GNUInstallDirs)
+install(TARGETS kelvora RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+if(UNIX AND NOT APPLE)
+  set(KELVORA_DESKTOP_FILES ${PROJECT_SOURCE_DIR}/resources/linux)
+  install(FILES ${KELVORA_DESKTOP_FILES}/org.kelvora.Kelvora.desktop
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/applications COMPONENT desktop)
+  install(FILES ${KELVORA_DESKTOP_FILES}/org.kelvora.Kelvora.svg
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps COMPONENT desktop)
+  install(FILES ${KELVORA_DESKTOP_FILES}/org.kelvora.Kelvora.metainfo.xml
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo COMPONENT desktop)
+endif()

@@ -4,7 +4,7 @@
 #include "app/qmltypes.h"
 #include "app/services.h"
 #include "compare/comparetypes.h"
-#include "diff/diffcommand.h"
+#include "diffreport/diffcommand.h"
 #include "home/homeqmltypes.h"
 #include "home/homescreen.h"
 #include "pdf/registerqmltypes.h"
@@ -101,6 +101,8 @@ int main(int argc, char *argv[]) {
     }
     QGuiApplication::setOrganizationName(QString());
     QGuiApplication::setApplicationName(QStringLiteral("Kelvora"));
+    // Wayland and the desktops find the window's icon and name through the installed entry.
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.kelvora.Kelvora"));
     QGuiApplication app(argc, argv);
     paceFramesToTheDisplay();
     QQuickStyle::setStyle(QStringLiteral("Material"));

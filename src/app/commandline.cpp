@@ -33,8 +33,11 @@ QString usageText() {
         {program, AppStrings::text("usageHome")},
         {program + QStringLiteral(" FILE.pdf"), AppStrings::text("usageView")},
         {program + QStringLiteral(" FIRST.pdf SECOND.pdf"), AppStrings::text("usageCompare")},
-        {program + QStringLiteral(" diff FIRST.pdf SECOND.pdf [--json] [--ignore-case] [--include-headers]"),
+        {program + QStringLiteral(" diff FIRST.pdf SECOND.pdf [--json] [--report FILE] [--ignore-case] [--include-headers]"),
          AppStrings::text("usageDiff")},
+        {program + QStringLiteral(" diff FIRST_DIR SECOND_DIR [--json] [--report DIR] [--jobs N]"),
+         AppStrings::text("usageDiffFolders")},
+        {program + QStringLiteral(" diff --help"), AppStrings::text("usageDiffHelp")},
         {program + QStringLiteral(" --help"), AppStrings::text("usageHelp")},
         {program + QStringLiteral(" --version"), AppStrings::text("usageVersion")},
     };

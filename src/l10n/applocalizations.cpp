@@ -26,6 +26,7 @@ const Row kRows[] = {
 #include "messages_app.inc"
 #include "messages_diff.inc"
 #include "messages_ux.inc"
+#include "messages_report.inc"
 #undef KELVORA_MESSAGE
 };
 

@@ -32,6 +32,7 @@ public:
 #include "messages_app.inc"
 #include "messages_diff.inc"
 #include "messages_ux.inc"
+#include "messages_report.inc"
 #undef KELVORA_MESSAGE
 };
 

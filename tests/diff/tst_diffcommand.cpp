@@ -1,10 +1,10 @@
+#include "kelvoradiff.h"
 #include "textpages.h"
 
 #include "../pdf/support/corpus.h"
 
 #include <nlohmann/json.hpp>
 
-#include <QProcess>
 #include <QTest>
 
 using namespace kelvora::diff::test;
@@ -12,35 +12,6 @@ using kelvora::pdf::test::TestFiles;
 using Json = nlohmann::ordered_json;
 
 namespace {
-
-struct Outcome {
-    int exitCode = -1;
-    QByteArray out;
-    QByteArray err;
-};
-
-// Runs the real program as a script would, with no display at all: a window system would not
-// even be found.
-Outcome kelvoraDiff(const QStringList &arguments) {
-    QProcess process;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove(QStringLiteral("DISPLAY"));
-    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("no-such-platform"));
-    process.setProcessEnvironment(env);
-    process.start(QStringLiteral(KELVORA_BINARY), QStringList{QStringLiteral("diff")} + arguments);
-    if (!process.waitForFinished(120000))
-        return {};
-    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1, process.readAllStandardOutput(),
-            process.readAllStandardError()};
-}
-
-bool runQpdf(const QStringList &arguments) {
-    QProcess qpdf;
-    qpdf.start(QStringLiteral("qpdf"), arguments);
-    return qpdf.waitForFinished(60000) && qpdf.exitStatus() == QProcess::NormalExit &&
-           (qpdf.exitCode() == 0 || qpdf.exitCode() == 3);  // 3: succeeded with warnings
-}
 
 QString words(int seed, int count) {
     static const char *pool[] = {"river", "stone", "maple", "cloud", "amber", "harbor", "lantern", "meadow", "copper",

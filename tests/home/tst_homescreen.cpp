@@ -518,7 +518,8 @@ private Q_SLOTS:
     void helpNamesEveryCommandInTheActiveLanguage() {
         const QString english = usageText();
         for (const char *line : {"kelvora FILE.pdf", "kelvora FIRST.pdf SECOND.pdf", "kelvora --help", "kelvora --version",
-                                 "kelvora diff FIRST.pdf SECOND.pdf [--json] [--ignore-case] [--include-headers]"})
+                                 "kelvora diff FIRST.pdf SECOND.pdf [--json] [--report FILE] [--ignore-case] [--include-headers]",
+                                 "kelvora diff FIRST_DIR SECOND_DIR [--json] [--report DIR] [--jobs N]", "kelvora diff --help"})
             QVERIFY2(english.contains(line), line);
         QVERIFY(english.contains("exit status 0: no differences, 1: differences, 2: trouble"));
         AppStrings::init(&AppLocalizations::Delegate::load("de"));
