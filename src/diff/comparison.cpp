@@ -1,74 +1,46 @@
 #include "diff/comparison.h"
 
-#include "diff/editscript.h"
-#include "diff/pagealign.h"
+#include "diff/changebuilder.h"
+#include "diff/drawings.h"
+#include "diff/flowalign.h"
+#include "diff/pagemap.h"
 #include "diff/pagetext.h"
 #include "platform/threadpriority.h"
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <climits>
 #include <condition_variable>
-#include <deque>
 #include <mutex>
-#include <optional>
 #include <thread>
-#include <unordered_map>
 
 namespace kelvora::diff {
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// How far ahead the search for the next identical page pair looks, tried in turn: most edits
-// resynchronise within a few pages; a long run of inserted or removed pages needs more.
-constexpr int kSearchReach[] = {32, 128, 512};
-// Pages aligned at once by similarity when no identical pair is in reach; the first half of
-// the result is kept and the rest aligned again with the next pages.
-constexpr int kWindow = 32;
-// Runs of at least this many words, deleted in one place and inserted nearly alike in another,
-// are moved text.
-constexpr int kMovedMinWords = 8;
-constexpr double kMovedSimilarity = 0.85;
-constexpr size_t kMaxOpenRuns = 2000;
 // Two edits separated by at most this many equal words are one change.
 constexpr int kJoinGap = 2;
 constexpr auto kPublishInterval = std::chrono::milliseconds(50);
-// Pages with equal text but another drawing are compared as images this many pixels on their
-// longer side (about what a pane shows), in cells of this many pixels; a cell differs when enough
-// of its pixels differ by more than the tolerance in a colour channel (anti-aliasing stays below).
-constexpr double kVisualPixels = 1000;
-constexpr int kCell = 8;
-constexpr int kPixelTolerance = 40;
-constexpr int kPixelsPerCell = 3;
-// More separate regions than this on one page are shown as the one region around them all.
-constexpr int kMaxRegions = 24;
+// Text that reflow moved by up to this many pages' worth of words (a float, a footnote) is no
+// change.
+constexpr double kReflowReachPages = 1.5;
+constexpr qint64 kMinReflowReach = 40;
 
 struct Document {
     std::shared_ptr<const PageSource> source;
     int count = 0;
-    std::vector<std::unique_ptr<PageText>> pages;  // [released, ready) are set
+    std::vector<std::unique_ptr<PageText>> pages;  // [0, ready) are set
     std::atomic<int> ready{0};  // written by the reader thread
-    int prepared = 0;  // pages with running lines marked; the driver's
-    int released = 0;  // pages already dropped; the driver's
+    int marked = 0;  // pages with running lines marked; the driver's
+    int joined = 0;  // pages whose words are in the stream
+    FlowStream stream;
+    std::vector<int> pageStart;  // the stream position of each joined page's first word
+    std::vector<qint64> stamp;  // each page's place in the aligned text, once aligned
+    int stamped = 0;
+    bool hyphenPending = false;  // the stream's last word goes on in the next word
     std::thread reader;
-};
-
-// A word of one side of a region: where it is and what it compares as.
-struct WordRef {
-    int page;
-    int index;
-};
-
-struct Hunk {
-    int aFrom, aTo, bFrom, bTo;
-};
-
-// A deletion or insertion long enough to be half of moved text, kept until its other half turns
-// up (or the comparison ends).
-struct OpenRun {
-    Change change;
-    std::vector<quint32> keys;
 };
 
 }  // namespace
@@ -86,13 +58,15 @@ struct Comparison::Impl {
     QStringList readerWarnings;  // guarded by `mutex`
 
     // The driver's state.
-    int next[2] = {0, 0};  // first page of each document not yet aligned
-    quint32 nextId = 1;
     Update pending;
     bool publishedChange = false;
     Clock::time_point lastPublish = Clock::now();
-    std::deque<OpenRun> openRuns;
     RunningSignatures runningSignatures;
+    FlowAligner aligner;
+    std::unique_ptr<PageMapper> mapper;
+    std::unique_ptr<ChangeBuilder> builder;
+    qint64 order = 0;  // place in the aligned text reached by the commits
+    qint64 streamWords = 0;  // words joined so far on both sides, for the reach of reflow
     // Page pairs with equal text whose drawings may differ, compared once the text is done.
     std::vector<std::pair<int, int>> drawingPairs;
     size_t drawingsDone = 0;
@@ -101,35 +75,19 @@ struct Comparison::Impl {
 
     void read(int side);
     void drive();
-    void prepare(int side);
-    bool step();
-    std::optional<std::pair<int, int>> findAnchor(int a0, int a1, int b0, int b1) const;
-    void alignRegion(int a0, int a1, int b0, int b1);
-    void commit(const std::vector<AlignStep> &steps);
-    void release(int side);
+    void mark(int side);
+    void join(int side);
+    bool align();
+    void walk(const FlowAligner::Commit &commit);
+    void stampUpTo(int side, int position);
+    bool complete(int side, int page) const;
+    void decidePages();
+    qint64 frontier() const;
+    qint64 reflowReach() const;
     void publish(bool force);
     void compareDrawings();
 
     const PageText &page(int side, int index) const { return *docs[side].pages[size_t(index)]; }
-    // Applies running lines found since the pages were prepared (by the other document, too).
-    void refresh(int side, int from, int to) {
-        for (int p = from; p < to; ++p)
-            applyRunningLines(*docs[side].pages[size_t(p)], runningSignatures);
-    }
-    bool compared(const PageText &page, size_t i) const { return options.includeRunningLines || !page.isRunning(i); }
-
-    // Turning an edit script into changes.
-    struct Found {
-        Change change;
-        std::vector<quint32> keys;
-    };
-    std::vector<Found> changesOf(const std::vector<WordRef> &a, const std::vector<WordRef> &b,
-                                 const std::vector<quint32> &keysA, const std::vector<quint32> &keysB,
-                                 const EditScript &script);
-    ChangeSide sideOf(int side, const std::vector<WordRef> &words, int from, int to) const;
-    ChangeSide caretOf(int side, const std::vector<WordRef> &words, int at) const;
-    Change pageChange(int side, int index) const;
-    void emit(Change change, int words, std::vector<quint32> keys);
 };
 
 void Comparison::Impl::read(int side) {
@@ -158,11 +116,11 @@ void Comparison::Impl::read(int side) {
     }
 }
 
-void Comparison::Impl::prepare(int side) {
+void Comparison::Impl::mark(int side) {
     Document &doc = docs[side];
     const int ready = doc.ready.load();
-    while (doc.prepared < ready) {
-        const int k = doc.prepared;
+    while (doc.marked < ready) {
+        const int k = doc.marked;
         // The page's running lines are known once the pages after it within reach are read.
         if (ready < std::min(k + kRunningLineReach + 1, doc.count))
             break;
@@ -170,23 +128,181 @@ void Comparison::Impl::prepare(int side) {
         for (int q = std::max(0, k - kRunningLineReach); q <= std::min(doc.count - 1, k + kRunningLineReach); ++q)
             if (q != k)
                 neighbours.push_back(doc.pages[size_t(q)].get());
-        markRunningLines(*doc.pages[size_t(k)], neighbours, doc.count, runningSignatures);
-        ++doc.prepared;
+        markRunningLines(*doc.pages[size_t(k)], neighbours, runningSignatures);
+        ++doc.marked;
     }
+}
+
+void Comparison::Impl::join(int side) {
+    Document &doc = docs[side];
+    // A page joins once the other document has marked a little further: a header found running
+    // there is then known here too.
+    const Document &other = docs[1 - side];
+    const int known = other.marked == other.count ? doc.count : other.marked - kRunningLineReach;
+    while (doc.joined < std::min(doc.marked, known)) {
+        const int p = doc.joined;
+        PageText &t = *doc.pages[size_t(p)];
+        finishPage(t, runningSignatures, vocabulary);
+        doc.pageStart.push_back(int(doc.stream.keys.size()));
+        int words = 0;
+        for (int i : t.flow) {
+            const Word &w = t.words[size_t(i)];
+            if ((w.flags & Word::Running) && !options.includeRunningLines)
+                continue;
+            const QString text = vocabulary.text(w.text);
+            if (doc.hyphenPending && !text.isEmpty() && text.front().isLetter()) {
+                // A word hyphenated at the end of a page (or column) and its end: one word.
+                const StreamWord &before = doc.stream.words.back();
+                const QString joined = vocabulary.text(page(side, before.page).words[size_t(before.index)].text) + text;
+                doc.stream.keys.back() = vocabulary.intern(joined).key;
+                doc.hyphenPending = false;
+                continue;
+            }
+            doc.stream.keys.push_back(w.key);
+            doc.stream.words.push_back(StreamWord{p, i});
+            doc.hyphenPending = w.flags & Word::HyphenEnd;
+            ++words;
+        }
+        mapper->setWords(side, p, words);
+        doc.stamp.push_back(-1);
+        streamWords += words;
+        ++doc.joined;
+    }
+}
+
+bool Comparison::Impl::align() {
+    bool progressed = false;
+    while (true) {
+        const Document &a = docs[0], &b = docs[1];
+        auto commit = aligner.step(a.stream.keys, a.joined == a.count, b.stream.keys, b.joined == b.count);
+        if (!commit)
+            break;
+        walk(*commit);
+        progressed = true;
+    }
+    if (aligner.finished()) {
+        stampUpTo(0, INT_MAX);
+        stampUpTo(1, INT_MAX);
+    }
+    return progressed;
+}
+
+void Comparison::Impl::stampUpTo(int side, int position) {
+    Document &doc = docs[side];
+    while (doc.stamped < doc.joined && doc.pageStart[size_t(doc.stamped)] <= position)
+        doc.stamp[size_t(doc.stamped++)] = order;
+}
+
+void Comparison::Impl::walk(const FlowAligner::Commit &commit) {
+    const auto &wordsA = docs[0].stream.words, &wordsB = docs[1].stream.words;
+    int ia = commit.aFrom, ib = commit.bFrom;
+    std::optional<Hunk> open;
+    auto close = [&] {
+        if (open) {
+            open->orderEnd = order;
+            builder->addHunk(*open);
+            open.reset();
+        }
+    };
+    for (size_t r = 0; r < commit.script.size(); ++r) {
+        const EditRun &run = commit.script[r];
+        if (run.kind == Edit::Equal) {
+            // A gap of a word or two between edits is part of one change.
+            const bool bridge = open && run.length <= kJoinGap && r + 1 < commit.script.size();
+            if (!bridge)
+                close();
+            for (int k = 0; k < run.length; ++k, ++ia, ++ib, ++order) {
+                stampUpTo(0, ia);
+                stampUpTo(1, ib);
+                mapper->match(wordsA[size_t(ia)].page, wordsB[size_t(ib)].page);
+            }
+            if (bridge) {
+                open->aTo = ia;
+                open->bTo = ib;
+            }
+            continue;
+        }
+        if (!open)
+            open = Hunk{ia, ia, ib, ib, order, order};
+        for (int k = 0; k < run.length; ++k, ++order) {
+            if (run.kind == Edit::Delete)
+                stampUpTo(0, ia++);
+            else
+                stampUpTo(1, ib++);
+        }
+        open->aTo = ia;
+        open->bTo = ib;
+    }
+    close();
+}
+
+bool Comparison::Impl::complete(int side, int p) const {
+    const Document &doc = docs[side];
+    if (p >= doc.joined)
+        return false;
+    const int end = p + 1 < doc.joined ? doc.pageStart[size_t(p + 1)]
+                    : doc.joined == doc.count ? int(doc.stream.keys.size())
+                                              : INT_MAX;
+    const int aligned = side == 0 ? aligner.committedA() : aligner.committedB();
+    return end <= aligned && (end < aligned || aligner.finished() || p + 1 < doc.joined);
+}
+
+void Comparison::Impl::decidePages() {
+    for (const PageMapper::Decision &d : mapper->decide([this](int side, int p) { return complete(side, p); })) {
+        pending.pages.push_back(d.pair);
+        if (d.pageChange) {
+            const int side = d.pair.first ? 0 : 1;
+            const int p = d.pair.first ? *d.pair.first : *d.pair.second;
+            builder->addPageChange(side, p, docs[side].stamp[size_t(p)]);
+        }
+        if (d.pair.first && d.pair.second) {
+            const PageText &a = page(0, *d.pair.first), &b = page(1, *d.pair.second);
+            // Equal text where it stood before may still be drawn otherwise: a figure or image
+            // changed. (Reflowed text draws otherwise too, but that is no change.)
+            if (!a.unreadable && !b.unreadable && a.bodyHash == b.bodyHash && a.layoutHash == b.layoutHash)
+                drawingPairs.emplace_back(*d.pair.first, *d.pair.second);
+        }
+    }
+}
+
+qint64 Comparison::Impl::frontier() const {
+    qint64 result = LLONG_MAX;
+    for (int side = 0; side < 2; ++side) {
+        const Document &doc = docs[side];
+        const int next = mapper->next(side);
+        if (next < doc.count)
+            result = std::min(result, next < doc.stamped ? doc.stamp[size_t(next)] : order);
+    }
+    return result;
+}
+
+qint64 Comparison::Impl::reflowReach() const {
+    const int pages = docs[0].joined + docs[1].joined;
+    return std::max(kMinReflowReach, qint64(kReflowReachPages * double(streamWords) / std::max(1, pages)));
 }
 
 void Comparison::Impl::drive() {
     lowerCurrentThreadPriority(kBackgroundReadNiceness);
+    mapper = std::make_unique<PageMapper>(docs[0].count, docs[1].count);
+    builder = std::make_unique<ChangeBuilder>(
+        vocabulary, docs[0].stream, docs[1].stream, [this](int side, int p) -> const PageText & { return page(side, p); },
+        options.includeRunningLines, pending);
     while (!cancelled.load()) {
         const int seen0 = docs[0].ready.load(), seen1 = docs[1].ready.load();
-        prepare(0);
-        prepare(1);
-        if (next[0] == docs[0].count && next[1] == docs[1].count)
+        mark(0);
+        mark(1);
+        join(0);
+        join(1);
+        const bool aligned = align();
+        decidePages();
+        const qint64 end = aligner.finished() ? LLONG_MAX : order;
+        builder->flush(mapper->done() ? LLONG_MAX : frontier(), end, reflowReach(),
+                       [this](int side, int p) { return mapper->isAlone(side, p); });
+        publish(false);
+        if (mapper->done() && aligner.finished())
             break;
-        if (step()) {
-            publish(false);
+        if (aligned)
             continue;
-        }
         std::unique_lock lock(mutex);
         wake.wait(lock, [&] {
             return cancelled.load() || docs[0].ready.load() != seen0 || docs[1].ready.load() != seen1;
@@ -202,453 +318,21 @@ void Comparison::Impl::drive() {
     publish(true);
 }
 
-namespace {
-
-// Regions where two renderings of a page differ, in page points.
-QList<QRectF> differingRegions(const QImage &a, const QImage &b, double scale) {
-    const int columns = (a.width() + kCell - 1) / kCell, rows = (a.height() + kCell - 1) / kCell;
-    std::vector<char> differs(size_t(columns) * size_t(rows), 0);
-    for (int y = 0; y < a.height(); ++y) {
-        const auto *la = reinterpret_cast<const QRgb *>(a.constScanLine(y));
-        const auto *lb = reinterpret_cast<const QRgb *>(b.constScanLine(y));
-        for (int x = 0; x < a.width(); ++x) {
-            if (la[x] == lb[x])
-                continue;
-            const int d = std::max({std::abs(qRed(la[x]) - qRed(lb[x])), std::abs(qGreen(la[x]) - qGreen(lb[x])),
-                                    std::abs(qBlue(la[x]) - qBlue(lb[x]))});
-            if (d > kPixelTolerance)
-                ++differs[size_t(y / kCell) * size_t(columns) + size_t(x / kCell)];
-        }
-    }
-    // Touching cells form one region: flood fill, then each region's bounds.
-    QList<QRectF> regions;
-    std::vector<char> seen(differs.size(), 0);
-    QRectF all;
-    for (int start = 0; start < int(differs.size()); ++start) {
-        if (seen[size_t(start)] || differs[size_t(start)] < kPixelsPerCell)
-            continue;
-        int x0 = columns, y0 = rows, x1 = -1, y1 = -1;
-        std::vector<int> stack{start};
-        seen[size_t(start)] = 1;
-        while (!stack.empty()) {
-            const int cell = stack.back();
-            stack.pop_back();
-            const int cx = cell % columns, cy = cell / columns;
-            x0 = std::min(x0, cx), y0 = std::min(y0, cy), x1 = std::max(x1, cx), y1 = std::max(y1, cy);
-            for (int dy = -1; dy <= 1; ++dy)
-                for (int dx = -1; dx <= 1; ++dx) {
-                    const int nx = cx + dx, ny = cy + dy;
-                    const int n = ny * columns + nx;
-                    if (nx >= 0 && ny >= 0 && nx < columns && ny < rows && !seen[size_t(n)] &&
-                        differs[size_t(n)] >= kPixelsPerCell) {
-                        seen[size_t(n)] = 1;
-                        stack.push_back(n);
-                    }
-                }
-        }
-        const QRectF region(QPointF(x0 * kCell / scale, y0 * kCell / scale),
-                            QPointF(std::min(a.width(), (x1 + 1) * kCell) / scale, std::min(a.height(), (y1 + 1) * kCell) / scale));
-        regions.append(region);
-        all = all.isNull() ? region : all.united(region);
-    }
-    if (regions.size() > kMaxRegions)
-        return {all};
-    return regions;
-}
-
-}  // namespace
-
 void Comparison::Impl::compareDrawings() {
     for (const auto &[i, j] : drawingPairs) {
         if (cancelled.load())
             return;
-        // The same drawing as stored (a page copied unchanged) needs no rendering. Hashed here, not
-        // while reading, so reading and the first changes are not slowed by it.
-        auto hashOf = [](const PageSource &source, int page) -> quint64 {
-            try {
-                return source.drawingHash(page);
-            } catch (const std::exception &) {
-                return 0;  // not known: compared as images
-            }
-        };
-        const quint64 ha = hashOf(*docs[0].source, i);
-        if (ha != 0 && ha == hashOf(*docs[1].source, j)) {
-            ++drawingsDone;
-            publish(false);
-            continue;
-        }
-        const QSizeF sa = docs[0].source->pageSize(i), sb = docs[1].source->pageSize(j);
-        QList<pdf::DisplayedRect> regions;
-        if (std::abs(sa.width() - sb.width()) > 1 || std::abs(sa.height() - sb.height()) > 1) {
-            regions = {pdf::DisplayedRect(QRectF(QPointF(0, 0), sa))};  // same text on a page of another size
-        } else {
-            const double scale = kVisualPixels / std::max({sa.width(), sa.height(), 1.0});
-            QImage a, b;
-            try {
-                a = docs[0].source->render(i, scale);
-                b = docs[1].source->render(j, scale);
-            } catch (const std::exception &) {
-                a = b = QImage();  // a page that cannot be drawn is not compared
-            }
-            if (a.isNull() || b.isNull() || a.size() != b.size()) {
-                ++drawingsDone;
-                continue;
-            }
-            for (const QRectF &r : differingRegions(a.convertToFormat(QImage::Format_RGB32),
-                                                    b.convertToFormat(QImage::Format_RGB32), scale))
-                regions.append(pdf::DisplayedRect(r));
-        }
+        const QList<pdf::DisplayedRect> regions = drawingDifferences(*docs[0].source, i, *docs[1].source, j);
         ++drawingsDone;
-        if (regions.isEmpty())
-            continue;
-        Change change;
-        change.kind = ChangeKind::Visual;
-        change.first = ChangeSide{true, i, {}, regions};
-        change.second = ChangeSide{true, j, {}, regions};
-        emit(std::move(change), 0, {});
+        if (!regions.isEmpty()) {
+            Change change;
+            change.kind = ChangeKind::Visual;
+            change.first = ChangeSide{true, i, {}, regions};
+            change.second = ChangeSide{true, j, {}, regions};
+            builder->addChange(std::move(change));
+        }
         publish(false);
     }
-}
-
-bool Comparison::Impl::step() {
-    const int i = next[0], j = next[1];
-    const int nA = docs[0].count, nB = docs[1].count;
-    if (i == nA || j == nB) {
-        // One document is done: what is left of the other has no counterpart.
-        const int side = i == nA ? 1 : 0;
-        const int from = next[side], to = docs[side].prepared;
-        if (to <= from)
-            return false;
-        refresh(side, from, to);
-        side == 0 ? alignRegion(from, to, j, j) : alignRegion(i, i, from, to);
-        return true;
-    }
-    if (docs[0].prepared <= i || docs[1].prepared <= j)
-        return false;
-    refresh(0, i, i + 1);
-    refresh(1, j, j + 1);
-    const PageText &a = page(0, i), &b = page(1, j);
-    if (a.bodyHash == b.bodyHash && !a.unreadable && !b.unreadable) {
-        if (options.includeRunningLines && a.fullHash != b.fullHash) {
-            alignRegion(i, i + 1, j, j + 1);
-            return true;
-        }
-        pending.pages.push_back(PagePair{i, j});
-        // Equal text where it stood before may still be drawn otherwise: a figure or image
-        // changed. (Reflowed text draws otherwise too, but that is no change.)
-        if (a.layoutHash == b.layoutHash)
-            drawingPairs.emplace_back(i, j);
-        ++next[0];
-        ++next[1];
-        release(0);
-        release(1);
-        return true;
-    }
-    for (int reach : kSearchReach) {
-        const int endA = std::min(i + reach, nA), endB = std::min(j + reach, nB);
-        if (docs[0].prepared < endA || docs[1].prepared < endB)
-            return false;  // wait for the pages to look at
-        refresh(0, i, endA);
-        refresh(1, j, endB);
-        if (const auto anchor = findAnchor(i, endA, j, endB)) {
-            alignRegion(i, anchor->first, j, anchor->second);
-            return true;
-        }
-        if (endA == nA && endB == nB) {
-            alignRegion(i, nA, j, nB);
-            return true;
-        }
-    }
-    // No identical pair anywhere near: align a window by similarity and keep its first half.
-    const int endA = std::min(i + kWindow, nA), endB = std::min(j + kWindow, nB);
-    std::vector<Shingles> sa, sb;
-    for (int p = i; p < endA; ++p)
-        sa.push_back(shinglesOf(page(0, p), options.includeRunningLines));
-    for (int q = j; q < endB; ++q)
-        sb.push_back(shinglesOf(page(1, q), options.includeRunningLines));
-    std::vector<AlignStep> steps = alignPages(sa, sb);
-    size_t keep = 0;
-    while (keep < steps.size() && steps[keep].first < kWindow / 2 && steps[keep].second < kWindow / 2)
-        ++keep;
-    steps.resize(std::max<size_t>(keep, 1));
-    for (AlignStep &s : steps) {
-        s.first = s.first < 0 ? -1 : s.first + i;
-        s.second = s.second < 0 ? -1 : s.second + j;
-    }
-    commit(steps);
-    return true;
-}
-
-std::optional<std::pair<int, int>> Comparison::Impl::findAnchor(int a0, int a1, int b0, int b1) const {
-    // A page pair with equal text whose text occurs once in each window: the nearest one.
-    auto tally = [&](int side, int from, int to) {
-        std::unordered_map<quint64, std::pair<int, int>> seen;  // hash → (count, page)
-        for (int p = from; p < to; ++p) {
-            const PageText &t = page(side, p);
-            if (t.bodyWords == 0 || t.unreadable)
-                continue;
-            auto &entry = seen[t.bodyHash];
-            ++entry.first;
-            entry.second = p;
-        }
-        return seen;
-    };
-    const auto inA = tally(0, a0, a1), inB = tally(1, b0, b1);
-    std::optional<std::pair<int, int>> best;
-    for (const auto &[hash, entry] : inA) {
-        const auto it = inB.find(hash);
-        if (entry.first != 1 || it == inB.end() || it->second.first != 1)
-            continue;
-        const int da = entry.second - a0, db = it->second.second - b0;
-        if (!best || da + db < (best->first - a0) + (best->second - b0) ||
-            (da + db == (best->first - a0) + (best->second - b0) && std::abs(da - db) < std::abs(best->first - a0 - best->second + b0)))
-            best = std::pair(entry.second, it->second.second);
-    }
-    return best;
-}
-
-void Comparison::Impl::alignRegion(int a0, int a1, int b0, int b1) {
-    std::vector<AlignStep> steps;
-    if (a0 == a1 || b0 == b1) {
-        for (int p = a0; p < a1; ++p)
-            steps.push_back({p, -1});
-        for (int q = b0; q < b1; ++q)
-            steps.push_back({-1, q});
-    } else {
-        std::vector<Shingles> sa, sb;
-        for (int p = a0; p < a1; ++p)
-            sa.push_back(shinglesOf(page(0, p), options.includeRunningLines));
-        for (int q = b0; q < b1; ++q)
-            sb.push_back(shinglesOf(page(1, q), options.includeRunningLines));
-        steps = alignPages(sa, sb);
-        for (AlignStep &s : steps) {
-            s.first = s.first < 0 ? -1 : s.first + a0;
-            s.second = s.second < 0 ? -1 : s.second + b0;
-        }
-    }
-    commit(steps);
-}
-
-void Comparison::Impl::commit(const std::vector<AlignStep> &steps) {
-    // The words of the paired pages, read across page boundaries as one text per side.
-    std::vector<WordRef> a, b;
-    std::vector<quint32> keysA, keysB;
-    struct Placed {
-        int step;
-        int order;
-        Change change;
-        int words;
-        std::vector<quint32> keys;
-    };
-    std::vector<Placed> placed;
-    std::unordered_map<int, int> stepOfPage[2];
-    for (size_t s = 0; s < steps.size(); ++s) {
-        const AlignStep &st = steps[s];
-        pending.pages.push_back(PagePair{st.first >= 0 ? std::optional(st.first) : std::nullopt,
-                                         st.second >= 0 ? std::optional(st.second) : std::nullopt});
-        if (st.first >= 0)
-            stepOfPage[0][st.first] = int(s);
-        if (st.second >= 0)
-            stepOfPage[1][st.second] = int(s);
-        if (st.first >= 0 && st.second >= 0) {
-            for (int side = 0; side < 2; ++side) {
-                const int p = side == 0 ? st.first : st.second;
-                const PageText &t = page(side, p);
-                for (size_t w = 0; w < t.words.size(); ++w)
-                    if (compared(t, w)) {
-                        (side == 0 ? a : b).push_back(WordRef{p, int(w)});
-                        (side == 0 ? keysA : keysB).push_back(t.words[w].key);
-                    }
-            }
-        } else {
-            const int side = st.first >= 0 ? 0 : 1;
-            placed.push_back(Placed{int(s), -1, pageChange(side, side == 0 ? st.first : st.second), 0, {}});
-        }
-        next[0] = std::max(next[0], st.first + 1);
-        next[1] = std::max(next[1], st.second + 1);
-    }
-
-    const EditScript script = diffWords(keysA, keysB);
-    int order = 0;
-    for (Found &found : changesOf(a, b, keysA, keysB, script)) {
-        const ChangeSide &s = found.change.first.present ? found.change.first : found.change.second;
-        const int side = found.change.first.present ? 0 : 1;
-        const int words = int(found.keys.size());
-        placed.push_back(Placed{stepOfPage[side][s.page], order++, std::move(found.change), words, std::move(found.keys)});
-    }
-    std::stable_sort(placed.begin(), placed.end(),
-                     [](const Placed &x, const Placed &y) { return std::tie(x.step, x.order) < std::tie(y.step, y.order); });
-    for (Placed &p : placed)
-        emit(std::move(p.change), p.words, std::move(p.keys));
-    release(0);
-    release(1);
-}
-
-std::vector<Comparison::Impl::Found> Comparison::Impl::changesOf(const std::vector<WordRef> &a,
-                                                                 const std::vector<WordRef> &b,
-                                                                 const std::vector<quint32> &keysA,
-                                                                 const std::vector<quint32> &keysB,
-                                                                 const EditScript &script) {
-    std::vector<Hunk> hunks;
-    int ia = 0, ib = 0;
-    for (const EditRun &run : script) {
-        if (run.kind == Edit::Equal) {
-            ia += run.length;
-            ib += run.length;
-            continue;
-        }
-        const int aTo = ia + (run.kind == Edit::Delete ? run.length : 0);
-        const int bTo = ib + (run.kind == Edit::Insert ? run.length : 0);
-        // Equal runs move both sides alike, so the gap since the last hunk is the same on both.
-        if (!hunks.empty() && ia - hunks.back().aTo <= kJoinGap) {
-            hunks.back().aTo = aTo;
-            hunks.back().bTo = bTo;
-        } else {
-            hunks.push_back({ia, aTo, ib, bTo});
-        }
-        ia = aTo;
-        ib = bTo;
-    }
-
-    std::vector<Found> changes;
-    auto pageCut = [](const std::vector<WordRef> &refs, int from, int to) {
-        // [from, to) cut where the page changes.
-        std::vector<std::pair<int, int>> pieces;
-        for (int k = from; k < to;) {
-            int end = k + 1;
-            while (end < to && refs[size_t(end)].page == refs[size_t(k)].page)
-                ++end;
-            pieces.emplace_back(k, end);
-            k = end;
-        }
-        return pieces;
-    };
-    for (const Hunk &h : hunks) {
-        const auto piecesA = pageCut(a, h.aFrom, h.aTo);
-        const auto piecesB = pageCut(b, h.bFrom, h.bTo);
-        const size_t count = std::max(piecesA.size(), piecesB.size());
-        for (size_t k = 0; k < count; ++k) {
-            Change change;
-            const bool hasA = k < piecesA.size(), hasB = k < piecesB.size();
-            change.kind = hasA && hasB ? ChangeKind::Replaced : hasA ? ChangeKind::Deleted : ChangeKind::Inserted;
-            change.first = hasA ? sideOf(0, a, piecesA[k].first, piecesA[k].second)
-                                : caretOf(0, a, piecesA.empty() ? h.aFrom : piecesA.back().second);
-            change.second = hasB ? sideOf(1, b, piecesB[k].first, piecesB[k].second)
-                                 : caretOf(1, b, piecesB.empty() ? h.bFrom : piecesB.back().second);
-            // A one-sided run keeps its keys: it may be half of moved text.
-            std::vector<quint32> keys;
-            if (hasA != hasB) {
-                const auto &[from, to] = hasA ? piecesA[k] : piecesB[k];
-                const auto &all = hasA ? keysA : keysB;
-                keys.assign(all.begin() + from, all.begin() + to);
-            }
-            changes.push_back(Found{std::move(change), std::move(keys)});
-        }
-    }
-    return changes;
-}
-
-ChangeSide Comparison::Impl::sideOf(int side, const std::vector<WordRef> &words, int from, int to) const {
-    ChangeSide result;
-    result.present = true;
-    result.page = words[size_t(from)].page;
-    const PageText &t = page(side, result.page);
-    int line = -1;
-    auto addPiece = [&](const QRectF &box, int pieceLine) {
-        if (pieceLine == line && !result.rects.isEmpty())
-            result.rects.last() = pdf::DisplayedRect(result.rects.last().united(box));
-        else
-            result.rects.append(pdf::DisplayedRect(box));
-        line = pieceLine;
-    };
-    for (int k = from; k < to; ++k) {
-        const Word &w = t.words[size_t(words[size_t(k)].index)];
-        if (k > from && (w.flags & Word::SpaceBefore))
-            result.text += u' ';
-        result.text += vocabulary.text(w.text);
-        addPiece(w.box(), w.line);
-        if (w.flags & Word::Joined)
-            for (const PageText::SecondHalf &half : t.secondHalves)
-                if (half.word == words[size_t(k)].index)
-                    addPiece(half.box, half.line);
-    }
-    return result;
-}
-
-ChangeSide Comparison::Impl::caretOf(int side, const std::vector<WordRef> &words, int at) const {
-    // Where the missing text would stand: after the word before it, or before the word after it.
-    ChangeSide result;
-    if (words.empty())
-        return result;
-    const bool after = at > 0;
-    const WordRef &ref = words[size_t(after ? at - 1 : std::min<int>(at, int(words.size()) - 1))];
-    const QRectF box = page(side, ref.page).words[size_t(ref.index)].box();
-    result.page = ref.page;
-    result.rects.append(pdf::DisplayedRect(after ? box.right() : box.left(), box.top(), 0, box.height()));
-    return result;
-}
-
-Change Comparison::Impl::pageChange(int side, int index) const {
-    Change change;
-    change.kind = side == 0 ? ChangeKind::PageRemoved : ChangeKind::PageInserted;
-    ChangeSide &s = side == 0 ? change.first : change.second;
-    const PageText &t = page(side, index);
-    s.present = true;
-    s.page = index;
-    for (size_t w = 0; w < t.words.size(); ++w) {
-        if (!compared(t, w))
-            continue;
-        if (!s.text.isEmpty())
-            s.text += u' ';
-        s.text += vocabulary.text(t.words[w].text);
-    }
-    s.rects.append(pdf::DisplayedRect(QRectF(QPointF(0, 0), t.size)));
-    return change;
-}
-
-void Comparison::Impl::emit(Change change, int words, std::vector<quint32> keys) {
-    const bool candidate =
-        (change.kind == ChangeKind::Deleted || change.kind == ChangeKind::Inserted) && words >= kMovedMinWords;
-    if (candidate) {
-        for (auto it = openRuns.begin(); it != openRuns.end(); ++it) {
-            if (it->change.kind == change.kind)
-                continue;
-            const double la = double(it->keys.size()), lb = double(keys.size());
-            if (std::min(la, lb) < std::max(la, lb) * kMovedSimilarity)
-                continue;
-            const int limit = int((la + lb) * (1 - kMovedSimilarity));
-            const int cost = editCost(shortestEdit(it->keys, keys, limit));
-            if (1 - cost / (la + lb) < kMovedSimilarity)
-                continue;
-            // The earlier half becomes the moved change; this half is never published on its own.
-            Change moved = it->change;
-            moved.kind = ChangeKind::Moved;
-            (change.kind == ChangeKind::Deleted ? moved.first : moved.second) =
-                change.kind == ChangeKind::Deleted ? change.first : change.second;
-            openRuns.erase(it);
-            auto inPending = std::find_if(pending.added.begin(), pending.added.end(),
-                                          [&](const Change &c) { return c.id == moved.id; });
-            if (inPending != pending.added.end())
-                *inPending = moved;
-            else
-                pending.updated.push_back(moved);
-            return;
-        }
-    }
-    change.id = nextId++;
-    if (candidate) {
-        openRuns.push_back(OpenRun{change, std::move(keys)});
-        if (openRuns.size() > kMaxOpenRuns)
-            openRuns.pop_front();
-    }
-    pending.added.push_back(std::move(change));
-}
-
-void Comparison::Impl::release(int side) {
-    Document &doc = docs[side];
-    const int keepFrom = std::min(next[side], doc.prepared) - kRunningLineReach;
-    while (doc.released < keepFrom)
-        doc.pages[size_t(doc.released++)].reset();
 }
 
 void Comparison::Impl::publish(bool force) {
@@ -671,7 +355,8 @@ void Comparison::Impl::publish(bool force) {
         update.warnings = std::move(readerWarnings);
         readerWarnings.clear();
     }
-    update.progress = total > 0 ? double(next[0] + next[1]) / total : 1;
+    // Reading is half the work, placing the pages in the map the other half.
+    update.progress = total > 0 ? double(docs[0].ready.load() + docs[1].ready.load() + mapper->next(0) + mapper->next(1)) / (2.0 * total) : 1;
     // The drawings, compared last, take the last tenth.
     if (!drawingPairs.empty())
         update.progress = 0.9 * update.progress + 0.1 * double(drawingsDone) / double(drawingPairs.size());

@@ -1,14 +1,25 @@
 #include "diff/pagetext.h"
 
+#include <QRegularExpression>
+
 #include <algorithm>
+#include <cmath>
 
 namespace kelvora::diff {
 namespace {
 
-// Top and bottom bands where running headers, footers and page numbers stand.
-constexpr double kBand = 0.1;
-// Two band lines are "at the same height" within this share of the page height.
+// Edge lines of one page have the same height as another page's within this share of the page
+// height.
 constexpr double kSameHeight = 0.015;
+// Lines looked at from each edge for headers and footers: a title line and a rule, or a page
+// number under a footer.
+constexpr size_t kEdgeLines = 2;
+// Footnotes are set this much smaller than the body, or smaller still.
+constexpr double kNoteSize = 0.88;
+// A footnote mark is set at most this size of the word it follows.
+constexpr double kMarkerSize = 0.82;
+// All page-number lines share one signature, whatever the number.
+constexpr quint64 kPageNumberSignature = 0x5a6e7b9c1d2e3f40ull;
 
 quint64 mix(quint64 h, quint64 value) {
     h ^= value + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
@@ -17,7 +28,8 @@ quint64 mix(quint64 h, quint64 value) {
 
 bool isHyphen(const QString &text) { return text == QLatin1String("-"); }
 
-bool startsLowerCase(const QString &text) { return !text.isEmpty() && text.front().isLower(); }
+bool startsWithLetter(const QString &text) { return !text.isEmpty() && text.front().isLetter(); }
+bool endsWithLetter(const QString &text) { return !text.isEmpty() && text.back().isLetter(); }
 
 quint64 signatureOf(const QString &lineText) {
     quint64 h = 1469598103934665603ull;
@@ -36,6 +48,179 @@ quint64 signatureOf(const QString &lineText) {
     return h;
 }
 
+// "4", "iv", "Page 4 of 36", "– 4 –", "- 12 -", "Seite 3 von 9", "Sayfa 3 / 9".
+bool isPageNumberLine(const QString &lineText) {
+    static const QRegularExpression pattern(
+        QStringLiteral("^[\\s\\-\\x{2013}\\x{2014}\\[\\]()|.·•]*"
+                       "(?:(?:page|seite|sayfa|p\\.|s\\.|pg\\.)\\s*)?"
+                       "(?:\\d{1,5}|[ivxlcdm]{1,7})"
+                       "(?:\\s*(?:of|von|/|de|sur)\\s*(?:\\d{1,5}|[ivxlcdm]{1,7}))?"
+                       "[\\s\\-\\x{2013}\\x{2014}\\[\\]()|.·•]*$"),
+        QRegularExpression::CaseInsensitiveOption);
+    return pattern.match(lineText).hasMatch();
+}
+
+bool isMarkerText(const QString &text) {
+    if (text.isEmpty() || text.size() > 3)
+        return false;
+    for (QChar c : text)
+        if (!c.isDigit() && c != u'*' && c != QChar(0x2020) && c != QChar(0x2021) && c != QChar(0x00A7) &&
+            c != QChar(0x00B6))
+            return false;
+    return true;
+}
+
+// A word's size in points: the font's where the engine knows it, else its box's height.
+double sizeOf(const Word &w) { return w.size > 0 ? w.size / 4.0 : double(w.height()); }
+
+struct Line {
+    int firstWord = 0;
+    int endWord = 0;
+    float top = 0, bottom = 0;
+};
+
+// The page's lines in reading order. A joined word ends its line: its second half starts the next.
+std::vector<Line> linesOf(const PageText &page) {
+    std::vector<Line> lines;
+    for (size_t i = 0; i < page.words.size();) {
+        size_t end = i + 1;
+        while (end < page.words.size() && page.words[end].line == page.words[i].line &&
+               !(page.words[end - 1].flags & Word::Joined))
+            ++end;
+        Line line{int(i), int(end), page.words[i].y0, page.words[i].y1};
+        for (size_t k = i; k < end; ++k) {
+            line.top = std::min(line.top, page.words[k].y0);
+            line.bottom = std::max(line.bottom, page.words[k].y1);
+        }
+        lines.push_back(line);
+        i = end;
+    }
+    return lines;
+}
+
+double medianSize(const PageText &page, int from, int to, bool skipRunning) {
+    std::vector<double> sizes;
+    for (int k = from; k < to; ++k)
+        if (!(skipRunning && page.isRunning(size_t(k))) && !(page.words[size_t(k)].flags & Word::Marker))
+            sizes.push_back(sizeOf(page.words[size_t(k)]));
+    if (sizes.empty())
+        return 0;
+    std::nth_element(sizes.begin(), sizes.begin() + long(sizes.size() / 2), sizes.end());
+    return sizes[sizes.size() / 2];
+}
+
+void markLine(PageText &page, const EdgeLine &line) {
+    for (int k = line.firstWord; k < line.endWord; ++k)
+        page.words[size_t(k)].flags |= Word::Running;
+}
+
+// Footnote marks in the body: a number or symbol set small right against the word before it.
+void markBodyMarkers(PageText &page, const Vocabulary &vocabulary) {
+    for (size_t i = 1; i < page.words.size(); ++i) {
+        Word &w = page.words[i];
+        const Word &before = page.words[i - 1];
+        if (page.isRunning(i) || (before.flags & Word::Marker) || std::abs(w.x0 - before.x1) > 1.5f ||
+            sizeOf(w) > kMarkerSize * sizeOf(before) || w.y1 <= before.y0 || w.y0 >= before.y1)
+            continue;
+        if (isMarkerText(vocabulary.text(w.text)))
+            w.flags |= Word::Marker;
+    }
+}
+
+struct FootNote {
+    int marker = -1;  // the word opening it, or -1
+    std::vector<int> words;
+    bool placed = false;
+};
+
+// Footnotes: the lines at the page's foot, under the body and above any footer, set smaller than
+// the body, the first of them opening with a mark.
+std::vector<FootNote> findNotes(PageText &page, const Vocabulary &vocabulary) {
+    const double body = medianSize(page, 0, int(page.words.size()), true);
+    if (body <= 0)
+        return {};
+    std::vector<Line> lines = linesOf(page);
+    std::vector<Line> bottomUp;
+    for (const Line &l : lines)
+        if (!page.isRunning(size_t(l.firstWord)))
+            bottomUp.push_back(l);
+    std::stable_sort(bottomUp.begin(), bottomUp.end(), [](const Line &a, const Line &b) { return a.bottom > b.bottom; });
+    std::vector<Line> block;
+    for (const Line &l : bottomUp) {
+        if (medianSize(page, l.firstWord, l.endWord, true) > kNoteSize * body)
+            break;
+        block.push_back(l);
+    }
+    if (block.empty() || block.size() == bottomUp.size())
+        return {};  // nothing small at the foot, or all of the page is small: no body to hang notes under
+    std::sort(block.begin(), block.end(), [](const Line &a, const Line &b) { return a.top < b.top; });
+    auto opens = [&](const Line &l) {
+        const Word &first = page.words[size_t(l.firstWord)];
+        if (!isMarkerText(vocabulary.text(first.text)))
+            return false;
+        const double rest = medianSize(page, l.firstWord + 1, l.endWord, true);
+        return l.endWord - l.firstWord == 1 || sizeOf(first) <= kMarkerSize * rest || rest <= 0 ||
+               vocabulary.text(first.text).front().isDigit();
+    };
+    if (!opens(block.front()))
+        return {};
+    std::vector<FootNote> notes;
+    for (const Line &l : block) {
+        const Word &first = page.words[size_t(l.firstWord)];
+        const bool raisedMark = opens(l) && sizeOf(first) <= kMarkerSize * medianSize(page, l.firstWord + 1, l.endWord, true);
+        if (notes.empty() || raisedMark) {
+            notes.emplace_back();
+            notes.back().marker = l.firstWord;
+        }
+        for (int k = l.firstWord; k < l.endWord; ++k) {
+            page.words[size_t(k)].flags |= Word::Note;
+            if (k != notes.back().marker)
+                notes.back().words.push_back(k);
+        }
+    }
+    for (FootNote &n : notes)
+        page.words[size_t(n.marker)].flags |= Word::Marker;
+    return notes;
+}
+
+void computeFlow(PageText &page, const Vocabulary &vocabulary) {
+    markBodyMarkers(page, vocabulary);
+    std::vector<FootNote> notes = findNotes(page, vocabulary);
+    page.flow.clear();
+    page.flow.reserve(page.words.size());
+    for (size_t i = 0; i < page.words.size(); ++i) {
+        const Word &w = page.words[i];
+        if (w.flags & Word::Note)
+            continue;
+        if (!(w.flags & Word::Marker)) {
+            page.flow.push_back(int(i));
+            continue;
+        }
+        for (FootNote &n : notes)
+            if (!n.placed && n.marker >= 0 && page.words[size_t(n.marker)].text == w.text) {
+                page.flow.insert(page.flow.end(), n.words.begin(), n.words.end());
+                n.placed = true;
+                break;
+            }
+    }
+    for (const FootNote &n : notes)
+        if (!n.placed)
+            page.flow.insert(page.flow.end(), n.words.begin(), n.words.end());
+
+    quint64 body = 0x84222325cbf29ce4ull, layout = body;
+    page.bodyWords = 0;
+    for (int i : page.flow) {
+        const Word &w = page.words[size_t(i)];
+        if (w.flags & Word::Running)
+            continue;
+        body = mix(body, w.key);
+        layout = mix(mix(mix(layout, w.key), quint64(qint64(std::lround(w.x0)))), quint64(qint64(std::lround(w.y0))));
+        ++page.bodyWords;
+    }
+    page.bodyHash = body;
+    page.layoutHash = layout;
+}
+
 }  // namespace
 
 PageText readPage(const QList<pdf::PageWord> &raw, QSizeF size, Vocabulary &vocabulary) {
@@ -51,13 +236,17 @@ PageText readPage(const QList<pdf::PageWord> &raw, QSizeF size, Vocabulary &voca
         const pdf::PageWord &w = raw[i];
         QString text = texts[i];
         const bool newLine = i == 0 || raw[i - 1].line != w.line;
-        // "com-" at a line end and "parison" starting the next line are one word.
-        const bool joins = i + 2 < raw.size() && !raw[i + 1].spaceBefore && isHyphen(texts[i + 1]) &&
-                           raw[i + 1].line == w.line && raw[i + 2].line != w.line &&
-                           startsLowerCase(texts[i + 2]) && !isHyphen(text);
+        // A hyphen right after the word, ending its line.
+        const bool hyphenEnds = i + 1 < raw.size() && !raw[i + 1].spaceBefore && isHyphen(texts[i + 1]) &&
+                                raw[i + 1].line == w.line && (i + 2 == raw.size() || raw[i + 2].line != w.line) &&
+                                endsWithLetter(text);
+        // "com-" at a line end and "parison" starting the next line are one word, "PERMIT-"
+        // and "TED" too.
+        const bool joins = hyphenEnds && i + 2 < raw.size() && startsWithLetter(texts[i + 2]);
         Word word;
         word.line = quint16(std::min(w.line, 0xFFFF));
         word.flags = (w.spaceBefore || newLine) ? Word::SpaceBefore : 0;
+        word.size = quint8(std::clamp(std::lround(w.size * 4), 0L, 255L));
         QRectF box = w.box;
         if (joins) {
             text += texts[i + 2];
@@ -65,6 +254,10 @@ PageText readPage(const QList<pdf::PageWord> &raw, QSizeF size, Vocabulary &voca
             word.flags |= Word::Joined;
             page.secondHalves.push_back(
                 {int(page.words.size()), raw[i + 2].box, quint16(std::min(raw[i + 2].line, 0xFFFF))});
+        } else if (hyphenEnds) {
+            // The page's text goes on elsewhere (the next page, under a figure): joined there.
+            box = box.united(raw[i + 1].box);
+            word.flags |= Word::HyphenEnd;
         }
         const Vocabulary::Ids ids = vocabulary.intern(text);
         word.text = ids.text;
@@ -76,94 +269,61 @@ PageText readPage(const QList<pdf::PageWord> &raw, QSizeF size, Vocabulary &voca
         page.words.push_back(word);
         if (joins)
             i += 2;
+        else if (hyphenEnds)
+            i += 1;
     }
 
-    // Band lines: whole lines lying in the top or bottom band.
-    const double h = size.height() > 0 ? size.height() : 1;
-    for (size_t i = 0; i < page.words.size();) {
-        size_t end = i + 1;
-        while (end < page.words.size() && page.words[end].line == page.words[i].line &&
-               !(page.words[end - 1].flags & Word::Joined))
-            ++end;
-        float top = page.words[i].y0, bottom = page.words[i].y1;
+    // Edge lines: the top- and bottom-most lines of the page, wherever they stand.
+    std::vector<Line> lines = linesOf(page);
+    std::vector<size_t> byTop(lines.size());
+    for (size_t k = 0; k < lines.size(); ++k)
+        byTop[k] = k;
+    std::stable_sort(byTop.begin(), byTop.end(), [&](size_t a, size_t b) { return lines[a].top < lines[b].top; });
+    std::vector<size_t> picked;
+    for (size_t k = 0; k < std::min(kEdgeLines, byTop.size()); ++k)
+        picked.push_back(byTop[k]);
+    for (size_t k = 0; k < std::min(kEdgeLines, byTop.size()); ++k)
+        if (std::find(picked.begin(), picked.end(), byTop[byTop.size() - 1 - k]) == picked.end())
+            picked.push_back(byTop[byTop.size() - 1 - k]);
+    for (size_t k : picked) {
+        const Line &l = lines[k];
         QString lineText;
-        for (size_t k = i; k < end; ++k) {
-            top = std::min(top, page.words[k].y0);
-            bottom = std::max(bottom, page.words[k].y1);
-            if (k > i && (page.words[k].flags & Word::SpaceBefore))
+        for (int w = l.firstWord; w < l.endWord; ++w) {
+            if (w > l.firstWord && (page.words[size_t(w)].flags & Word::SpaceBefore))
                 lineText += u' ';
-            lineText += vocabulary.text(page.words[k].key);
+            lineText += vocabulary.text(page.words[size_t(w)].text);
         }
-        if (bottom <= h * kBand || top >= h * (1 - kBand))
-            page.bandLines.push_back(BandLine{signatureOf(lineText), (top + bottom) / 2, int(i), int(end)});
-        i = end;
+        const bool number = isPageNumberLine(lineText);
+        page.edgeLines.push_back(
+            EdgeLine{number ? kPageNumberSignature : signatureOf(lineText), (l.top + l.bottom) / 2, l.firstWord, l.endWord, number});
     }
     return page;
 }
 
-namespace {
-
-void computeHashes(PageText &page) {
-    quint64 body = 0x84222325cbf29ce4ull, full = body, layout = body;
-    page.bodyWords = 0;
-    for (const Word &w : page.words) {
-        full = mix(full, w.key);
-        if (!(w.flags & Word::Running)) {
-            body = mix(body, w.key);
-            layout = mix(mix(mix(layout, w.key), quint64(qint64(std::lround(w.x0)))), quint64(qint64(std::lround(w.y0))));
-            ++page.bodyWords;
-        }
-    }
-    page.bodyHash = body;
-    page.fullHash = full;
-    page.layoutHash = layout;
-}
-
-bool markLine(PageText &page, const BandLine &line) {
-    bool changed = false;
-    for (int k = line.firstWord; k < line.endWord; ++k) {
-        Word &w = page.words[size_t(k)];
-        changed = changed || !(w.flags & Word::Running);
-        w.flags |= Word::Running;
-    }
-    return changed;
-}
-
-}  // namespace
-
-void markRunningLines(PageText &page, const std::vector<const PageText *> &neighbours, int documentPages,
-                      RunningSignatures &known) {
-    // A line is running when it recurs on enough nearby pages; in a two-page document one
-    // other page is enough, a lone page has none.
-    const int needed = std::max(2, std::min(3, documentPages));
+void markRunningLines(PageText &page, const std::vector<const PageText *> &neighbours, RunningSignatures &known) {
     const double tolerance = std::max(1.0, page.size.height()) * kSameHeight;
-    for (const BandLine &line : page.bandLines) {
-        int seen = 1;
+    for (const EdgeLine &line : page.edgeLines) {
+        bool running = line.pageNumber || known.count(line.signature);
         for (const PageText *other : neighbours) {
-            if (!other)
-                continue;
-            const bool recurs = std::any_of(other->bandLines.begin(), other->bandLines.end(), [&](const BandLine &o) {
-                return o.signature == line.signature && std::abs(o.y - line.y) <= tolerance;
-            });
-            seen += recurs ? 1 : 0;
+            if (running)
+                break;
+            if (other)
+                running = std::any_of(other->edgeLines.begin(), other->edgeLines.end(), [&](const EdgeLine &o) {
+                    return o.signature == line.signature && std::abs(o.y - line.y) <= tolerance;
+                });
         }
-        if (seen >= needed) {
+        if (running) {
             markLine(page, line);
             known.insert(line.signature);
         }
     }
-    applyRunningLines(page, known);
-    computeHashes(page);
 }
 
-bool applyRunningLines(PageText &page, const RunningSignatures &known) {
-    bool changed = false;
-    for (const BandLine &line : page.bandLines)
-        if (known.count(line.signature) && markLine(page, line))
-            changed = true;
-    if (changed)
-        computeHashes(page);
-    return changed;
+void finishPage(PageText &page, const RunningSignatures &known, const Vocabulary &vocabulary) {
+    for (const EdgeLine &line : page.edgeLines)
+        if (known.count(line.signature))
+            markLine(page, line);
+    computeFlow(page, vocabulary);
 }
 
 }  // namespace kelvora::diff

@@ -11,31 +11,37 @@
 
 namespace kelvora::diff {
 
-// A word as the comparison keeps it: two interned ids and its box, about two dozen bytes.
+// A word as the comparison keeps it: two interned ids, its box and its size, 28 bytes.
 struct Word {
     quint32 text = 0;
     quint32 key = 0;
     float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
     quint16 line = 0;
     quint8 flags = 0;
+    quint8 size = 0;  // font size in quarter points (0: not known)
 
     enum Flag : quint8 {
         SpaceBefore = 1,  // white space or a line break separates it from the word before
         Running = 2,  // part of a running header or footer (or a page number)
         Joined = 4,  // hyphenated at a line end: its second half is in PageText::secondHalves
+        Note = 8,  // footnote text
+        Marker = 16,  // a footnote mark ("word¹", and the "¹" opening the note): not compared
+        HyphenEnd = 32,  // a hyphen ended its line and the word goes on where the text goes on
     };
     QRectF box() const { return QRectF(QPointF(x0, y0), QPointF(x1, y1)); }
+    float height() const { return y1 - y0; }
 };
 
-// A line in the top or bottom band of a page: a candidate running header or footer.
-struct BandLine {
-    quint64 signature = 0;  // its text with every run of digits read as one digit
+// A line at a page's top or bottom edge: a candidate running header or footer.
+struct EdgeLine {
+    quint64 signature = 0;  // its text with every number read as one digit
     float y = 0;  // vertical centre
     int firstWord = 0;
     int endWord = 0;  // one past its last word
+    bool pageNumber = false;  // a page number alone: "4", "iv", "Page 4 of 36", "– 4 –"
 };
 
-// The words of one page, read once and kept until the comparison is past the page.
+// The words of one page, read once and kept while the comparison runs.
 struct PageText {
     QSizeF size;
     std::vector<Word> words;
@@ -45,21 +51,23 @@ struct PageText {
         quint16 line;
     };
     std::vector<SecondHalf> secondHalves;
-    std::vector<BandLine> bandLines;
+    std::vector<EdgeLine> edgeLines;
     bool unreadable = false;
 
-    // Set once running lines are known (markRunningLines).
-    quint64 bodyHash = 0;  // the keys of the words that are not running lines
-    quint64 fullHash = 0;  // all keys
-    quint64 layoutHash = 0;  // the body words with where they stand, to the point
+    // Set by finishPage, once running lines are known.
+    // The words in the order the text flows: the body in reading order, each footnote right
+    // after its mark (a note that moves to another page after reflow then stays in place), notes
+    // without a mark at the end. Markers are left out.
+    std::vector<int> flow;
+    quint64 bodyHash = 0;  // the keys of the flow's words that are not running lines
+    quint64 layoutHash = 0;  // the same words with where they stand, to the point
     int bodyWords = 0;
 
     bool isRunning(size_t i) const { return words[i].flags & Word::Running; }
 };
 
-// Turns the engine's words into a PageText: normalised, interned, hyphenated line ends joined
-// (a hyphen ending a line, followed by a word starting with a lower-case letter), band lines
-// found.
+// Turns the engine's words into a PageText: normalised, interned, words hyphenated at a line end
+// joined whatever their case, edge lines found.
 PageText readPage(const QList<pdf::PageWord> &raw, QSizeF size, Vocabulary &vocabulary);
 
 // Signatures of the lines found running so far, in either document: a chapter title that runs
@@ -67,16 +75,16 @@ PageText readPage(const QList<pdf::PageWord> &raw, QSizeF size, Vocabulary &voca
 // when pages around it were removed there.
 using RunningSignatures = std::unordered_set<quint64>;
 
-// Marks the band lines of `page` that recur at about the same height on enough nearby pages as
-// running (`neighbours` are the same document's other pages within reach, any of them may be
-// null) and adds their signatures to `known`; then marks lines already known as running, and
-// computes the page's hashes.
-void markRunningLines(PageText &page, const std::vector<const PageText *> &neighbours, int documentPages,
-                      RunningSignatures &known);
-// Marks the band lines of `page` found running since it was prepared; true when any was.
-bool applyRunningLines(PageText &page, const RunningSignatures &known);
+// Marks the edge lines of `page` that recur at about the same height on a nearby page of the same
+// document (`neighbours`, any of which may be null), page numbers and lines already known as
+// running; adds their signatures to `known`.
+void markRunningLines(PageText &page, const std::vector<const PageText *> &neighbours, RunningSignatures &known);
+// Marks the lines found running since (by the other document, too), finds the footnotes and
+// computes the page's flow and hashes. Called once, when the page joins the comparison.
+void finishPage(PageText &page, const RunningSignatures &known, const Vocabulary &vocabulary);
 
-// How far on each side markRunningLines looks for the same header or footer.
+// How far on each side markRunningLines looks for the same header or footer: far enough to see
+// the same odd or even page's header a few times.
 constexpr int kRunningLineReach = 8;
 
 }  // namespace kelvora::diff

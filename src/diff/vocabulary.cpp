@@ -40,12 +40,28 @@ quint32 Vocabulary::idOf(const QString &text) {
     return id;
 }
 
+QString keyOf(const QString &normalized, bool ignoreCase) {
+    // Hyphens and dashes inside a word do not count: 'machine-readable', 'machinereadable' and
+    // a word split at a line end compare alike. A word of dashes alone keeps them.
+    QString key;
+    bool stripped = false;
+    if (normalized.size() > 1 && (normalized.contains(u'-') || normalized.contains(QChar(0x2013)))) {
+        for (QChar c : normalized)
+            if (c != u'-' && c != QChar(0x2013))
+                key += c;
+        stripped = !key.isEmpty();
+    }
+    if (!stripped)
+        key = normalized;
+    return ignoreCase ? key.toCaseFolded() : key;
+}
+
 Vocabulary::Ids Vocabulary::intern(const QString &normalized) {
     // Folding happens outside the lock: it is the expensive part.
-    const QString folded = m_ignoreCase ? normalized.toCaseFolded() : QString();
+    const QString key = keyOf(normalized, m_ignoreCase);
     std::lock_guard lock(m_mutex);
     const quint32 text = idOf(normalized);
-    return Ids{text, m_ignoreCase ? idOf(folded) : text};
+    return Ids{text, key == normalized ? text : idOf(key)};
 }
 
 QString Vocabulary::text(quint32 id) const {

@@ -11,10 +11,12 @@ namespace kelvora::diff {
 // A word's text as compared: compatibility forms folded (ligatures, full-width letters), and one
 // kind each of hyphen, dash, single quote and double quote.
 QString normalizeWord(const QString &raw);
+// What a normalised word compares as: without hyphens and dashes inside it, case-folded on request.
+QString keyOf(const QString &normalized, bool ignoreCase);
 
 // Interns normalised word texts as 32-bit ids, so a word costs a few bytes and comparing two is
 // comparing integers. Each word gets two ids: its text (case kept, for showing it) and its key
-// (what is compared: the text, or its case-folded form when case is ignored). Thread-safe.
+// (what is compared: keyOf the text). Thread-safe.
 class Vocabulary {
 public:
     explicit Vocabulary(bool ignoreCase) : m_ignoreCase(ignoreCase) {}

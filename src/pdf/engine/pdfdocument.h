@@ -43,6 +43,7 @@ struct PageWord {
     QRectF box;  // bounding box of the word's characters
     int line = 0;  // the text line it stands on, numbered in reading order over the page
     bool spaceBefore = false;  // white space separates it from the previous word on its line
+    float size = 0;  // font size in points (0: not known); a word never mixes sizes far apart
 };
 
 // A place where findText found its text: the quads covering it, one per line piece.

@@ -2,6 +2,7 @@
 #include "pdf/engine/pdfdocument.h"
 #include "pdf/engine/pdfdocumentimpl.h"
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -26,13 +27,18 @@ bool isPunctuation(int code) {
 struct Glyph {
     int code;
     QRectF box;
+    float size;
 };
+
+// Glyphs whose sizes differ by more than this factor belong to different words: a footnote mark
+// set small right after a word ("word¹") is a word of its own.
+constexpr float kSizeJump = 1.25f;
 
 class WordCutter {
 public:
     WordCutter(const PdfDocument::Impl &impl, int index) : m_impl(impl), m_index(index) {}
 
-    void add(int code, const fz_quad &quad, int line) {
+    void add(int code, const fz_quad &quad, float size, int line) {
         if (line != m_line) {
             flush();
             m_line = line;
@@ -43,7 +49,10 @@ public:
             m_spaceBefore = true;
             return;
         }
-        m_glyphs.push_back(Glyph{code, m_impl.fromFz(m_index, quad).boundingRect()});
+        if (!m_glyphs.empty() && size > 0 && m_glyphs.back().size > 0 &&
+            (size > m_glyphs.back().size * kSizeJump || size * kSizeJump < m_glyphs.back().size))
+            flush();
+        m_glyphs.push_back(Glyph{code, m_impl.fromFz(m_index, quad).boundingRect(), size});
     }
 
     QList<PageWord> take() {
@@ -85,6 +94,7 @@ private:
             const char32_t code = char32_t(m_glyphs[i].code);
             word.text += QString::fromUcs4(&code, 1);
             word.box = word.box.isNull() ? m_glyphs[i].box : word.box.united(m_glyphs[i].box);
+            word.size = std::max(word.size, m_glyphs[i].size);
         }
         m_words.append(std::move(word));
     }
@@ -174,7 +184,7 @@ QList<PageWord> PdfDocument::pageWords(int index) const {
             continue;
         for (fz_stext_line *l = block->u.t.first_line; l; l = l->next, ++line)
             for (fz_stext_char *ch = l->first_char; ch; ch = ch->next)
-                cutter.add(ch->c, ch->quad, line);
+                cutter.add(ch->c, ch->quad, ch->size, line);
     }
     if (!cached)
         fz_drop_stext_page(ctx, text);

@@ -1,0 +1,92 @@
+#include "diff/flowalign.h"
+
+#include <algorithm>
+
+namespace kelvora::diff {
+namespace {
+
+// A cut needs an equal run this long: a few common words in a row can be a chance match.
+constexpr int kCutRun = 8;
+// Words each side of a cut keeps of its equal run, so no change is joined across it.
+constexpr int kCutKeep = 3;
+
+}  // namespace
+
+std::optional<FlowAligner::Commit> FlowAligner::step(Sequence a, bool aDone, Sequence b, bool bDone) {
+    while (!m_finished) {
+        const int restA = int(a.size()) - m_a, restB = int(b.size()) - m_b;
+        // One stream is used up: what is left of the other has no counterpart.
+        if ((restA == 0 && aDone) || (restB == 0 && bDone)) {
+            if (restA == 0 && restB == 0 && aDone && bDone) {
+                m_finished = true;
+                return std::nullopt;
+            }
+            Commit commit{m_a, m_b, {}};
+            if (restA > 0)
+                commit.script.push_back({Edit::Delete, restA});
+            if (restB > 0)
+                commit.script.push_back({Edit::Insert, restB});
+            m_a += restA;
+            m_b += restB;
+            m_finished = aDone && bDone;
+            if (commit.script.empty())
+                return std::nullopt;
+            return commit;
+        }
+        const int wa = std::min(restA, m_window), wb = std::min(restB, m_window);
+        const bool last = aDone && bDone && wa == restA && wb == restB;
+        if (!last && ((wa < m_window && !aDone) || (wb < m_window && !bDone)))
+            return std::nullopt;  // wait for a full window on each side
+        EditScript script = diffWords(a.subspan(size_t(m_a), size_t(wa)), b.subspan(size_t(m_b), size_t(wb)));
+        if (last) {
+            Commit commit{m_a, m_b, std::move(script)};
+            m_a += wa;
+            m_b += wb;
+            m_finished = true;
+            return commit;
+        }
+        // The last long equal run that can be cut before the last quarter of both windows.
+        const int limitA = wa - wa / 4, limitB = wb - wb / 4;
+        int ia = 0, ib = 0;
+        size_t cutRun = script.size();
+        int cutAt = 0;
+        for (size_t r = 0; r < script.size(); ++r) {
+            const EditRun &run = script[r];
+            if (run.kind == Edit::Equal && run.length >= kCutRun) {
+                const int room = std::min(limitA - ia, limitB - ib);
+                const int at = std::min(run.length / 2, room);
+                if (at >= kCutKeep && run.length - at >= kCutKeep) {
+                    cutRun = r;
+                    cutAt = at;
+                }
+            }
+            if (run.kind != Edit::Insert)
+                ia += run.length;
+            if (run.kind != Edit::Delete)
+                ib += run.length;
+            if (ia > limitA && ib > limitB)
+                break;
+        }
+        if (cutRun == script.size()) {
+            m_window *= 2;  // a long one-sided stretch: look further
+            continue;
+        }
+        Commit commit{m_a, m_b, {}};
+        int da = 0, db = 0;
+        for (size_t r = 0; r < cutRun; ++r) {
+            commit.script.push_back(script[r]);
+            if (script[r].kind != Edit::Insert)
+                da += script[r].length;
+            if (script[r].kind != Edit::Delete)
+                db += script[r].length;
+        }
+        commit.script.push_back({Edit::Equal, cutAt});
+        m_a += da + cutAt;
+        m_b += db + cutAt;
+        m_window = kWindow;
+        return commit;
+    }
+    return std::nullopt;
+}
+
+}  // namespace kelvora::diff
