@@ -315,6 +315,9 @@ QList<pdf::DifferenceMark> ComparisonDifferences::marksFor(bool first) const {
         } else if (side.present) {
             for (const pdf::DisplayedRect &r : side.rects)
                 marks.append({side.page + 1, r, kind, pdf::DifferenceMark::Shape::Text, current, {}});
+            for (const diff::PagePart &part : side.continued)
+                for (const pdf::DisplayedRect &r : part.rects)
+                    marks.append({part.page + 1, r, kind, pdf::DifferenceMark::Shape::Text, current, {}});
         } else if (side.page >= 0 && !side.rects.isEmpty()) {
             marks.append({side.page + 1, side.rects.first(), kind, pdf::DifferenceMark::Shape::Caret, current, {}});
         }

@@ -86,8 +86,8 @@ void ChangeBuilder::flush(qint64 frontier, qint64 aligned, qint64 reach, const I
     while (!m_items.empty()) {
         Item &item = m_items.front();
         if (item.page >= 0) {
-            Change change = pageChange(item.side, item.page);
-            emit(std::move(change), {});
+            if (!m_absorbed.count({item.side, item.page}))
+                emit(pageChange(item.side, item.page), {});
         } else if (!item.dropped) {
             if (!resolved(item, aligned, reach) || item.hunk.orderEnd > frontier)
                 return;
@@ -100,87 +100,74 @@ void ChangeBuilder::flush(qint64 frontier, qint64 aligned, qint64 reach, const I
 void ChangeBuilder::addChange(Change change) { emit(std::move(change), {}); }
 
 void ChangeBuilder::emitHunk(const Hunk &h, const IsAlone &alone) {
-    // Each side cut where its page changes; words on a page of one document alone belong to that
-    // page's change.
-    auto pieces = [&](int side, int from, int to) {
-        std::vector<std::vector<int>> out;
-        const auto &words = m_streams[side]->words;
+    // A side whose words all stand on pages of one document alone is told by those pages' changes;
+    // otherwise the change keeps all its words, and pages alone that it runs over are part of it.
+    auto sideWords = [&](int side, int from, int to) {
+        std::vector<int> positions;
+        bool allAlone = true;
         for (int k = from; k < to; ++k) {
-            const int page = words[size_t(k)].page;
-            if (alone(side, page))
-                continue;
-            if (out.empty() || words[size_t(out.back().back())].page != page)
-                out.emplace_back();
-            out.back().push_back(k);
+            positions.push_back(k);
+            allAlone = allAlone && alone(side, m_streams[side]->words[size_t(k)].page);
         }
-        return out;
+        if (allAlone)
+            positions.clear();
+        for (int k : positions)
+            if (const int page = m_streams[side]->words[size_t(k)].page; alone(side, page))
+                m_absorbed.emplace(side, page);
+        return positions;
     };
-    const auto piecesA = pieces(0, h.aFrom, h.aTo);
-    const auto piecesB = pieces(1, h.bFrom, h.bTo);
-    if (piecesA.empty() && piecesB.empty())
+    const std::vector<int> a = sideWords(0, h.aFrom, h.aTo), b = sideWords(1, h.bFrom, h.bTo);
+    if (a.empty() && b.empty())
         return;
-    if (piecesA.empty() != piecesB.empty()) {
-        // One-sided: a long run is one change (it may be half of moved text), a short one a change a page.
-        const int side = piecesA.empty() ? 1 : 0;
-        const auto &list = side == 0 ? piecesA : piecesB;
-        std::vector<int> all;
-        for (const auto &p : list)
-            all.insert(all.end(), p.begin(), p.end());
-        const std::vector<std::vector<int>> parts = int(all.size()) >= kMovedMinWords ? std::vector<std::vector<int>>{all} : list;
-        for (const auto &part : parts) {
-            Change change;
-            change.kind = side == 0 ? ChangeKind::Deleted : ChangeKind::Inserted;
-            std::vector<quint32> keys;
-            for (int k : part)
-                keys.push_back(m_streams[side]->keys[size_t(k)]);
-            (side == 0 ? change.first : change.second) = sideOf(side, part);
-            (side == 0 ? change.second : change.first) = caretOf(1 - side, side == 0 ? h.bFrom : h.aFrom);
-            emit(std::move(change), std::move(keys));
-        }
-        return;
-    }
-    const size_t count = std::max(piecesA.size(), piecesB.size());
-    for (size_t k = 0; k < count; ++k) {
-        const bool hasA = k < piecesA.size(), hasB = k < piecesB.size();
-        Change change;
-        change.kind = hasA && hasB ? ChangeKind::Replaced : hasA ? ChangeKind::Deleted : ChangeKind::Inserted;
-        change.first = hasA ? sideOf(0, piecesA[k]) : caretOf(0, piecesA.back().back() + 1);
-        change.second = hasB ? sideOf(1, piecesB[k]) : caretOf(1, piecesB.back().back() + 1);
-        emit(std::move(change), {});
-    }
+    Change change;
+    change.kind = !a.empty() && !b.empty() ? ChangeKind::Replaced : !a.empty() ? ChangeKind::Deleted : ChangeKind::Inserted;
+    change.first = a.empty() ? caretOf(0, h.aFrom) : sideOf(0, a);
+    change.second = b.empty() ? caretOf(1, h.bFrom) : sideOf(1, b);
+    std::vector<quint32> keys;
+    if (a.empty() != b.empty())  // one-sided: it may be half of moved text
+        keys = a.empty() ? keysOf(1, h.bFrom, h.bTo) : keysOf(0, h.aFrom, h.aTo);
+    emit(std::move(change), std::move(keys));
+}
+
+QString ChangeBuilder::textOf(int side, const StreamWord &word) const {
+    QString text = m_vocabulary.text(m_page(side, word.page).words[size_t(word.index)].text);
+    if (word.joinPage >= 0)
+        text += m_vocabulary.text(m_page(side, word.joinPage).words[size_t(word.joinIndex)].text);
+    return text;
 }
 
 ChangeSide ChangeBuilder::sideOf(int side, const std::vector<int> &positions) const {
-    // Text of all the words; rectangles on the first page, one per line piece.
+    // The text of all the words; rectangles one per line piece, on each page the text runs over.
     ChangeSide result;
     result.present = true;
     const auto &words = m_streams[side]->words;
     result.page = words[size_t(positions.front())].page;
-    const PageText &first = m_page(side, result.page);
-    int line = -1;
-    auto addPiece = [&](const QRectF &box, int pieceLine) {
-        if (pieceLine == line && !result.rects.isEmpty())
-            result.rects.last() = pdf::DisplayedRect(result.rects.last().united(box));
+    int line = -1, page = result.page;
+    auto addPiece = [&](int piecePage, const QRectF &box, int pieceLine) {
+        QList<pdf::DisplayedRect> *rects = &result.rects;
+        if (piecePage != result.page) {
+            if (result.continued.isEmpty() || result.continued.last().page != piecePage)
+                result.continued.append(PagePart{piecePage, {}});
+            rects = &result.continued.last().rects;
+        }
+        if (piecePage == page && pieceLine == line && !rects->isEmpty())
+            rects->last() = pdf::DisplayedRect(rects->last().united(box));
         else
-            result.rects.append(pdf::DisplayedRect(box));
+            rects->append(pdf::DisplayedRect(box));
         line = pieceLine;
+        page = piecePage;
     };
-    bool firstWord = true;
-    for (int k : positions) {
-        const StreamWord &ref = words[size_t(k)];
-        const PageText &t = m_page(side, ref.page);
-        const Word &w = t.words[size_t(ref.index)];
-        if (!firstWord && (w.flags & Word::SpaceBefore || ref.page != words[size_t(k - 1)].page))
+    for (size_t n = 0; n < positions.size(); ++n) {
+        const StreamWord &ref = words[size_t(positions[n])];
+        const Word &w = m_page(side, ref.page).words[size_t(ref.index)];
+        if (n > 0 && (w.flags & Word::SpaceBefore || ref.page != words[size_t(positions[n - 1])].page))
             result.text += u' ';
-        firstWord = false;
-        result.text += m_vocabulary.text(w.text);
-        if (&t != &first)
-            continue;
-        addPiece(w.box(), w.line);
-        if (w.flags & Word::Joined)
-            for (const PageText::SecondHalf &half : t.secondHalves)
-                if (half.word == ref.index)
-                    addPiece(half.box, half.line);
+        result.text += textOf(side, ref);
+        addPiece(ref.page, w.box(), w.line);
+        if (ref.joinPage >= 0) {
+            const Word &second = m_page(side, ref.joinPage).words[size_t(ref.joinIndex)];
+            addPiece(ref.joinPage, second.box(), second.line);
+        }
     }
     return result;
 }

@@ -5,14 +5,18 @@
 
 #include <deque>
 #include <functional>
+#include <set>
 #include <vector>
 
 namespace kelvora::diff {
 
-// Where a word of a document's compared text stands.
+// Where a word of a document's compared text stands. A word hyphenated at a line end is joined
+// with the next word of the text, which may stand on the next page.
 struct StreamWord {
     int page;
     int index;
+    int joinPage = -1;
+    int joinIndex = -1;
 };
 
 // A document's compared text: the flows of its pages, one after the other, as keys and places.
@@ -66,6 +70,7 @@ private:
     void pairNear(qint64 reach);
     void emitHunk(const Hunk &hunk, const IsAlone &alone);
     ChangeSide sideOf(int side, const std::vector<int> &positions) const;
+    QString textOf(int side, const StreamWord &word) const;
     ChangeSide caretOf(int side, int at) const;
     Change pageChange(int side, int page) const;
     void emit(Change change, std::vector<quint32> keys);
@@ -77,6 +82,8 @@ private:
     Update &m_out;
     std::deque<Item> m_items;
     std::deque<OpenRun> m_openRuns;
+    // Pages of one document alone whose text is part of a longer change: not reported on their own.
+    std::set<std::pair<int, int>> m_absorbed;
     quint32 m_nextId = 1;
 };
 

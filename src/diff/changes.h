@@ -23,14 +23,22 @@ constexpr int kChangeKindCount = 7;
 // "inserted", "deleted", …: the kinds' names in reports.
 const char *kindName(ChangeKind kind);
 
+// Rectangles of a change on a page after its first: text that runs on over a page break.
+struct PagePart {
+    int page = -1;
+    QList<pdf::DisplayedRect> rects;
+    bool operator==(const PagePart &) const = default;
+};
+
 // One document's part of a change. A side that is not present (the first side of an insertion,
 // the second of a deletion, the other document of a page present in one only) may still name
 // where the text would stand: `page` and one zero-width rect (the caret), or page -1.
 struct ChangeSide {
     bool present = false;
-    int page = -1;
+    int page = -1;  // where the text starts
     QString text;
-    QList<pdf::DisplayedRect> rects;
+    QList<pdf::DisplayedRect> rects;  // on `page`
+    QList<PagePart> continued;  // on the pages it runs on to, in order
 };
 
 struct Change {

@@ -91,7 +91,8 @@ struct Comparison::Impl {
 };
 
 void Comparison::Impl::read(int side) {
-    lowerCurrentThreadPriority(kBackgroundReadNiceness);
+    if (options.background)
+        lowerCurrentThreadPriority(kBackgroundReadNiceness);
     Document &doc = docs[side];
     for (int p = 0; p < doc.count && !cancelled.load(); ++p) {
         auto page = std::make_unique<PageText>();
@@ -149,17 +150,21 @@ void Comparison::Impl::join(int side) {
             const Word &w = t.words[size_t(i)];
             if ((w.flags & Word::Running) && !options.includeRunningLines)
                 continue;
-            const QString text = vocabulary.text(w.text);
-            if (doc.hyphenPending && !text.isEmpty() && text.front().isLetter()) {
-                // A word hyphenated at the end of a page (or column) and its end: one word.
-                const StreamWord &before = doc.stream.words.back();
-                const QString joined = vocabulary.text(page(side, before.page).words[size_t(before.index)].text) + text;
-                doc.stream.keys.back() = vocabulary.intern(joined).key;
-                doc.hyphenPending = false;
-                continue;
+            if (doc.hyphenPending) {
+                // A word hyphenated at a line end and the next word of the text: one word.
+                StreamWord &before = doc.stream.words.back();
+                const QString text = vocabulary.text(w.text);
+                if (!text.isEmpty() && text.front().isLetter()) {
+                    const QString whole = vocabulary.text(page(side, before.page).words[size_t(before.index)].text) + text;
+                    doc.stream.keys.back() = vocabulary.intern(whole).key;
+                    before.joinPage = p;
+                    before.joinIndex = i;
+                    doc.hyphenPending = false;
+                    continue;
+                }
             }
             doc.stream.keys.push_back(w.key);
-            doc.stream.words.push_back(StreamWord{p, i});
+            doc.stream.words.push_back(StreamWord{p, i, -1, -1});
             doc.hyphenPending = w.flags & Word::HyphenEnd;
             ++words;
         }
@@ -282,7 +287,8 @@ qint64 Comparison::Impl::reflowReach() const {
 }
 
 void Comparison::Impl::drive() {
-    lowerCurrentThreadPriority(kBackgroundReadNiceness);
+    if (options.background)
+        lowerCurrentThreadPriority(kBackgroundReadNiceness);
     mapper = std::make_unique<PageMapper>(docs[0].count, docs[1].count);
     builder = std::make_unique<ChangeBuilder>(
         vocabulary, docs[0].stream, docs[1].stream, [this](int side, int p) -> const PageText & { return page(side, p); },
@@ -327,8 +333,8 @@ void Comparison::Impl::compareDrawings() {
         if (!regions.isEmpty()) {
             Change change;
             change.kind = ChangeKind::Visual;
-            change.first = ChangeSide{true, i, {}, regions};
-            change.second = ChangeSide{true, j, {}, regions};
+            change.first = ChangeSide{true, i, {}, regions, {}};
+            change.second = ChangeSide{true, j, {}, regions, {}};
             builder->addChange(std::move(change));
         }
         publish(false);

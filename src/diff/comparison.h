@@ -48,6 +48,9 @@ private:
 struct Options {
     bool ignoreCase = false;
     bool includeRunningLines = false;  // compare running headers, footers and page numbers too
+    // Read below normal priority, so a window drawing beside the comparison stays smooth; a
+    // command line has nothing to draw and reads at full speed.
+    bool background = true;
 };
 
 // Compares two documents in the background: reads both page by page (one thread each), aligns

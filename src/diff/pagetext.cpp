@@ -28,7 +28,6 @@ quint64 mix(quint64 h, quint64 value) {
 
 bool isHyphen(const QString &text) { return text == QLatin1String("-"); }
 
-bool startsWithLetter(const QString &text) { return !text.isEmpty() && text.front().isLetter(); }
 bool endsWithLetter(const QString &text) { return !text.isEmpty() && text.back().isLetter(); }
 
 quint64 signatureOf(const QString &lineText) {
@@ -79,13 +78,12 @@ struct Line {
     float top = 0, bottom = 0;
 };
 
-// The page's lines in reading order. A joined word ends its line: its second half starts the next.
+// The page's lines in reading order.
 std::vector<Line> linesOf(const PageText &page) {
     std::vector<Line> lines;
     for (size_t i = 0; i < page.words.size();) {
         size_t end = i + 1;
-        while (end < page.words.size() && page.words[end].line == page.words[i].line &&
-               !(page.words[end - 1].flags & Word::Joined))
+        while (end < page.words.size() && page.words[end].line == page.words[i].line)
             ++end;
         Line line{int(i), int(end), page.words[i].y0, page.words[i].y1};
         for (size_t k = i; k < end; ++k) {
@@ -240,22 +238,15 @@ PageText readPage(const QList<pdf::PageWord> &raw, QSizeF size, Vocabulary &voca
         const bool hyphenEnds = i + 1 < raw.size() && !raw[i + 1].spaceBefore && isHyphen(texts[i + 1]) &&
                                 raw[i + 1].line == w.line && (i + 2 == raw.size() || raw[i + 2].line != w.line) &&
                                 endsWithLetter(text);
-        // "com-" at a line end and "parison" starting the next line are one word, "PERMIT-"
-        // and "TED" too.
-        const bool joins = hyphenEnds && i + 2 < raw.size() && startsWithLetter(texts[i + 2]);
         Word word;
         word.line = quint16(std::min(w.line, 0xFFFF));
         word.flags = (w.spaceBefore || newLine) ? Word::SpaceBefore : 0;
         word.size = quint8(std::clamp(std::lround(w.size * 4), 0L, 255L));
         QRectF box = w.box;
-        if (joins) {
-            text += texts[i + 2];
-            box = box.united(raw[i + 1].box);
-            word.flags |= Word::Joined;
-            page.secondHalves.push_back(
-                {int(page.words.size()), raw[i + 2].box, quint16(std::min(raw[i + 2].line, 0xFFFF))});
-        } else if (hyphenEnds) {
-            // The page's text goes on elsewhere (the next page, under a figure): joined there.
+        if (hyphenEnds) {
+            // "com-" at a line end and "parison" where the text goes on are one word, "PERMIT-"
+            // and "TED" too. The next word in reading order may be a footer or a footnote, so
+            // the two are joined in the document's flow.
             box = box.united(raw[i + 1].box);
             word.flags |= Word::HyphenEnd;
         }
@@ -267,9 +258,7 @@ PageText readPage(const QList<pdf::PageWord> &raw, QSizeF size, Vocabulary &voca
         word.x1 = float(box.right());
         word.y1 = float(box.bottom());
         page.words.push_back(word);
-        if (joins)
-            i += 2;
-        else if (hyphenEnds)
+        if (hyphenEnds)
             i += 1;
     }
 

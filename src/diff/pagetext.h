@@ -23,10 +23,9 @@ struct Word {
     enum Flag : quint8 {
         SpaceBefore = 1,  // white space or a line break separates it from the word before
         Running = 2,  // part of a running header or footer (or a page number)
-        Joined = 4,  // hyphenated at a line end: its second half is in PageText::secondHalves
         Note = 8,  // footnote text
         Marker = 16,  // a footnote mark ("word¹", and the "¹" opening the note): not compared
-        HyphenEnd = 32,  // a hyphen ended its line and the word goes on where the text goes on
+        HyphenEnd = 32,  // a hyphen ended its line: the word goes on in the next word of the text
     };
     QRectF box() const { return QRectF(QPointF(x0, y0), QPointF(x1, y1)); }
     float height() const { return y1 - y0; }
@@ -45,12 +44,6 @@ struct EdgeLine {
 struct PageText {
     QSizeF size;
     std::vector<Word> words;
-    struct SecondHalf {
-        int word;
-        QRectF box;
-        quint16 line;
-    };
-    std::vector<SecondHalf> secondHalves;
     std::vector<EdgeLine> edgeLines;
     bool unreadable = false;
 
@@ -66,8 +59,9 @@ struct PageText {
     bool isRunning(size_t i) const { return words[i].flags & Word::Running; }
 };
 
-// Turns the engine's words into a PageText: normalised, interned, words hyphenated at a line end
-// joined whatever their case, edge lines found.
+// Turns the engine's words into a PageText: normalised, interned, a hyphen ending a line folded
+// into the word before it (which is joined with the next word of the text once running lines and
+// footnotes are known), edge lines found.
 PageText readPage(const QList<pdf::PageWord> &raw, QSizeF size, Vocabulary &vocabulary);
 
 // Signatures of the lines found running so far, in either document: a chapter title that runs

@@ -17,7 +17,18 @@ Json sideJson(const ChangeSide &side) {
     Json rects = Json::array();
     for (const QRectF &r : side.rects)
         rects.push_back({rounded(r.left()), rounded(r.top()), rounded(r.right()), rounded(r.bottom())});
-    return Json{{"page", side.page + 1}, {"text", side.text.toStdString()}, {"rects", rects}};
+    Json result{{"page", side.page + 1}, {"text", side.text.toStdString()}, {"rects", rects}};
+    if (!side.continued.isEmpty()) {
+        Json continued = Json::array();
+        for (const PagePart &part : side.continued) {
+            Json partRects = Json::array();
+            for (const QRectF &r : part.rects)
+                partRects.push_back({rounded(r.left()), rounded(r.top()), rounded(r.right()), rounded(r.bottom())});
+            continued.push_back({{"page", part.page + 1}, {"rects", partRects}});
+        }
+        result["continued"] = continued;
+    }
+    return result;
 }
 
 Json pageJson(const std::optional<int> &page) { return page ? Json(*page + 1) : Json(nullptr); }

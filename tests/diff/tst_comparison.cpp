@@ -47,6 +47,41 @@ TextDocument document(int pages, int firstSeed = 1) {
     return doc;
 }
 
+
+// A text set into pages as a typesetter would: lines of at most `width` characters, `lines` to a
+// page, a running header that alternates between even and odd pages with the page number on its
+// line, and a page number at the foot ("Page 3 of 9" or "– 3 –").
+TextDocument typeset(const QString &text, int width, int lines, bool hyphenate, bool pageOfPages = true) {
+    const QStringList all = wrapped(text, width, hyphenate);
+    const int pages = int((all.size() + lines - 1) / lines);
+    TextDocument doc;
+    for (int p = 0; p < pages; ++p) {
+        TextPage page;
+        page.header << (p % 2 ? QStringLiteral("%1    Flows of Text").arg(p + 1)
+                              : QStringLiteral("Chapter One: Reading      %1").arg(p + 1));
+        page.body = all.mid(p * lines, lines);
+        page.footer << (pageOfPages ? QStringLiteral("Page %1 of %2").arg(p + 1).arg(pages)
+                                    : QStringLiteral("\u2013 %1 \u2013").arg(p + 1));
+        doc.append(page);
+    }
+    return doc;
+}
+
+// The page (from 1) whose body holds `words`, as "3".
+QString pageWith(const TextDocument &doc, const QString &words) {
+    for (int p = 0; p < doc.size(); ++p)
+        if (doc[p].body.join(u' ').replace(QLatin1String("- "), QString()).contains(words))
+            return QString::number(p + 1);
+    return QStringLiteral("?");
+}
+
+QString prose(int sentences, int seed = 1) {
+    QStringList out;
+    for (int i = 0; i < sentences; ++i)
+        out << sentence(seed * 1000 + i, 9) + u'.';
+    return out.join(u' ');
+}
+
 ChangeList run(const TextDocument &a, const TextDocument &b, Options options = {}) {
     return compare(std::make_shared<FakeSource>(a), std::make_shared<FakeSource>(b), options);
 }
@@ -188,6 +223,74 @@ private Q_SLOTS:
         QCOMPARE(changeText(result), changes);
         for (const PagePair &pair : result.pageMap())
             QVERIFY(pair.first && pair.second);
+    }
+
+
+    // Revisions as typesetters make them: every edit pushes text across page breaks and the page
+    // numbers change, which is no change; the edit itself is exactly one.
+    void flowingText_data() {
+        QTest::addColumn<TextDocument>("first");
+        QTest::addColumn<TextDocument>("second");
+        QTest::addColumn<QStringList>("changes");
+
+        const QString text = prose(120);
+        const TextDocument base = typeset(text, 64, 30, true);
+        QTest::newRow("another width, hyphenated, other page numbers")
+            << base << typeset(text, 50, 36, true, false) << QStringList{};
+        const QString added = QStringLiteral("this sentence was added in the revision");
+        const int middle = int(text.indexOf(u'.', text.size() / 3)) + 1;
+        const TextDocument withSentence = typeset(text.left(middle) + u' ' + added + text.mid(middle), 64, 30, true);
+        QTest::newRow("sentence inserted mid-paragraph")
+            << base << withSentence << QStringList{"inserted - | " + pageWith(withSentence, added.left(20)) + ":" + added};
+        QString shorter = text;
+        const QStringList words = text.split(u' ');
+        const QString removed = words.mid(301, 3).join(u' ');
+        shorter.replace(u' ' + removed + u' ', QStringLiteral(" "));
+        QTest::newRow("three words deleted")
+            << base << typeset(shorter, 64, 30, true) << QStringList{"deleted " + pageWith(base, removed) + ":" + removed + " | -"};
+        const QString page = prose(30, 7);
+        const TextDocument withPage = typeset(text.left(middle) + u' ' + page + text.mid(middle), 64, 30, true);
+        QTest::newRow("a page's worth inserted")
+            << base << withPage << QStringList{"inserted - | " + pageWith(withPage, page.left(20)) + ":" + page.left(40)};
+
+        // Hyphens: a capitalised word split at a line end, a real hyphen at a line end, a word
+        // split across a page break, and a hyphen inside a word.
+        TextPage split;
+        split.body = QStringList{"the use is PERMIT-", "TED for machine-", "readable and pre-defined data sets of compari-"};
+        TextPage splitNext;
+        splitNext.body = QStringList{"son and more"};
+        TextPage whole;
+        whole.body = QStringList{"the use is PERMITTED for machinereadable and predefined data sets of comparison and more"};
+        QTest::newRow("hyphens") << TextDocument{split, splitNext} << TextDocument{whole, TextPage{}} << QStringList{};
+    }
+    void flowingText() {
+        QFETCH(TextDocument, first);
+        QFETCH(TextDocument, second);
+        QFETCH(QStringList, changes);
+        const ChangeList result = run(first, second);
+        QCOMPARE(changeText(result), changes);
+    }
+
+    // A paragraph moved pages away is one moved change; with the headers included the page
+    // numbers that changed show.
+    void movedParagraphAndIncludedHeaders() {
+        const QString text = prose(160);
+        const QString paragraph = prose(4, 9);
+        const int early = int(text.indexOf(u'.', text.size() / 8)) + 1, late = int(text.indexOf(u'.', text.size() * 3 / 4)) + 1;
+        const TextDocument a = typeset(text.left(early) + u' ' + paragraph + text.mid(early), 64, 30, false);
+        const TextDocument b = typeset(text.left(late) + u' ' + paragraph + text.mid(late), 64, 30, false);
+        const ChangeList result = run(a, b);
+        QCOMPARE(result.counts().total(), 1);
+        QCOMPARE(result.changes()[0].kind, ChangeKind::Moved);
+        QVERIFY(result.changes()[0].second.page - result.changes()[0].first.page >= 4);
+
+        Options withHeaders;
+        withHeaders.includeRunningLines = true;
+        // A page's worth of text less: every later page number and the page count change.
+        const int cut = int(text.indexOf(u'.', text.size() / 5)) + 2;
+        const TextDocument shifted = typeset(text.left(cut) + text.mid(int(text.indexOf(u'.', cut + 3000)) + 2), 64, 30, false);
+        QCOMPARE(run(typeset(text, 64, 30, false), shifted).counts().total(), 1);
+        QVERIFY(run(typeset(text, 64, 30, false), shifted, withHeaders).counts().total() > 1);
     }
 
     // Rectangles: where the words stand on the page, one per line piece.
