@@ -129,21 +129,21 @@ void Comparison::Impl::mark(int side) {
         for (int q = std::max(0, k - kRunningLineReach); q <= std::min(doc.count - 1, k + kRunningLineReach); ++q)
             if (q != k)
                 neighbours.push_back(doc.pages[size_t(q)].get());
-        markRunningLines(*doc.pages[size_t(k)], neighbours, runningSignatures);
+        markRunningLines(*doc.pages[size_t(k)], k, neighbours, runningSignatures);
         ++doc.marked;
     }
 }
 
 void Comparison::Impl::join(int side) {
     Document &doc = docs[side];
-    // A page joins once the other document has marked a little further: a header found running
-    // there is then known here too.
+    // A page joins once both documents have marked their running lines a little further: a
+    // header found running there is then known here too, whatever the readers' pace.
     const Document &other = docs[1 - side];
-    const int known = other.marked == other.count ? doc.count : other.marked - kRunningLineReach;
-    while (doc.joined < std::min(doc.marked, known)) {
+    auto known = [](const Document &d) { return d.marked == d.count ? INT_MAX : d.marked - kRunningLineReach; };
+    while (doc.joined < std::min({doc.marked, known(doc), known(other)})) {
         const int p = doc.joined;
         PageText &t = *doc.pages[size_t(p)];
-        finishPage(t, runningSignatures, vocabulary);
+        finishPage(t, runningSignatures, p + kRunningLineReach, vocabulary);
         doc.pageStart.push_back(int(doc.stream.keys.size()));
         int words = 0;
         for (int i : t.flow) {
@@ -163,6 +163,10 @@ void Comparison::Impl::join(int side) {
                     continue;
                 }
             }
+            // A row of dots (a leader) counts as one: how many fit depends on the layout.
+            if ((w.flags & Word::Symbol) && !doc.stream.keys.empty() && doc.stream.keys.back() == w.key &&
+                doc.stream.words.back().page == p)
+                continue;
             doc.stream.keys.push_back(w.key);
             doc.stream.words.push_back(StreamWord{p, i, -1, -1});
             doc.hyphenPending = w.flags & Word::HyphenEnd;

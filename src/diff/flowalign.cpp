@@ -5,8 +5,19 @@
 namespace kelvora::diff {
 namespace {
 
-// A cut needs an equal run this long: a few common words in a row can be a chance match.
+// A cut needs an equal run this long, of this many different words: a few common words in a
+// row, or a row of dot leaders, can be a chance match.
 constexpr int kCutRun = 8;
+constexpr int kCutDistinct = 4;
+
+bool varied(Sequence run) {
+    quint32 seen[kCutDistinct];
+    int distinct = 0;
+    for (size_t i = 0; i < std::min<size_t>(run.size(), 32) && distinct < kCutDistinct; ++i)
+        if (std::find(seen, seen + distinct, run[i]) == seen + distinct)
+            seen[distinct++] = run[i];
+    return distinct >= kCutDistinct;
+}
 // Words each side of a cut keeps of its equal run, so no change is joined across it.
 constexpr int kCutKeep = 3;
 
@@ -52,7 +63,8 @@ std::optional<FlowAligner::Commit> FlowAligner::step(Sequence a, bool aDone, Seq
         int cutAt = 0;
         for (size_t r = 0; r < script.size(); ++r) {
             const EditRun &run = script[r];
-            if (run.kind == Edit::Equal && run.length >= kCutRun) {
+            if (run.kind == Edit::Equal && run.length >= kCutRun &&
+                varied(a.subspan(size_t(m_a + ia), size_t(run.length)))) {
                 const int room = std::min(limitA - ia, limitB - ib);
                 const int at = std::min(run.length / 2, room);
                 if (at >= kCutKeep && run.length - at >= kCutKeep) {

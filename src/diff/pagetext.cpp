@@ -242,6 +242,8 @@ PageText readPage(const QList<pdf::PageWord> &raw, QSizeF size, Vocabulary &voca
         word.line = quint16(std::min(w.line, 0xFFFF));
         word.flags = (w.spaceBefore || newLine) ? Word::SpaceBefore : 0;
         word.size = quint8(std::clamp(std::lround(w.size * 4), 0L, 255L));
+        if (std::none_of(text.begin(), text.end(), [](QChar c) { return c.isLetterOrNumber(); }))
+            word.flags |= Word::Symbol;
         QRectF box = w.box;
         if (hyphenEnds) {
             // "com-" at a line end and "parison" where the text goes on are one word, "PERMIT-"
@@ -289,10 +291,11 @@ PageText readPage(const QList<pdf::PageWord> &raw, QSizeF size, Vocabulary &voca
     return page;
 }
 
-void markRunningLines(PageText &page, const std::vector<const PageText *> &neighbours, RunningSignatures &known) {
+void markRunningLines(PageText &page, int index, const std::vector<const PageText *> &neighbours,
+                      RunningSignatures &known) {
     const double tolerance = std::max(1.0, page.size.height()) * kSameHeight;
     for (const EdgeLine &line : page.edgeLines) {
-        bool running = line.pageNumber || known.count(line.signature);
+        bool running = line.pageNumber;
         for (const PageText *other : neighbours) {
             if (running)
                 break;
@@ -303,14 +306,16 @@ void markRunningLines(PageText &page, const std::vector<const PageText *> &neigh
         }
         if (running) {
             markLine(page, line);
-            known.insert(line.signature);
+            const auto [it, added] = known.try_emplace(line.signature, index);
+            if (!added)
+                it->second = std::min(it->second, index);
         }
     }
 }
 
-void finishPage(PageText &page, const RunningSignatures &known, const Vocabulary &vocabulary) {
+void finishPage(PageText &page, const RunningSignatures &known, int upTo, const Vocabulary &vocabulary) {
     for (const EdgeLine &line : page.edgeLines)
-        if (known.count(line.signature))
+        if (const auto it = known.find(line.signature); it != known.end() && it->second <= upTo)
             markLine(page, line);
     computeFlow(page, vocabulary);
 }

@@ -6,7 +6,7 @@
 #include <QRectF>
 #include <QSizeF>
 
-#include <unordered_set>
+#include <unordered_map>
 #include <vector>
 
 namespace kelvora::diff {
@@ -23,6 +23,7 @@ struct Word {
     enum Flag : quint8 {
         SpaceBefore = 1,  // white space or a line break separates it from the word before
         Running = 2,  // part of a running header or footer (or a page number)
+        Symbol = 4,  // no letter or digit in it: punctuation, a dot of a leader
         Note = 8,  // footnote text
         Marker = 16,  // a footnote mark ("word¹", and the "¹" opening the note): not compared
         HyphenEnd = 32,  // a hyphen ended its line: the word goes on in the next word of the text
@@ -64,18 +65,20 @@ struct PageText {
 // footnotes are known), edge lines found.
 PageText readPage(const QList<pdf::PageWord> &raw, QSizeF size, Vocabulary &vocabulary);
 
-// Signatures of the lines found running so far, in either document: a chapter title that runs
-// over many pages of one document is running on the page of the other that shows it too, even
-// when pages around it were removed there.
-using RunningSignatures = std::unordered_set<quint64>;
+// Signatures of the lines found running, in either document, with the first page they were
+// found on: a chapter title that runs over many pages of one document is running on the page of
+// the other that shows it too, even when pages around it were removed there.
+using RunningSignatures = std::unordered_map<quint64, int>;
 
-// Marks the edge lines of `page` that recur at about the same height on a nearby page of the same
-// document (`neighbours`, any of which may be null), page numbers and lines already known as
-// running; adds their signatures to `known`.
-void markRunningLines(PageText &page, const std::vector<const PageText *> &neighbours, RunningSignatures &known);
-// Marks the lines found running since (by the other document, too), finds the footnotes and
-// computes the page's flow and hashes. Called once, when the page joins the comparison.
-void finishPage(PageText &page, const RunningSignatures &known, const Vocabulary &vocabulary);
+// Marks the edge lines of page `index` that recur at about the same height on a nearby page of
+// the same document (`neighbours`, any of which may be null) and page numbers as running, and
+// records their signatures in `known`.
+void markRunningLines(PageText &page, int index, const std::vector<const PageText *> &neighbours,
+                      RunningSignatures &known);
+// Marks the lines found running on either document's pages up to `upTo`, finds the footnotes and
+// computes the page's flow and hashes. Called once, when the page joins the comparison; `upTo`
+// bounds what is known then, so the result never depends on how far the readers have got.
+void finishPage(PageText &page, const RunningSignatures &known, int upTo, const Vocabulary &vocabulary);
 
 // How far on each side markRunningLines looks for the same header or footer: far enough to see
 // the same odd or even page's header a few times.
