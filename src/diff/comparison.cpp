@@ -78,7 +78,7 @@ struct Comparison::Impl {
     void mark(int side);
     void join(int side);
     bool align();
-    void walk(const FlowAligner::Commit &commit);
+    void walk(FlowAligner::Commit commit);
     void stampUpTo(int side, int position);
     bool complete(int side, int page) const;
     void decidePages();
@@ -186,7 +186,7 @@ bool Comparison::Impl::align() {
         auto commit = aligner.step(a.stream.keys, a.joined == a.count, b.stream.keys, b.joined == b.count);
         if (!commit)
             break;
-        walk(*commit);
+        walk(std::move(*commit));
         progressed = true;
     }
     if (aligner.finished()) {
@@ -202,8 +202,13 @@ void Comparison::Impl::stampUpTo(int side, int position) {
         doc.stamp[size_t(doc.stamped++)] = order;
 }
 
-void Comparison::Impl::walk(const FlowAligner::Commit &commit) {
+void Comparison::Impl::walk(FlowAligner::Commit commit) {
     const auto &wordsA = docs[0].stream.words, &wordsB = docs[1].stream.words;
+    slideToBoundaries(commit.script, docs[0].stream.keys, docs[1].stream.keys, commit.aFrom, commit.bFrom,
+                      [this](int side, int position) {
+                          const auto &starts = docs[side].pageStart;
+                          return std::binary_search(starts.begin(), starts.end(), position);
+                      });
     int ia = commit.aFrom, ib = commit.bFrom;
     std::optional<Hunk> open;
     auto close = [&] {

@@ -101,4 +101,44 @@ std::optional<FlowAligner::Commit> FlowAligner::step(Sequence a, bool aDone, Seq
     return std::nullopt;
 }
 
+void slideToBoundaries(EditScript &script, Sequence a, Sequence b, int aFrom, int bFrom,
+                       const std::function<bool(int, int)> &boundary) {
+    int ia = aFrom, ib = bFrom;
+    for (size_t r = 0; r < script.size(); ++r) {
+        EditRun &run = script[r];
+        const bool slidable = run.kind != Edit::Equal && r > 0 && r + 1 < script.size() &&
+                              script[r - 1].kind == Edit::Equal && script[r + 1].kind == Edit::Equal;
+        if (slidable) {
+            const int side = run.kind == Edit::Delete ? 0 : 1;
+            const Sequence s = side == 0 ? a : b;
+            const int at = side == 0 ? ia : ib, length = run.length;
+            int back = 0, forward = 0;
+            while (back < script[r - 1].length && s[size_t(at - 1 - back)] == s[size_t(at + length - 1 - back)])
+                ++back;
+            while (forward < script[r + 1].length - 1 && s[size_t(at + forward)] == s[size_t(at + length + forward)])
+                ++forward;
+            int best = 0;
+            bool found = boundary(side, at);
+            for (int pass = 0; pass < 2 && !found; ++pass)
+                for (int offset = -back; offset <= forward && !found; ++offset)
+                    if (pass == 0 ? boundary(side, at + offset) : boundary(side, at + offset + length)) {
+                        best = offset;
+                        found = true;
+                    }
+            if (best != 0) {
+                // The equal run before it grows or shrinks on both sides alike.
+                script[r - 1].length += best;
+                script[r + 1].length -= best;
+                ia += best;
+                ib += best;
+            }
+        }
+        if (run.kind != Edit::Insert)
+            ia += run.length;
+        if (run.kind != Edit::Delete)
+            ib += run.length;
+    }
+    std::erase_if(script, [](const EditRun &run) { return run.length == 0; });
+}
+
 }  // namespace kelvora::diff

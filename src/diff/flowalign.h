@@ -2,6 +2,7 @@
 
 #include "diff/editscript.h"
 
+#include <functional>
 #include <optional>
 
 namespace kelvora::diff {
@@ -36,5 +37,13 @@ private:
     int m_window = kWindow;
     bool m_finished = false;
 };
+
+// A run deleted or inserted between two equal runs can often stand a few words earlier or later
+// with the same cost ("a b [c a b] c" is also "[a b c] a b c"). Moves each such run to where it
+// starts (or else ends) at a boundary, `boundary(side, position)` telling whether a position of
+// that side's stream starts a page: so a removed page is one run, not one spilling over its
+// neighbours. `a` and `b` are the streams the script (starting at aFrom, bFrom) was made on.
+void slideToBoundaries(EditScript &script, Sequence a, Sequence b, int aFrom, int bFrom,
+                       const std::function<bool(int side, int position)> &boundary);
 
 }  // namespace kelvora::diff

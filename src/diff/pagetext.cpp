@@ -14,6 +14,8 @@ constexpr double kSameHeight = 0.015;
 // Lines looked at from each edge for headers and footers: a title line and a rule, or a page
 // number under a footer.
 constexpr size_t kEdgeLines = 2;
+// ... that stand at least this many line pitches from the line next to them.
+constexpr float kApart = 1.4f;
 // Footnotes are set this much smaller than the body, or smaller still.
 constexpr double kNoteSize = 0.88;
 // A footnote mark is set at most this size of the word it follows.
@@ -270,12 +272,32 @@ PageText readPage(const QList<pdf::PageWord> &raw, QSizeF size, Vocabulary &voca
     for (size_t k = 0; k < lines.size(); ++k)
         byTop[k] = k;
     std::stable_sort(byTop.begin(), byTop.end(), [&](size_t a, size_t b) { return lines[a].top < lines[b].top; });
+    // Headers and footers stand apart from the body: further from the next line than lines of
+    // text are from each other. (Lines side by side in columns are not spacing.)
+    std::vector<float> centres, pitches;
+    for (size_t k : byTop)
+        centres.push_back((lines[k].top + lines[k].bottom) / 2);
+    for (size_t k = 1; k < centres.size(); ++k)
+        if (centres[k] - centres[k - 1] > 1)
+            pitches.push_back(centres[k] - centres[k - 1]);
+    // The body's line pitch: a low quantile, as a short page has few lines and big gaps.
+    float pitch = 0;
+    if (!pitches.empty()) {
+        std::nth_element(pitches.begin(), pitches.begin() + long(pitches.size() / 4), pitches.end());
+        pitch = pitches[pitches.size() / 4];
+    }
+    auto apart = [&](size_t k, size_t neighbour) {
+        return neighbour >= centres.size() || std::abs(centres[neighbour] - centres[k]) >= kApart * pitch;
+    };
     std::vector<size_t> picked;
     for (size_t k = 0; k < std::min(kEdgeLines, byTop.size()); ++k)
-        picked.push_back(byTop[k]);
-    for (size_t k = 0; k < std::min(kEdgeLines, byTop.size()); ++k)
-        if (std::find(picked.begin(), picked.end(), byTop[byTop.size() - 1 - k]) == picked.end())
-            picked.push_back(byTop[byTop.size() - 1 - k]);
+        if (apart(k, k + 1))
+            picked.push_back(k);
+    for (size_t k = byTop.size() - std::min(kEdgeLines, byTop.size()); k < byTop.size(); ++k)
+        if (std::find(picked.begin(), picked.end(), k) == picked.end() && (k == 0 || apart(k, k - 1)))
+            picked.push_back(k);
+    for (size_t &k : picked)
+        k = byTop[k];
     for (size_t k : picked) {
         const Line &l = lines[k];
         QString lineText;

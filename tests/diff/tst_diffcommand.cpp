@@ -119,10 +119,12 @@ private Q_SLOTS:
         QVERIFY(lines[0].startsWith(QLatin1String("replaced")) && lines[0].contains(QStringLiteral("\"grew\" → \"fell\"")));
         QCOMPARE(lines[6], QStringLiteral("6 changes: 1 inserted, 1 deleted, 1 replaced, 1 moved, 1 pageInserted, 1 pageRemoved, 0 visual"));
 
-        // Running lines count when asked for: the renumbered headers of the shifted pages.
-        const Outcome withHeaders = kelvoraDiff({first, second, QStringLiteral("--json"), QStringLiteral("--include-headers")});
+        // Running lines count when asked for: the headers and page numbers of the pages that
+        // came and went are compared with the text.
+        const Outcome withHeaders = kelvoraDiff({first, second, QStringLiteral("--include-headers")});
         QCOMPARE(withHeaders.exitCode, 1);
-        QVERIFY(Json::parse(withHeaders.out.toStdString())["summary"]["replaced"].get<int>() > 1);
+        QVERIFY(!text.out.contains("Quarterly Notes"));
+        QVERIFY(withHeaders.out.contains("Quarterly Notes"));
     }
 
     void identicalDocumentsExitZero() {
