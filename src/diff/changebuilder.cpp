@@ -131,8 +131,13 @@ void ChangeBuilder::emitHunk(const Hunk &h, const IsAlone &alone) {
 
 QString ChangeBuilder::textOf(int side, const StreamWord &word) const {
     QString text = m_vocabulary.text(m_page(side, word.page).words[size_t(word.index)].text);
-    if (word.joinPage >= 0)
-        text += m_vocabulary.text(m_page(side, word.joinPage).words[size_t(word.joinIndex)].text);
+    if (word.joinPage >= 0) {
+        // A hyphen between letters was the line end's; between numbers ("2022-01-06") it stays.
+        const QString rest = m_vocabulary.text(m_page(side, word.joinPage).words[size_t(word.joinIndex)].text);
+        if (!text.isEmpty() && !rest.isEmpty() && (text.back().isDigit() || rest.front().isDigit()))
+            text += u'-';
+        text += rest;
+    }
     return text;
 }
 

@@ -126,10 +126,13 @@ void Comparison::Impl::mark(int side) {
         if (ready < std::min(k + kRunningLineReach + 1, doc.count))
             break;
         std::vector<const PageText *> neighbours;
+        std::vector<int> offsets;
         for (int q = std::max(0, k - kRunningLineReach); q <= std::min(doc.count - 1, k + kRunningLineReach); ++q)
-            if (q != k)
+            if (q != k) {
                 neighbours.push_back(doc.pages[size_t(q)].get());
-        markRunningLines(*doc.pages[size_t(k)], k, neighbours, runningSignatures);
+                offsets.push_back(q - k);
+            }
+        markRunningLines(*doc.pages[size_t(k)], k, neighbours, offsets, runningSignatures);
         ++doc.marked;
     }
 }
@@ -154,7 +157,7 @@ void Comparison::Impl::join(int side) {
                 // A word hyphenated at a line end and the next word of the text: one word.
                 StreamWord &before = doc.stream.words.back();
                 const QString text = vocabulary.text(w.text);
-                if (!text.isEmpty() && text.front().isLetter()) {
+                if (!text.isEmpty() && text.front().isLetterOrNumber()) {
                     const QString whole = vocabulary.text(page(side, before.page).words[size_t(before.index)].text) + text;
                     doc.stream.keys.back() = vocabulary.intern(whole).key;
                     before.joinPage = p;

@@ -14,8 +14,10 @@ constexpr double kSameHeight = 0.015;
 // Lines looked at from each edge for headers and footers: a title line and a rule, or a page
 // number under a footer.
 constexpr size_t kEdgeLines = 2;
-// ... that stand at least this many line pitches from the line next to them.
+// ... that stand at least this many line pitches from the row next to them.
 constexpr float kApart = 1.4f;
+// Lines whose centres are this close (points) stand in one row.
+constexpr float kSameRow = 2.0f;
 // Footnotes are set this much smaller than the body, or smaller still.
 constexpr double kNoteSize = 0.88;
 // A footnote mark is set at most this size of the word it follows.
@@ -30,7 +32,7 @@ quint64 mix(quint64 h, quint64 value) {
 
 bool isHyphen(const QString &text) { return text == QLatin1String("-"); }
 
-bool endsWithLetter(const QString &text) { return !text.isEmpty() && text.back().isLetter(); }
+bool endsWithLetterOrDigit(const QString &text) { return !text.isEmpty() && text.back().isLetterOrNumber(); }
 
 quint64 signatureOf(const QString &lineText) {
     quint64 h = 1469598103934665603ull;
@@ -133,45 +135,33 @@ struct FootNote {
     bool placed = false;
 };
 
-// Footnotes: the lines at the page's foot, under the body and above any footer, set smaller than
-// the body, the first of them opening with a mark.
+// Footnotes: lines in the page's lower half, set smaller than the body, the first opening with a
+// mark set smaller still; a note goes on over the small lines after it, in reading order (so a
+// note at the foot of a column is found as well as one at the page's foot).
 std::vector<FootNote> findNotes(PageText &page, const Vocabulary &vocabulary) {
     const double body = medianSize(page, 0, int(page.words.size()), true);
     if (body <= 0)
         return {};
-    std::vector<Line> lines = linesOf(page);
-    std::vector<Line> bottomUp;
-    for (const Line &l : lines)
-        if (!page.isRunning(size_t(l.firstWord)))
-            bottomUp.push_back(l);
-    std::stable_sort(bottomUp.begin(), bottomUp.end(), [](const Line &a, const Line &b) { return a.bottom > b.bottom; });
-    std::vector<Line> block;
-    for (const Line &l : bottomUp) {
-        if (medianSize(page, l.firstWord, l.endWord, true) > kNoteSize * body)
-            break;
-        block.push_back(l);
-    }
-    if (block.empty() || block.size() == bottomUp.size())
-        return {};  // nothing small at the foot, or all of the page is small: no body to hang notes under
-    std::sort(block.begin(), block.end(), [](const Line &a, const Line &b) { return a.top < b.top; });
-    auto opens = [&](const Line &l) {
-        const Word &first = page.words[size_t(l.firstWord)];
-        if (!isMarkerText(vocabulary.text(first.text)))
-            return false;
-        const double rest = medianSize(page, l.firstWord + 1, l.endWord, true);
-        return l.endWord - l.firstWord == 1 || sizeOf(first) <= kMarkerSize * rest || rest <= 0 ||
-               vocabulary.text(first.text).front().isDigit();
-    };
-    if (!opens(block.front()))
-        return {};
+    const double half = page.size.height() / 2;
     std::vector<FootNote> notes;
-    for (const Line &l : block) {
+    bool inNote = false;
+    for (const Line &l : linesOf(page)) {
         const Word &first = page.words[size_t(l.firstWord)];
-        const bool raisedMark = opens(l) && sizeOf(first) <= kMarkerSize * medianSize(page, l.firstWord + 1, l.endWord, true);
-        if (notes.empty() || raisedMark) {
+        const double size = medianSize(page, l.firstWord, l.endWord, true);
+        if (page.isRunning(size_t(l.firstWord)) || l.top < half || size <= 0 || size > kNoteSize * body) {
+            inNote = false;
+            continue;
+        }
+        const double rest = medianSize(page, l.firstWord + 1, l.endWord, true);
+        const bool opens = l.endWord - l.firstWord > 1 && isMarkerText(vocabulary.text(first.text)) &&
+                           sizeOf(first) <= kMarkerSize * rest;
+        if (opens) {
             notes.emplace_back();
             notes.back().marker = l.firstWord;
+            inNote = true;
         }
+        if (!inNote)
+            continue;
         for (int k = l.firstWord; k < l.endWord; ++k) {
             page.words[size_t(k)].flags |= Word::Note;
             if (k != notes.back().marker)
@@ -239,7 +229,7 @@ PageText readPage(const QList<pdf::PageWord> &raw, QSizeF size, Vocabulary &voca
         // A hyphen right after the word, ending its line.
         const bool hyphenEnds = i + 1 < raw.size() && !raw[i + 1].spaceBefore && isHyphen(texts[i + 1]) &&
                                 raw[i + 1].line == w.line && (i + 2 == raw.size() || raw[i + 2].line != w.line) &&
-                                endsWithLetter(text);
+                                endsWithLetterOrDigit(text);
         Word word;
         word.line = quint16(std::min(w.line, 0xFFFF));
         word.flags = (w.spaceBefore || newLine) ? Word::SpaceBefore : 0;
@@ -266,78 +256,111 @@ PageText readPage(const QList<pdf::PageWord> &raw, QSizeF size, Vocabulary &voca
             i += 1;
     }
 
-    // Edge lines: the top- and bottom-most lines of the page, wherever they stand.
+    // Edge lines: the top- and bottom-most rows of the page, wherever they stand. A row is the
+    // lines at one height: a header's title and its page number far apart are two lines.
     std::vector<Line> lines = linesOf(page);
     std::vector<size_t> byTop(lines.size());
     for (size_t k = 0; k < lines.size(); ++k)
         byTop[k] = k;
-    std::stable_sort(byTop.begin(), byTop.end(), [&](size_t a, size_t b) { return lines[a].top < lines[b].top; });
-    // Headers and footers stand apart from the body: further from the next line than lines of
-    // text are from each other. (Lines side by side in columns are not spacing.)
-    std::vector<float> centres, pitches;
-    for (size_t k : byTop)
-        centres.push_back((lines[k].top + lines[k].bottom) / 2);
-    for (size_t k = 1; k < centres.size(); ++k)
-        if (centres[k] - centres[k - 1] > 1)
-            pitches.push_back(centres[k] - centres[k - 1]);
-    // The body's line pitch: a low quantile, as a short page has few lines and big gaps.
+    auto centre = [&](size_t k) { return (lines[k].top + lines[k].bottom) / 2; };
+    std::stable_sort(byTop.begin(), byTop.end(), [&](size_t a, size_t b) { return centre(a) < centre(b); });
+    std::vector<std::vector<size_t>> rows;
+    for (size_t k : byTop) {
+        if (rows.empty() || centre(k) - centre(rows.back().front()) > kSameRow)
+            rows.emplace_back();
+        rows.back().push_back(k);
+    }
+    // Headers and footers stand apart from the body: further from the next row than rows of
+    // text are from each other (the body's pitch: a low quantile, as a short page has big gaps).
+    std::vector<float> pitches;
+    for (size_t r = 1; r < rows.size(); ++r)
+        pitches.push_back(centre(rows[r].front()) - centre(rows[r - 1].front()));
     float pitch = 0;
     if (!pitches.empty()) {
         std::nth_element(pitches.begin(), pitches.begin() + long(pitches.size() / 4), pitches.end());
         pitch = pitches[pitches.size() / 4];
     }
-    auto apart = [&](size_t k, size_t neighbour) {
-        return neighbour >= centres.size() || std::abs(centres[neighbour] - centres[k]) >= kApart * pitch;
+    auto apart = [&](size_t r, size_t neighbour) {
+        return neighbour >= rows.size() ||
+               std::abs(centre(rows[neighbour].front()) - centre(rows[r].front())) >= kApart * pitch;
     };
-    std::vector<size_t> picked;
-    for (size_t k = 0; k < std::min(kEdgeLines, byTop.size()); ++k)
-        if (apart(k, k + 1))
-            picked.push_back(k);
-    for (size_t k = byTop.size() - std::min(kEdgeLines, byTop.size()); k < byTop.size(); ++k)
-        if (std::find(picked.begin(), picked.end(), k) == picked.end() && (k == 0 || apart(k, k - 1)))
-            picked.push_back(k);
-    for (size_t &k : picked)
-        k = byTop[k];
-    for (size_t k : picked) {
-        const Line &l = lines[k];
+    std::vector<std::pair<size_t, bool>> picked;  // row, at the top
+    for (size_t r = 0; r < std::min(kEdgeLines, rows.size()); ++r)
+        if (apart(r, r + 1))
+            picked.emplace_back(r, true);
+    for (size_t r = rows.size() - std::min(kEdgeLines, rows.size()); r < rows.size(); ++r)
+        if (std::none_of(picked.begin(), picked.end(), [&](const auto &p) { return p.first == r; }) &&
+            (r == 0 || apart(r, r - 1)))
+            picked.emplace_back(r, false);
+    auto textOf = [&](const Line &l) {
         QString lineText;
         for (int w = l.firstWord; w < l.endWord; ++w) {
             if (w > l.firstWord && (page.words[size_t(w)].flags & Word::SpaceBefore))
                 lineText += u' ';
             lineText += vocabulary.text(page.words[size_t(w)].text);
         }
-        const bool number = isPageNumberLine(lineText);
-        page.edgeLines.push_back(
-            EdgeLine{number ? kPageNumberSignature : signatureOf(lineText), (l.top + l.bottom) / 2, l.firstWord, l.endWord, number});
+        return lineText;
+    };
+    for (const auto &[r, top] : picked) {
+        // A page number alone stands in the outermost row, with nothing beside it.
+        const bool outermost = r == 0 || r + 1 == rows.size();
+        for (size_t k : rows[r]) {
+            const Line &l = lines[k];
+            const QString lineText = textOf(l);
+            const bool number = outermost && rows[r].size() == 1 && isPageNumberLine(lineText);
+            EdgeLine edge{number ? kPageNumberSignature : signatureOf(lineText), centre(k), l.firstWord, l.endWord,
+                          number, top, int(r), std::any_of(lineText.begin(), lineText.end(), [](QChar c) { return c.isLetter(); }),
+                          -1, -1};
+            auto numberOf = [&](int w) {
+                bool ok = false;
+                const int n = vocabulary.text(page.words[size_t(w)].text).toInt(&ok);
+                return ok && n >= 0 ? n : -1;
+            };
+            edge.leading = numberOf(l.firstWord);
+            edge.trailing = numberOf(l.endWord - 1);
+            page.edgeLines.push_back(edge);
+        }
     }
     return page;
 }
 
 void markRunningLines(PageText &page, int index, const std::vector<const PageText *> &neighbours,
-                      RunningSignatures &known) {
+                      const std::vector<int> &offsets, RunningSignatures &known) {
     const double tolerance = std::max(1.0, page.size.height()) * kSameHeight;
+    std::vector<int> runningRows;
     for (const EdgeLine &line : page.edgeLines) {
         bool running = line.pageNumber;
-        for (const PageText *other : neighbours) {
-            if (running)
-                break;
-            if (other)
-                running = std::any_of(other->edgeLines.begin(), other->edgeLines.end(), [&](const EdgeLine &o) {
-                    return o.signature == line.signature && std::abs(o.y - line.y) <= tolerance;
-                });
+        for (size_t n = 0; n < neighbours.size() && !running; ++n) {
+            const PageText *other = neighbours[n];
+            if (!other)
+                continue;
+            // The same text at the same height, or a line at the same edge whose page number
+            // counts along with the pages ("7 Chapter Two" and "9 Chapter Three").
+            const int distance = offsets[n];
+            running = std::any_of(other->edgeLines.begin(), other->edgeLines.end(), [&](const EdgeLine &o) {
+                if (line.lettered && o.signature == line.signature && std::abs(o.y - line.y) <= tolerance)
+                    return true;
+                return o.top == line.top && ((line.leading >= 0 && o.leading == line.leading + distance) ||
+                                             (line.trailing >= 0 && o.trailing == line.trailing + distance));
+            });
         }
-        if (running) {
-            markLine(page, line);
-            const auto [it, added] = known.try_emplace(line.signature, index);
-            if (!added)
-                it->second = std::min(it->second, index);
-        }
+        if (running)
+            runningRows.push_back(line.row);
+    }
+    // A row runs as a whole: a section's title that heads one page only runs beside its number.
+    for (const EdgeLine &line : page.edgeLines) {
+        if (std::find(runningRows.begin(), runningRows.end(), line.row) == runningRows.end())
+            continue;
+        markLine(page, line);
+        const auto [it, added] = known.try_emplace(line.signature, index);
+        if (!added)
+            it->second = std::min(it->second, index);
     }
 }
 
 void finishPage(PageText &page, const RunningSignatures &known, int upTo, const Vocabulary &vocabulary) {
     for (const EdgeLine &line : page.edgeLines)
-        if (const auto it = known.find(line.signature); it != known.end() && it->second <= upTo)
+        if (const auto it = known.find(line.signature); it != known.end() && it->second <= upTo && line.lettered)
             markLine(page, line);
     computeFlow(page, vocabulary);
 }

@@ -39,6 +39,10 @@ struct EdgeLine {
     int firstWord = 0;
     int endWord = 0;  // one past its last word
     bool pageNumber = false;  // a page number alone: "4", "iv", "Page 4 of 36", "– 4 –"
+    bool top = false;  // at the page's top, not its foot
+    int row = 0;  // lines of one row (a title and its page number far apart) run together
+    bool lettered = false;  // has a letter: a line of numbers alone recurs by its number only
+    int leading = -1, trailing = -1;  // a number opening or ending the line ("7 Chapter", "Title 7")
 };
 
 // The words of one page, read once and kept while the comparison runs.
@@ -71,10 +75,11 @@ PageText readPage(const QList<pdf::PageWord> &raw, QSizeF size, Vocabulary &voca
 using RunningSignatures = std::unordered_map<quint64, int>;
 
 // Marks the edge lines of page `index` that recur at about the same height on a nearby page of
-// the same document (`neighbours`, any of which may be null) and page numbers as running, and
-// records their signatures in `known`.
+// the same document (`neighbours`, `offsets[n]` pages away, any of them may be null), those whose
+// page number counts along on a nearby page, and page numbers alone, as running; records their
+// signatures in `known`.
 void markRunningLines(PageText &page, int index, const std::vector<const PageText *> &neighbours,
-                      RunningSignatures &known);
+                      const std::vector<int> &offsets, RunningSignatures &known);
 // Marks the lines found running on either document's pages up to `upTo`, finds the footnotes and
 // computes the page's flow and hashes. Called once, when the page joins the comparison; `upTo`
 // bounds what is known then, so the result never depends on how far the readers have got.
