@@ -16,6 +16,10 @@ constexpr double kSameHeight = 0.015;
 constexpr size_t kEdgeLines = 2;
 // ... that stand at least this many line pitches from the row next to them.
 constexpr float kApart = 1.4f;
+// Headings are set at least this much larger than the body.
+constexpr double kHeadingSize = 1.1;
+// Lines of text stand at most this many times their type size apart.
+constexpr double kLeading = 1.3;
 // Lines whose centres are this close (points) stand in one row.
 constexpr float kSameRow = 2.0f;
 // Footnotes are set this much smaller than the body, or smaller still.
@@ -271,14 +275,16 @@ PageText readPage(const QList<pdf::PageWord> &raw, QSizeF size, Vocabulary &voca
         rows.back().push_back(k);
     }
     // Headers and footers stand apart from the body: further from the next row than rows of
-    // text are from each other (the body's pitch: a low quantile, as a short page has big gaps).
+    // text are from each other. The body's pitch: a low quantile of the rows' distances (a short
+    // page has big gaps), at most what its type size sets (a list spaces its items wider).
+    const double body = medianSize(page, 0, int(page.words.size()), false);
     std::vector<float> pitches;
     for (size_t r = 1; r < rows.size(); ++r)
         pitches.push_back(centre(rows[r].front()) - centre(rows[r - 1].front()));
     float pitch = 0;
     if (!pitches.empty()) {
         std::nth_element(pitches.begin(), pitches.begin() + long(pitches.size() / 4), pitches.end());
-        pitch = pitches[pitches.size() / 4];
+        pitch = std::min(pitches[pitches.size() / 4], float(kLeading * body));
     }
     auto apart = [&](size_t r, size_t neighbour) {
         return neighbour >= rows.size() ||
@@ -301,20 +307,29 @@ PageText readPage(const QList<pdf::PageWord> &raw, QSizeF size, Vocabulary &voca
         }
         return lineText;
     };
+    // A footnote at the page's foot is no footer, even when its mark counts along like a page
+    // number: it is set small and opens with its mark.
+    auto footnote = [&](const Line &l) {
+        return !page.words.empty() && isMarkerText(vocabulary.text(page.words[size_t(l.firstWord)].text)) &&
+               l.endWord - l.firstWord > 1 && medianSize(page, l.firstWord, l.endWord, false) <= kNoteSize * body;
+    };
     for (const auto &[r, top] : picked) {
         // A page number alone stands in the outermost row, with nothing beside it.
         const bool outermost = r == 0 || r + 1 == rows.size();
         for (size_t k : rows[r]) {
             const Line &l = lines[k];
+            if (!top && footnote(l))
+                continue;
             const QString lineText = textOf(l);
             const bool number = outermost && rows[r].size() == 1 && isPageNumberLine(lineText);
             EdgeLine edge{number ? kPageNumberSignature : signatureOf(lineText), centre(k), l.firstWord, l.endWord,
                           number, top, int(r), std::any_of(lineText.begin(), lineText.end(), [](QChar c) { return c.isLetter(); }),
                           -1, -1};
+            // A page number is set in the body's size or smaller; a heading's number is larger.
             auto numberOf = [&](int w) {
                 bool ok = false;
                 const int n = vocabulary.text(page.words[size_t(w)].text).toInt(&ok);
-                return ok && n >= 0 ? n : -1;
+                return ok && n >= 0 && sizeOf(page.words[size_t(w)]) <= kHeadingSize * body ? n : -1;
             };
             edge.leading = numberOf(l.firstWord);
             edge.trailing = numberOf(l.endWord - 1);
@@ -330,20 +345,26 @@ void markRunningLines(PageText &page, int index, const std::vector<const PageTex
     std::vector<int> runningRows;
     for (const EdgeLine &line : page.edgeLines) {
         bool running = line.pageNumber;
+        // The same text at the same height on a nearby page, or a page number that counts along
+        // with the pages at the same edge ("7 Chapter Two" and "9 Chapter Three") on two of them:
+        // on one, section numbers heading consecutive pages would count along too.
+        int counting = 0;
         for (size_t n = 0; n < neighbours.size() && !running; ++n) {
             const PageText *other = neighbours[n];
             if (!other)
                 continue;
-            // The same text at the same height, or a line at the same edge whose page number
-            // counts along with the pages ("7 Chapter Two" and "9 Chapter Three").
             const int distance = offsets[n];
-            running = std::any_of(other->edgeLines.begin(), other->edgeLines.end(), [&](const EdgeLine &o) {
+            for (const EdgeLine &o : other->edgeLines) {
                 if (line.lettered && o.signature == line.signature && std::abs(o.y - line.y) <= tolerance)
-                    return true;
-                return o.top == line.top && ((line.leading >= 0 && o.leading == line.leading + distance) ||
-                                             (line.trailing >= 0 && o.trailing == line.trailing + distance));
-            });
+                    running = true;
+                else if (o.top == line.top && ((line.leading >= 0 && o.leading == line.leading + distance) ||
+                                               (line.trailing >= 0 && o.trailing == line.trailing + distance))) {
+                    ++counting;
+                    break;
+                }
+            }
         }
+        running = running || counting >= 2;
         if (running)
             runningRows.push_back(line.row);
     }
