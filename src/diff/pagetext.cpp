@@ -55,14 +55,15 @@ quint64 signatureOf(const QString &lineText) {
     return h;
 }
 
-// "4", "iv", "Page 4 of 36", "– 4 –", "- 12 -", "Seite 3 von 9", "Sayfa 3 / 9".
+// "4", "iv", "Page 4 of 36", "– 4 –", "- 12 -", "Seite 3 von 9", "Sayfa 3 / 9"; not "[3]." (a
+// citation that a page break put on a line of its own).
 bool isPageNumberLine(const QString &lineText) {
     static const QRegularExpression pattern(
-        QStringLiteral("^[\\s\\-\\x{2013}\\x{2014}\\[\\]()|.·•]*"
+        QStringLiteral("^[\\s\\-\\x{2013}\\x{2014}|·•]*"
                        "(?:(?:page|seite|sayfa|p\\.|s\\.|pg\\.)\\s*)?"
                        "(?:\\d{1,5}|[ivxlcdm]{1,7})"
                        "(?:\\s*(?:of|von|/|de|sur)\\s*(?:\\d{1,5}|[ivxlcdm]{1,7}))?"
-                       "[\\s\\-\\x{2013}\\x{2014}\\[\\]()|.·•]*$"),
+                       "[\\s\\-\\x{2013}\\x{2014}|·•]*$"),
         QRegularExpression::CaseInsensitiveOption);
     return pattern.match(lineText).hasMatch();
 }
