@@ -50,6 +50,7 @@ int runDiffCommand(const QStringList &arguments, std::FILE *out, std::FILE *err)
             print(stderr, QStringLiteral("kelvora diff: %1\n").arg(message));
     });
     Options options;
+    options.background = false;  // nothing to draw beside it: read at full speed
     bool json = false;
     QString report;
     int jobs = QThread::idealThreadCount();

@@ -1,5 +1,6 @@
 // libFuzzer entry point for the PDF engine: everything the app does with a file a user opens,
 // on arbitrary bytes. Built only by `make fuzz` (clang, AddressSanitizer); see tools/fuzz.sh.
+#include "diff/comparison.h"
 #include "pdf/engine/pdfdocument.h"
 
 #include <QByteArray>
@@ -18,6 +19,8 @@ namespace {
 constexpr double kRenderWidth = 120;
 // Text and annotations of the first pages only: enough to reach every code path per input.
 constexpr int kPagesRead = 3;
+// Documents compared with a variant of themselves when they have at most this many pages.
+constexpr int kComparedPages = 12;
 
 void useDocument(const QByteArray &bytes) {
     const auto document = PdfDocument::openBytes(bytes);
@@ -65,6 +68,33 @@ void addNote(const QByteArray &bytes) {
     (void)document->save();
 }
 
+// The document as a revision of itself: its first page gone, its last page twice.
+class Revision : public kelvora::diff::PageSource {
+public:
+    explicit Revision(std::shared_ptr<const kelvora::diff::PageSource> base) : m_base(std::move(base)) {}
+    int pageCount() const override { return m_base->pageCount(); }
+    QSizeF pageSize(int page) const override { return m_base->pageSize(map(page)); }
+    QList<PageWord> words(int page) const override { return m_base->words(map(page)); }
+
+private:
+    int map(int page) const { return std::min(page + 1, m_base->pageCount() - 1); }
+    std::shared_ptr<const kelvora::diff::PageSource> m_base;
+};
+
+// Two variants of the document compared end to end, as the comparison reads them.
+void compareVariants(const QByteArray &bytes) {
+    const auto document = PdfDocument::openBytes(bytes);
+    if (document->pageCount() > kComparedPages)
+        return;
+    auto source = std::make_shared<kelvora::diff::PdfPageSource>(document);
+    kelvora::diff::Options options;
+    options.background = false;
+    (void)kelvora::diff::compare(source, std::make_shared<Revision>(source), options).counts();
+    options.includeRunningLines = true;
+    options.ignoreCase = true;
+    (void)kelvora::diff::compare(source, source, options).counts();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv) {
@@ -81,6 +111,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     }
     try {
         addNote(bytes);
+    } catch (const PdfError &) {
+    }
+    try {
+        compareVariants(bytes);
     } catch (const PdfError &) {
     }
     return 0;
