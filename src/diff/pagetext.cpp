@@ -16,6 +16,8 @@ constexpr double kSameHeight = 0.015;
 constexpr size_t kEdgeLines = 2;
 // ... that stand at least this many line pitches from the row next to them.
 constexpr float kApart = 1.4f;
+// Headers stand in the top share of the page, footers in the bottom share.
+constexpr double kEdgeZone = 0.3;
 // Headings are set at least this much larger than the body.
 constexpr double kHeadingSize = 1.1;
 // Lines of text stand at most this many times their type size apart.
@@ -291,13 +293,18 @@ PageText readPage(const QList<pdf::PageWord> &raw, QSizeF size, Vocabulary &voca
         return neighbour >= rows.size() ||
                std::abs(centre(rows[neighbour].front()) - centre(rows[r].front())) >= kApart * pitch;
     };
+    // ... and in the page's outer part: a page of a few lines is all body.
+    const double height = size.height() > 0 ? size.height() : 1;
+    auto outer = [&](size_t r, bool top) {
+        const double y = centre(rows[r].front()) / height;
+        return top ? y < kEdgeZone : y > 1 - kEdgeZone;
+    };
     std::vector<std::pair<size_t, bool>> picked;  // row, at the top
     for (size_t r = 0; r < std::min(kEdgeLines, rows.size()); ++r)
-        if (apart(r, r + 1))
+        if (outer(r, true) && apart(r, r + 1))
             picked.emplace_back(r, true);
     for (size_t r = rows.size() - std::min(kEdgeLines, rows.size()); r < rows.size(); ++r)
-        if (std::none_of(picked.begin(), picked.end(), [&](const auto &p) { return p.first == r; }) &&
-            (r == 0 || apart(r, r - 1)))
+        if (outer(r, false) && (r == 0 || apart(r, r - 1)))
             picked.emplace_back(r, false);
     auto textOf = [&](const Line &l) {
         QString lineText;

@@ -16,7 +16,7 @@ using kelvora::diff::test::TextPage;
 namespace {
 
 diff::ChangeSide side(int page, const QList<pdf::DisplayedRect> &rects, bool present = true) {
-    return {present, page, present ? QStringLiteral("text") : QString(), rects};
+    return {present, page, present ? QStringLiteral("text") : QString(), rects, {}};
 }
 
 QString describe(const std::vector<PageMark> &marks) {

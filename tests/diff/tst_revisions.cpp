@@ -19,8 +19,8 @@ const QString kManifest = QStringLiteral(KELVORA_REVISIONS_DIR "/edits.json");
 Change change(ChangeKind kind, int firstPage, const QString &firstText, int secondPage, const QString &secondText) {
     Change c;
     c.kind = kind;
-    c.first = {!firstText.isEmpty(), firstPage - 1, firstText, {}};
-    c.second = {!secondText.isEmpty(), secondPage - 1, secondText, {}};
+    c.first = {!firstText.isEmpty(), firstPage - 1, firstText, {}, {}};
+    c.second = {!secondText.isEmpty(), secondPage - 1, secondText, {}, {}};
     return c;
 }
 
