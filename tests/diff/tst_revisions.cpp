@@ -140,10 +140,15 @@ private Q_SLOTS:
         for (const RevisionPair &pair : loadRevisionPairs(kManifest, &error)) {
             if (!pair.runningLine)
                 continue;
-            const std::vector<Change> without = compareFiles(pair.first, pair.second).changes();
             Options options;
             options.includeRunningLines = true;
-            const std::vector<Change> with = compareFiles(pair.first, pair.second, options).changes();
+            std::vector<Change> without, with;
+            try {
+                without = compareFiles(pair.first, pair.second).changes();
+                with = compareFiles(pair.first, pair.second, options).changes();
+            } catch (const std::exception &e) {
+                QFAIL(e.what());
+            }
             QVERIFY2(!showsRunningLineEdit(*pair.runningLine, without), qPrintable(pair.name));
             QVERIFY2(showsRunningLineEdit(*pair.runningLine, with), qPrintable(pair.name));
             ++checked;
