@@ -100,17 +100,19 @@ void ChangeBuilder::flush(qint64 frontier, qint64 aligned, qint64 reach, const I
 void ChangeBuilder::addChange(Change change) { emit(std::move(change), {}); }
 
 void ChangeBuilder::emitHunk(const Hunk &h, const IsAlone &alone) {
-    // A side whose words all stand on pages of one document alone is told by those pages' changes;
-    // otherwise the change keeps all its words, and pages alone that it runs over are part of it.
+    // Words on pages of one document alone are told by those pages' changes. Only text inserted
+    // or deleted in one run keeps them, when it runs on beyond them: a page's worth of text added
+    // mid-paragraph is one change, not three.
+    const bool oneSided = (h.aFrom == h.aTo) != (h.bFrom == h.bTo);
     auto sideWords = [&](int side, int from, int to) {
-        std::vector<int> positions;
-        bool allAlone = true;
+        std::vector<int> positions, kept;
         for (int k = from; k < to; ++k) {
             positions.push_back(k);
-            allAlone = allAlone && alone(side, m_streams[side]->words[size_t(k)].page);
+            if (!alone(side, m_streams[side]->words[size_t(k)].page))
+                kept.push_back(k);
         }
-        if (allAlone)
-            positions.clear();
+        if (!oneSided || kept.empty())
+            return kept;
         for (int k : positions)
             if (const int page = m_streams[side]->words[size_t(k)].page; alone(side, page))
                 m_absorbed.emplace(side, page);

@@ -37,7 +37,11 @@ TextDocument secondDocument() {
     TextDocument doc = firstDocument();
     doc[1].body[1] = QStringLiteral("the orchard figures were published on monday");
     doc[2].body[3] = QStringLiteral("nothing <script>alert(1)</script> & <b>bold</b> was decided");
-    doc.append(plainPage("workshop"));
+    TextPage added;  // a page of its own words: compared as one flowing text, a page that repeats
+                     // the last lines' phrases would share them
+    added.body << QStringLiteral("appendix with the attendance list") << QStringLiteral("signed by the secretary in black ink")
+               << QStringLiteral("copies go to each workshop member");
+    doc.append(added);
     return doc;
 }
 
