@@ -15,6 +15,13 @@ void SnackBarHost::show(const Message &message) {
     Q_EMIT changed();
 }
 
+void SnackBarHost::setCoveredHeight(double height) {
+    if (height == m_coveredHeight)
+        return;
+    m_coveredHeight = height;
+    Q_EMIT coveredHeightChanged();
+}
+
 void SnackBarHost::dismiss() {
     if (!m_visible)
         return;

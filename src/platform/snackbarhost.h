@@ -19,6 +19,9 @@ class SnackBarHost : public QObject {
     Q_PROPERTY(bool progress READ progress NOTIFY changed)
     Q_PROPERTY(bool floating READ floating NOTIFY changed)
     Q_PROPERTY(int serial READ serial NOTIFY changed)
+    // How high the shown message reaches above the bottom bar, as the view lays it out (0 while
+    // none shows): floating controls of a page keep above it.
+    Q_PROPERTY(double coveredHeight READ coveredHeight WRITE setCoveredHeight NOTIFY coveredHeightChanged)
 public:
     struct Message {
         Message() = default;
@@ -51,14 +54,18 @@ public:
     // The last message shown, also after it has gone (tests read it).
     const Message &lastMessage() const { return m_message; }
     int durationMs() const { return m_message.durationMs; }
+    double coveredHeight() const { return m_coveredHeight; }
+    void setCoveredHeight(double height);
 
 Q_SIGNALS:
     void changed();
+    void coveredHeightChanged();
 
 private:
     Message m_message;
     bool m_visible = false;
     int m_serial = 0;
+    double m_coveredHeight = 0;
     QTimer m_timer;
 };
 

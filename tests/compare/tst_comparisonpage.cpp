@@ -166,6 +166,15 @@ private Q_SLOTS:
         Q_EMIT left->textSelectionChanged(QStringLiteral("words"));
         QVERIFY(find("floatingButton")->isVisible());
         QCOMPARE(find("floatingButton")->property("text").toString(), AppStrings::save());
+        // A notice shown above the page bar lifts it, so that it is not covered.
+        auto fabBottom = [&] {
+            QQuickItem *fab = find("floatingButton");
+            return find("pageBar")->mapFromItem(fab, QPointF(0, fab->height())).y();
+        };
+        QCOMPARE(fabBottom(), -16.0);
+        m_env->snackBars().setCoveredHeight(48);
+        QCOMPARE(fabBottom(), -64.0);
+        m_env->snackBars().setCoveredHeight(0);
         QCOMPARE(testing::capitalisedTexts(m_window).join(QLatin1Char('\n')), QString());
 
         // Screen readers: every icon button says what it does, the panes say which document.

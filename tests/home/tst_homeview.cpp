@@ -306,7 +306,12 @@ private Q_SLOTS:
             const double clearFrom = bar ? bar->mapToScene(QPointF(0, 0)).y() : app.window->height();
             QVERIFY2(noticeBottom <= clearFrom && noticeBottom > clearFrom - 13,
                      qPrintable(QStringLiteral("notice ends at %1, the bar starts at %2").arg(noticeBottom).arg(clearFrom)));
+            // Floating controls of the page learn how high it reaches.
+            const double top = notice->mapToScene(QPointF(0, 0)).y() - (floating ? 12 : 0);
+            QCOMPARE(app.env->snackBars().coveredHeight(), clearFrom - top);
         }
+        app.env->snackBars().dismiss();
+        QVERIFY(eventually([&] { return app.env->snackBars().coveredHeight() == 0; }));
         QCOMPARE(app.home()->firstName(), "a.pdf");
         QCOMPARE(app.warnings.warnings(), QStringList());
     }

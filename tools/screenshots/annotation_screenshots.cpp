@@ -146,6 +146,11 @@ int comparisonShots(const QString &out) {
         if (language == QStringLiteral("tr"))
             return;
         open();
+        // A word selected: the floating Save button stands above the notice.
+        auto *left = static_cast<pdf::DocumentViewerController *>(screen()->firstController());
+        for (int waited = 0; left->pageCount() == 0 && waited < 10000; waited += 50)
+            QTest::qWait(50);
+        left->selectWordAt(left->toViewport(1, QRectF(72 + 12 * 1.5, 92 - 5, 1, 1)).topLeft());
         screen()->showMessage({AppStrings::annotationsSavedToPdf(), StatusColors::success(), 5000, IconTable::checkCircle()});
         shoot(QStringLiteral("notice-") + base);
         screen()->showMessage({AppStrings::text("errorAddingComment", {{QStringLiteral("error"), QStringLiteral("disk full")}}),

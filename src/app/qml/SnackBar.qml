@@ -19,6 +19,12 @@ Item {
     height: host && host.visible ? bar.height + (host.floating ? 24 : 0) : 0
     visible: host && host.visible
     z: 1000
+    Binding {
+        when: !!root.host
+        target: root.host
+        property: "coveredHeight"
+        value: root.height
+    }
 
     Rectangle {
         id: bar

@@ -496,7 +496,7 @@ Page {
         anchors.right: parent.right
         anchors.bottom: parent.bottom
         anchors.rightMargin: 16 + (screen.annotationPanelVisible ? 300 : 0) + (screen.differences.panelVisible ? 300 : 0)
-        anchors.bottomMargin: 16
+        anchors.bottomMargin: 16 + SnackBars.coveredHeight  // above a notice
         highlighted: true
         Material.accent: editing ? page.blue : StatusColors.warning
         Material.foreground: "white"
