@@ -127,7 +127,8 @@ void ChangeListModel::rowChanged(int row) {
 ComparisonDifferences::ComparisonDifferences(pdf::ViewerController *first, pdf::ViewerController *second,
                                              SnackBarHost *snackBars, GuardedMove guardedMove, QObject *parent)
     : QObject(parent), m_first(first), m_second(second), m_snackBars(snackBars), m_guardedMove(std::move(guardedMove)),
-      m_opener(openPdf), m_model(new ChangeListModel(this)) {
+      m_opener(openPdf), m_model(new ChangeListModel(this)),
+      m_report(new ReportExport([this](const QString &text, const QColor &colour) { showMessage(text, colour, 4000); }, this)) {
     m_model->setChanges(&m_list.changes());
 }
 
@@ -241,6 +242,8 @@ void ComparisonDifferences::restart() {
         }
         // Updates come from the comparison's thread and are handed to this object's thread;
         // a stale generation (the options changed meanwhile) is dropped there.
+        m_sources[0] = opened.first;
+        m_sources[1] = opened.second;
         m_comparison = std::make_unique<diff::Comparison>(
             opened.first, opened.second, m_options, [this, generation](diff::Update update) {
                 QMetaObject::invokeMethod(
@@ -459,6 +462,22 @@ void ComparisonDifferences::markAsAnnotations() {
         marked += any ? 1 : 0;
     }
     showMessage(AppStrings::text("differencesMarkedMessage", {{QStringLiteral("count"), marked}}), StatusColors::success(), 2500);
+}
+
+void ComparisonDifferences::exportReport(const QUrl &file, const QString &defaultSuffix) {
+    if (m_running || !m_list.isFinished() || !m_sources[0] || !m_sources[1] || m_report->running())
+        return;
+    QString path = file.toLocalFile();
+    if (!diffreport::reportFormatOf(path) && !defaultSuffix.isEmpty())
+        path += u'.' + defaultSuffix;
+    diffreport::ReportInput input;
+    input.first = {m_firstPath, m_sources[0]->pageCount(), m_sources[0]};
+    input.second = {m_secondPath, m_sources[1]->pageCount(), m_sources[1]};
+    input.options = m_options;
+    input.result = m_list;
+    input.created = QDateTime::currentDateTime();
+    input.texts = diffreport::ReportTexts::fromAppStrings();
+    m_report->start(std::move(input), path);
 }
 
 }  // namespace kelvora

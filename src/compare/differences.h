@@ -1,6 +1,7 @@
 #pragma once
 
 #include "compare/pagemapping.h"
+#include "compare/reportexport.h"
 #include "diff/changes.h"
 #include "diff/comparison.h"
 #include "pdf/viewercontroller.h"
@@ -58,6 +59,7 @@ class ComparisonDifferences : public QObject {
     Q_PROPERTY(int total READ total NOTIFY changesChanged)
     Q_PROPERTY(int currentIndex READ currentIndex NOTIFY currentChanged)
     Q_PROPERTY(QAbstractItemModel *changes READ changesModel CONSTANT)
+    Q_PROPERTY(kelvora::ReportExport *report READ reportExport CONSTANT)
 
 public:
     // Opens a file as pages for the comparison when its pane has no PDF document to read (the
@@ -109,6 +111,10 @@ public:
     // Marks every change as ordinary markup in the documents: deleted text struck out in the
     // first, inserted text highlighted in the second, replaced and moved text highlighted in both.
     Q_INVOKABLE void markAsAnnotations();
+    // Writes the report of the finished comparison to `file` in the background, PDF or HTML by
+    // its extension (`defaultSuffix` when it has none known); reads the compared documents only.
+    Q_INVOKABLE void exportReport(const QUrl &file, const QString &defaultSuffix);
+    ReportExport *reportExport() const { return m_report; }
 
     // The marks each pane shows now (also for tests).
     QList<pdf::DifferenceMark> marksFor(bool first) const;
@@ -146,6 +152,8 @@ private:
     PageMapping m_mapping;
     int m_current = -1;
     ChangeListModel *m_model = nullptr;
+    std::shared_ptr<const diff::PageSource> m_sources[2];  // what the last comparison read
+    ReportExport *m_report = nullptr;
 };
 
 }  // namespace kelvora

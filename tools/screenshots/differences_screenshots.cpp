@@ -96,6 +96,17 @@ int main(int argc, char **argv) {
             screen()->differences()->togglePanel();
         screen()->differences()->select(1);
         shoot(base);
+        if (size.width() == 1600) {
+            // The report being written (grabbed at once, while it runs), then the message after it.
+            QTemporaryDir reports;
+            screen()->differences()->exportReport(QUrl::fromLocalFile(reports.filePath(QStringLiteral("report.pdf"))),
+                                                  QStringLiteral("pdf"));
+            QTest::qWait(150);
+            window->grabWindow().save(out + QLatin1Char('/') + base + QStringLiteral("-exporting.png"));
+            if (!QTest::qWaitFor([&] { return !screen()->differences()->reportExport()->running(); }, 20000))
+                qWarning("the report was not written");
+            shoot(base + QStringLiteral("-report-saved"));
+        }
         if (size.width() == 1600 && language == QStringLiteral("en")) {
             screen()->differences()->select(2);
             shoot(base + QStringLiteral("-deleted"));

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
+import QtQuick.Dialogs
 import QtQuick.Layouts
 import Kelvora
 
@@ -12,6 +13,19 @@ Rectangle {
     readonly property int total: differences ? differences.total : 0
     readonly property color grey: "#9E9E9E"
     color: App.colors.surface
+    readonly property bool exporting: differences ? differences.report.running : false
+
+    // The platform's save dialog (native on Windows); the format follows the name's extension,
+    // else the chosen filter's.
+    FileDialog {
+        id: reportDialog
+        objectName: "reportFileDialog"
+        fileMode: FileDialog.SaveFile
+        title: Strings.s.exportReport
+        nameFilters: [Strings.s.reportPdfFilter + " (*.pdf)", Strings.s.reportHtmlFilter + " (*.html)"]
+        onAccepted: root.differences.exportReport(selectedFile, selectedNameFilter.extensions.length > 0
+                                                  ? selectedNameFilter.extensions[0] : "pdf")
+    }
 
     // The kinds' colours, as the panes mark them; lighter on a dark surface so text stays legible.
     readonly property bool dark: App.colors.surface.hslLightness < 0.5
@@ -137,6 +151,50 @@ Rectangle {
                     ToolTip.delay: 500
                     ToolTip.text: Strings.s.markDifferencesAsAnnotations
                     onClicked: root.differences.markAsAnnotations()
+                }
+                Button {
+                    objectName: "exportReportButton"
+                    visible: !root.exporting
+                    enabled: root.differences ? !root.differences.running && root.differences.progress >= 1 : false
+                    flat: true
+                    text: Strings.s.exportReport
+                    icon.width: 0
+                    font.pixelSize: 12
+                    font.capitalization: Font.MixedCase
+                    Layout.fillWidth: true
+                    ToolTip.visible: hovered
+                    ToolTip.delay: 500
+                    ToolTip.text: Strings.s.exportReport
+                    onClicked: reportDialog.open()
+                }
+                RowLayout {
+                    objectName: "reportExportProgress"
+                    visible: root.exporting
+                    Layout.fillWidth: true
+                    spacing: 8
+                    ColumnLayout {
+                        Layout.fillWidth: true
+                        spacing: 2
+                        Label {
+                            text: root.differences ? root.differences.report.statusText : ""
+                            font.pixelSize: 12
+                            color: App.colors.onPrimaryContainer
+                            elide: Text.ElideRight
+                            Layout.fillWidth: true
+                        }
+                        ProgressBar {
+                            value: root.differences ? root.differences.report.progress : 0
+                            Layout.fillWidth: true
+                        }
+                    }
+                    Button {
+                        objectName: "cancelReportButton"
+                        flat: true
+                        text: Strings.s.cancel
+                        font.pixelSize: 12
+                        font.capitalization: Font.MixedCase
+                        onClicked: root.differences.report.cancel()
+                    }
                 }
             }
         }
