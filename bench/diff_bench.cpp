@@ -11,6 +11,7 @@
 #include "benchcommon.h"
 
 #include "diff/comparison.h"
+#include "diffreport/reportwriter.h"
 #include "revisionjudge.h"
 #include "pdf/engine/pdfdocument.h"
 
@@ -18,12 +19,15 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QGuiApplication>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTextStream>
 
 #include <algorithm>
+#include <array>
+#include <set>
 #include <atomic>
 #include <cstdio>
 #include <thread>
@@ -190,6 +194,120 @@ void corpusTable() {
           << " | " << further << " |\n";
 }
 
+// --- the report and the folder comparison -------------------------------------------------
+
+// The comparison as the command line runs it, then its report as PDF and as HTML: the report's
+// time against the comparison's. Needs fonts, so it runs on the offscreen platform.
+int reportChild(char *argv[]) {
+    int guiArgc = 3;
+    char platformOption[] = "-platform", platform[] = "offscreen";
+    char *guiArgv[] = {argv[0], platformOption, platform, nullptr};
+    QGuiApplication app(guiArgc, guiArgv);
+    const QString name = QString::fromLocal8Bit(argv[2]), first = QString::fromLocal8Bit(argv[3]),
+                  second = QString::fromLocal8Bit(argv[4]);
+    QElapsedTimer timer;
+    timer.start();
+    const auto a = pdf::PdfDocument::open(first);
+    const auto b = pdf::PdfDocument::open(second);
+    diffreport::ReportInput input;
+    input.first = {first, a->pageCount(), std::make_shared<diff::PdfPageSource>(a)};
+    input.second = {second, b->pageCount(), std::make_shared<diff::PdfPageSource>(b)};
+    input.result = diff::compare(input.first.source, input.second.source, {});
+    const double compareMs = double(timer.nsecsElapsed()) / 1e6;
+    input.created = QDateTime::currentDateTime();
+    input.texts.pageCaption = QStringLiteral("{file}, page {page}");
+    input.texts.changePages = QStringLiteral("{first} → {second}");
+    QTemporaryDir dir;
+    double ms[2] = {};
+    qint64 bytes[2] = {};
+    const char *names[2] = {"report.pdf", "report.html"};
+    for (int i = 0; i < 2; ++i) {
+        timer.restart();
+        diffreport::writeReport(input, dir.filePath(QLatin1String(names[i])));
+        ms[i] = double(timer.nsecsElapsed()) / 1e6;
+        bytes[i] = QFileInfo(dir.filePath(QLatin1String(names[i]))).size();
+    }
+    std::set<std::pair<int, int>> pages;
+    for (const diff::Change &c : input.result.changes())
+        for (const diff::ChangeSide *side : {&c.first, &c.second})
+            if (side->page >= 0)
+                pages.insert({side == &c.first ? 0 : 1, side->page});
+    out() << kResultTag << name << '\t' << compareMs << '\t' << ms[0] << '\t' << ms[1] << '\t'
+          << input.result.changes().size() << '\t' << pages.size() << '\t' << bytes[0] << '\t' << bytes[1] << Qt::endl;
+    return 0;
+}
+
+void reportTable(const QList<std::array<QString, 3>> &cases) {
+    out() << "\nThe report (PDF and HTML) against the comparison alone, opening included\n\n";
+    out() << "| case | changes | pages marked | comparison | PDF report | HTML report | report / comparison (PDF / HTML) | sizes |\n";
+    out() << "|---|---|---|---|---|---|---|---|\n";
+    for (const auto &[name, first, second] : cases) {
+        QProcess process;
+        process.start(QCoreApplication::applicationFilePath(), {"--report-child", name, first, second});
+        process.waitForFinished(-1);
+        const QString output = QString::fromUtf8(process.readAllStandardOutput());
+        const qsizetype at = output.indexOf(QLatin1String(kResultTag));
+        if (at < 0) {
+            out() << "| " << name << " | failed: " << process.readAllStandardError() << " |\n";
+            continue;
+        }
+        const QStringList f = output.mid(at + qsizetype(qstrlen(kResultTag))).trimmed().split(u'\t');
+        const double compare = f[1].toDouble(), pdfMs = f[2].toDouble(), htmlMs = f[3].toDouble();
+        out() << "| " << name << " | " << f[4] << " | " << f[5] << " | " << qRound(compare) << " ms | " << qRound(pdfMs)
+              << " ms | " << qRound(htmlMs) << " ms | " << ratio(pdfMs, compare) << " / " << ratio(htmlMs, compare) << " | "
+              << fmt(f[6].toDouble() / 1048576) << " / " << fmt(f[7].toDouble() / 1048576) << " MiB |\n";
+    }
+}
+
+// `kelvora diff FOLDER FOLDER` over 40 generated pairs (60 pages each, a few edits in most) with
+// one job and with two: the wall time of the whole process and its peak memory.
+void folderRun(const QString &root) {
+    constexpr int kPairs = 40, kPages = 60, kLinesPerPage = 50, kWords = 11;
+    const QString a = root + QStringLiteral("/folder-a"), b = root + QStringLiteral("/folder-b");
+    QDir().mkpath(a + QStringLiteral("/part"));
+    QDir().mkpath(b + QStringLiteral("/part"));
+    QRandomGenerator random(7);
+    for (int pair = 0; pair < kPairs; ++pair) {
+        std::vector<QStringList> lines(size_t(kPages * kLinesPerPage));
+        for (QStringList &line : lines)
+            for (int k = 0; k < kWords; ++k)
+                line << QStringLiteral("w%1").arg(random.bounded(5000));
+        std::vector<QStringList> edited = lines;
+        for (int e = 0; e < pair % 4; ++e)  // a quarter of the pairs are the same
+            edited[size_t(random.bounded(int(lines.size())))][random.bounded(kWords)] = QStringLiteral("CHANGED");
+        const QString relative = QStringLiteral("%1/doc%2.pdf").arg(pair % 2 ? QStringLiteral("part") : QStringLiteral(".")).arg(pair);
+        for (const auto &[folder, text] : {std::pair(a, &lines), std::pair(b, &edited)}) {
+            QFile file(folder + u'/' + relative);
+            if (file.open(QIODevice::WriteOnly))
+                file.write(textPdf(*text, kLinesPerPage));
+        }
+    }
+    out() << "\nFolder comparison: " << kPairs << " pairs of " << kPages << "-page documents, `kelvora diff` as a whole process\n\n";
+    out() << "| jobs | time | × one job | peak memory |\n|---|---|---|---|\n";
+    double single = 0;
+    for (const int jobs : {1, 2}) {
+        QProcess process;
+        QElapsedTimer timer;
+        timer.start();
+        // GNU time's %M: the child's peak resident memory in KiB.
+        process.start(QStringLiteral("/usr/bin/env"), {QStringLiteral("time"), QStringLiteral("-f"), QStringLiteral("@@peak %M"),
+                                                       QStringLiteral(KELVORA_BINARY), QStringLiteral("diff"), a, b,
+                                                       QStringLiteral("--jobs"), QString::number(jobs)});
+        process.waitForFinished(-1);
+        const double ms = double(timer.nsecsElapsed()) / 1e6;
+        if (jobs == 1)
+            single = ms;
+        const QString err = QString::fromUtf8(process.readAllStandardError());
+        const qsizetype at = err.indexOf(QLatin1String("@@peak "));
+        const QString peak = at < 0 ? QStringLiteral("n/a") : fmt(err.mid(at + 7).trimmed().toDouble() / 1024) + QStringLiteral(" MiB");
+        const QStringList lines = QString::fromUtf8(process.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+        out() << "| " << jobs << " | " << qRound(ms) << " ms | " << ratio(ms, single) << " | " << peak << " |"
+              << (lines.isEmpty() ? QStringLiteral(" failed") : QString()) << "\n";
+        if (jobs == 2 && !lines.isEmpty())
+            out() << "\n" << lines.last() << "\n";
+    }
+}
+
 struct Row {
     QString name;
     QStringList fields;
@@ -198,6 +316,8 @@ struct Row {
 }  // namespace
 
 int main(int argc, char *argv[]) {
+    if (argc == 5 && qstrcmp(argv[1], "--report-child") == 0)
+        return reportChild(argv);
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
     if (args.size() == 5 && args[1] == QLatin1String("--child")) {
@@ -257,6 +377,11 @@ int main(int argc, char *argv[]) {
               << " (" << c.expected << ") |\n";
     }
     corpusTable();
+    QList<std::array<QString, 3>> reportCases;
+    for (const Case &c : cases)
+        reportCases.append({c.name, c.first, c.second});
+    reportTable(reportCases);
+    folderRun(dir.path());
     out().flush();
     return 0;
 }
