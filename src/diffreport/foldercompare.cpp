@@ -22,7 +22,9 @@ namespace kelvora::diffreport {
 std::vector<FolderEntry> pairFolders(const QString &first, const QString &second) {
     std::map<QString, FolderEntry> entries;
     for (const bool inFirst : {true, false}) {
-        const QDir root(inFirst ? first : second);
+        // Absolute, so that a folder given relative to the working folder yields relative paths
+        // inside it.
+        const QDir root(QFileInfo(inFirst ? first : second).absoluteFilePath());
         QDirIterator it(root.path(), {QStringLiteral("*.pdf")}, QDir::Files | QDir::NoDotAndDotDot,
                         QDirIterator::Subdirectories);
         while (it.hasNext()) {

@@ -16,8 +16,11 @@ struct Outcome {
 
 // With no display at all (a window system would not even be found) and, unless told otherwise,
 // in English: `environment` adds or replaces variables.
-inline Outcome kelvoraDiff(const QStringList &arguments, const QStringList &environment = {}) {
+inline Outcome kelvoraDiff(const QStringList &arguments, const QStringList &environment = {},
+                          const QString &workingFolder = {}) {
     QProcess process;
+    if (!workingFolder.isEmpty())
+        process.setWorkingDirectory(workingFolder);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.remove(QStringLiteral("DISPLAY"));
     env.remove(QStringLiteral("WAYLAND_DISPLAY"));

@@ -256,6 +256,11 @@ private Q_SLOTS:
         QCOMPARE(lines[5], QStringLiteral("5 pairs: 1 same, 1 differ, 1 only in first, 1 only in second, 1 trouble"));
         QVERIFY(outcome.err.isEmpty());
 
+        // Folders named relative to the working folder pair the same files.
+        const Outcome relative = kelvoraDiff({QStringLiteral("a"), QStringLiteral("./b/")}, {}, QFileInfo(m_a).path());
+        QCOMPARE(relative.out.split('\n').last(), outcome.out.split('\n').last());
+        QVERIFY2(relative.out.contains("5 pairs: 1 same, 1 differ, 1 only in first, 1 only in second, 1 trouble"), relative.out.constData());
+
         // The same lines whatever the number of jobs.
         QCOMPARE(kelvoraDiff({m_a, m_b, QStringLiteral("--jobs"), QStringLiteral("1")}).out, outcome.out);
         QCOMPARE(kelvoraDiff({m_a, m_b, QStringLiteral("--jobs=3")}).out, outcome.out);
