@@ -1,5 +1,9 @@
 #include "diff/vocabulary.h"
 
+#include <atomic>
+#include <mutex>
+#include <stdexcept>
+
 namespace kelvora::diff {
 
 QString normalizeWord(const QString &raw) {
@@ -30,16 +34,6 @@ QString normalizeWord(const QString &raw) {
     return s;
 }
 
-quint32 Vocabulary::idOf(const QString &text) {
-    const auto it = m_ids.constFind(text);
-    if (it != m_ids.constEnd())
-        return *it;
-    const auto id = quint32(m_texts.size());
-    m_texts.push_back(text);
-    m_ids.insert(text, id);
-    return id;
-}
-
 QString keyOf(const QString &normalized, bool ignoreCase) {
     // Hyphens and dashes inside a word do not count: 'machine-readable', 'machinereadable' and
     // a word split at a line end compare alike. A word of dashes alone keeps them.
@@ -56,17 +50,99 @@ QString keyOf(const QString &normalized, bool ignoreCase) {
     return ignoreCase ? key.toCaseFolded() : key;
 }
 
+struct Vocabulary::Store {
+    static constexpr quint32 kNoKey = 0xFFFFFFFFu;
+    struct Entry {
+        QString text;
+        std::atomic<quint32> key[2] = {kNoKey, kNoKey};  // per mode: with case, ignoring case
+    };
+    // Entries live in chunks that never move, so a text is read without a lock while others
+    // are added; an id is only ever handed out after its entry is written.
+    static constexpr int kChunkBits = 12;
+    static constexpr quint32 kChunkSize = 1u << kChunkBits;
+    static constexpr quint32 kMaxChunks = 1u << 16;
+    static constexpr int kShards = 64;
+    struct Shard {
+        std::mutex mutex;
+        QHash<QString, quint32> ids;
+    };
+
+    Shard shards[kShards];
+    std::unique_ptr<std::atomic<Entry *>[]> chunks{new std::atomic<Entry *>[kMaxChunks]()};
+    std::atomic<quint32> next{0};
+    std::mutex chunkMutex;
+
+    ~Store() {
+        for (quint32 c = 0; c < kMaxChunks; ++c)
+            delete[] chunks[c].load();
+    }
+
+    Entry *entry(quint32 id) const {
+        Entry *chunk = chunks[id >> kChunkBits].load(std::memory_order_acquire);
+        return chunk ? chunk + (id & (kChunkSize - 1)) : nullptr;
+    }
+
+    Entry &newEntry(quint32 id) {
+        std::atomic<Entry *> &slot = chunks[id >> kChunkBits];
+        Entry *chunk = slot.load(std::memory_order_acquire);
+        if (!chunk) {
+            std::lock_guard lock(chunkMutex);
+            chunk = slot.load(std::memory_order_acquire);
+            if (!chunk) {
+                chunk = new Entry[kChunkSize];
+                slot.store(chunk, std::memory_order_release);
+            }
+        }
+        return chunk[id & (kChunkSize - 1)];
+    }
+
+    quint32 idOf(const QString &text) {
+        Shard &shard = shards[qHash(text) % kShards];
+        std::lock_guard lock(shard.mutex);
+        if (const auto it = shard.ids.constFind(text); it != shard.ids.constEnd())
+            return *it;
+        const quint32 id = next.fetch_add(1);
+        if (id >= kMaxChunks * kChunkSize)
+            throw std::length_error("too many different words");
+        newEntry(id).text = text;
+        shard.ids.insert(text, id);
+        return id;
+    }
+
+    quint32 keyOf(quint32 id, const QString &text, bool ignoreCase) {
+        std::atomic<quint32> &slot = entry(id)->key[ignoreCase ? 1 : 0];
+        quint32 key = slot.load(std::memory_order_acquire);
+        if (key != kNoKey)
+            return key;
+        // Two threads may get here at once for one word: both find the same key.
+        const QString keyText = diff::keyOf(text, ignoreCase);
+        key = keyText == text ? id : idOf(keyText);
+        slot.store(key, std::memory_order_release);
+        return key;
+    }
+};
+
+Vocabulary::Vocabulary(bool ignoreCase) : m_store(std::make_shared<Store>()), m_ignoreCase(ignoreCase) {}
+
+Vocabulary::Vocabulary(const Vocabulary &other, bool ignoreCase) : m_store(other.m_store), m_ignoreCase(ignoreCase) {}
+
+Vocabulary::~Vocabulary() = default;
+
 Vocabulary::Ids Vocabulary::intern(const QString &normalized) {
-    // Folding happens outside the lock: it is the expensive part.
-    const QString key = keyOf(normalized, m_ignoreCase);
-    std::lock_guard lock(m_mutex);
-    const quint32 text = idOf(normalized);
-    return Ids{text, key == normalized ? text : idOf(key)};
+    const quint32 text = m_store->idOf(normalized);
+    return Ids{text, m_store->keyOf(text, normalized, m_ignoreCase)};
+}
+
+quint32 Vocabulary::key(quint32 text) {
+    const Store::Entry *entry = text < m_store->next.load() ? m_store->entry(text) : nullptr;
+    return entry ? m_store->keyOf(text, entry->text, m_ignoreCase) : text;
 }
 
 QString Vocabulary::text(quint32 id) const {
-    std::lock_guard lock(m_mutex);
-    return id < m_texts.size() ? m_texts[id] : QString();
+    const Store::Entry *entry = id < m_store->next.load() ? m_store->entry(id) : nullptr;
+    return entry ? entry->text : QString();
 }
+
+quint32 Vocabulary::size() const { return m_store->next.load(); }
 
 }  // namespace kelvora::diff

@@ -3,8 +3,7 @@
 #include <QHash>
 #include <QString>
 
-#include <deque>
-#include <mutex>
+#include <memory>
 
 namespace kelvora::diff {
 
@@ -16,10 +15,16 @@ QString keyOf(const QString &normalized, bool ignoreCase);
 
 // Interns normalised word texts as 32-bit ids, so a word costs a few bytes and comparing two is
 // comparing integers. Each word gets two ids: its text (case kept, for showing it) and its key
-// (what is compared: keyOf the text). Thread-safe.
+// (what is compared: keyOf the text). Thread-safe: the two readers of a comparison intern at
+// once without waiting for each other (the table is split by hash, each part with its own lock),
+// and looking up a text takes no lock.
 class Vocabulary {
 public:
-    explicit Vocabulary(bool ignoreCase) : m_ignoreCase(ignoreCase) {}
+    explicit Vocabulary(bool ignoreCase);
+    // The words and ids of `other`, compared with or without case: a comparison that takes up
+    // words another one read keeps their ids.
+    Vocabulary(const Vocabulary &other, bool ignoreCase);
+    ~Vocabulary();
 
     struct Ids {
         quint32 text;
@@ -27,15 +32,17 @@ public:
     };
     // `normalized` must come from normalizeWord.
     Ids intern(const QString &normalized);
+    // The key of a text interned before, in this vocabulary's mode.
+    quint32 key(quint32 text);
     QString text(quint32 id) const;
+    bool ignoreCase() const { return m_ignoreCase; }
+    // Words interned so far (texts and keys).
+    quint32 size() const;
 
 private:
-    quint32 idOf(const QString &text);  // call with m_mutex held
-
-    const bool m_ignoreCase;
-    mutable std::mutex m_mutex;
-    QHash<QString, quint32> m_ids;
-    std::deque<QString> m_texts;
+    struct Store;
+    std::shared_ptr<Store> m_store;
+    bool m_ignoreCase;
 };
 
 }  // namespace kelvora::diff
