@@ -52,7 +52,7 @@ public:
         if (!m_glyphs.empty() && size > 0 && m_glyphs.back().size > 0 &&
             (size > m_glyphs.back().size * kSizeJump || size * kSizeJump < m_glyphs.back().size))
             flush();
-        m_glyphs.push_back(Glyph{code, m_impl.fromFz(m_index, quad).boundingRect(), size});
+        m_glyphs.push_back(Glyph{code, bounds(quad), size});
     }
 
     QList<PageWord> take() {
@@ -61,6 +61,19 @@ public:
     }
 
 private:
+    // The glyph's box in page points: the quad's corners mapped as Impl::fromFz does, without
+    // making a polygon for every glyph.
+    QRectF bounds(const fz_quad &quad) const {
+        const QPointF corners[4] = {m_impl.fromFz(m_index, quad.ul), m_impl.fromFz(m_index, quad.ur),
+                                    m_impl.fromFz(m_index, quad.ll), m_impl.fromFz(m_index, quad.lr)};
+        double x0 = corners[0].x(), x1 = x0, y0 = corners[0].y(), y1 = y0;
+        for (const QPointF &c : corners) {
+            x0 = std::min(x0, c.x()), x1 = std::max(x1, c.x());
+            y0 = std::min(y0, c.y()), y1 = std::max(y1, c.y());
+        }
+        return QRectF(QPointF(x0, y0), QPointF(x1, y1));
+    }
+
     // Cuts the glyphs since the last space into words: leading and trailing punctuation one
     // character each, the rest (with inner punctuation such as "3.14" or "don't") one word.
     void flush() {
@@ -90,9 +103,17 @@ private:
         word.line = m_line;
         word.spaceBefore = m_spaceBefore;
         m_spaceBefore = false;
+        word.text.reserve(qsizetype(to - from));
         for (size_t i = from; i < to; ++i) {
-            const char32_t code = char32_t(m_glyphs[i].code);
-            word.text += QString::fromUcs4(&code, 1);
+            const int raw = m_glyphs[i].code;
+            // What QString::fromUcs4 makes of it, without a string for every character.
+            const char32_t code = raw < 0 || raw > 0x10FFFF || (raw >= 0xD800 && raw <= 0xDFFF) ? 0xFFFD : char32_t(raw);
+            if (QChar::requiresSurrogates(code)) {
+                word.text += QChar(QChar::highSurrogate(code));
+                word.text += QChar(QChar::lowSurrogate(code));
+            } else {
+                word.text += QChar(char16_t(code));
+            }
             word.box = word.box.isNull() ? m_glyphs[i].box : word.box.united(m_glyphs[i].box);
             word.size = std::max(word.size, m_glyphs[i].size);
         }
