@@ -3,6 +3,7 @@
 #include "diff/changebuilder.h"
 #include "diff/drawings.h"
 #include "diff/flowalign.h"
+#include "diff/keptpages.h"
 #include "diff/pagemap.h"
 #include "diff/pagetext.h"
 #include "platform/threadpriority.h"
@@ -48,6 +49,7 @@ struct Document {
 struct Comparison::Impl {
     Options options;
     Sink sink;
+    std::shared_ptr<KeptPages> kept;
     Vocabulary vocabulary;
     Document docs[2];
     std::atomic<bool> cancelled{false};
@@ -71,7 +73,9 @@ struct Comparison::Impl {
     std::vector<std::pair<int, int>> drawingPairs;
     size_t drawingsDone = 0;
 
-    Impl(Options o, Sink s) : options(o), sink(std::move(s)), vocabulary(o.ignoreCase) {}
+    Impl(Options o, Sink s, std::shared_ptr<KeptPages> k)
+        : options(o), sink(std::move(s)), kept(std::move(k)),
+          vocabulary(kept ? kept->vocabulary() : Vocabulary(o.ignoreCase), o.ignoreCase) {}
 
     void read(int side);
     void drive();
@@ -86,6 +90,7 @@ struct Comparison::Impl {
     qint64 reflowReach() const;
     void publish(bool force);
     void compareDrawings();
+    void keepPages();
 
     const PageText &page(int side, int index) const { return *docs[side].pages[size_t(index)]; }
 };
@@ -95,16 +100,20 @@ void Comparison::Impl::read(int side) {
         lowerCurrentThreadPriority(kBackgroundReadNiceness);
     Document &doc = docs[side];
     for (int p = 0; p < doc.count && !cancelled.load(); ++p) {
-        auto page = std::make_unique<PageText>();
+        std::unique_ptr<PageText> page = kept ? kept->take(side, p, vocabulary) : nullptr;
         QString warning;
-        try {
-            *page = readPage(doc.source->words(p), doc.source->pageSize(p), vocabulary);
-        } catch (const std::exception &e) {
-            page->size = doc.source->pageSize(p);
-            page->unreadable = true;
-            warning = QStringLiteral("page %1 of the %2 document could not be read: %3")
-                          .arg(p + 1)
-                          .arg(side == 0 ? QStringLiteral("first") : QStringLiteral("second"), QString::fromUtf8(e.what()));
+        if (!page) {
+            page = std::make_unique<PageText>();
+            try {
+                *page = readPage(doc.source->words(p), doc.source->pageSize(p), vocabulary);
+            } catch (const std::exception &e) {
+                page->size = doc.source->pageSize(p);
+                page->unreadable = true;
+                warning = QStringLiteral("page %1 of the %2 document could not be read: %3")
+                              .arg(p + 1)
+                              .arg(side == 0 ? QStringLiteral("first") : QStringLiteral("second"),
+                                   QString::fromUtf8(e.what()));
+            }
         }
         doc.pages[size_t(p)] = std::move(page);
         {
@@ -332,6 +341,8 @@ void Comparison::Impl::drive() {
     compareDrawings();
     if (cancelled.load())
         return;
+    // Before the end is told: the next comparison may start at once and take them.
+    keepPages();
     pending.finished = true;
     publish(true);
 }
@@ -340,7 +351,14 @@ void Comparison::Impl::compareDrawings() {
     for (const auto &[i, j] : drawingPairs) {
         if (cancelled.load())
             return;
-        const QList<pdf::DisplayedRect> regions = drawingDifferences(*docs[0].source, i, *docs[1].source, j);
+        QList<pdf::DisplayedRect> regions;
+        if (const auto known = kept ? kept->drawingDifferences(i, j) : std::nullopt) {
+            regions = *known;
+        } else {
+            regions = drawingDifferences(*docs[0].source, i, *docs[1].source, j);
+            if (kept)
+                kept->keepDrawingDifferences(i, j, regions);
+        }
         ++drawingsDone;
         if (!regions.isEmpty()) {
             Change change;
@@ -351,6 +369,14 @@ void Comparison::Impl::compareDrawings() {
         }
         publish(false);
     }
+}
+
+void Comparison::Impl::keepPages() {
+    if (!kept)
+        return;
+    for (int side = 0; side < 2; ++side)
+        for (int p = 0, ready = docs[side].ready.load(); p < ready; ++p)
+            kept->keep(side, p, std::move(docs[side].pages[size_t(p)]));
 }
 
 void Comparison::Impl::publish(bool force) {
@@ -386,19 +412,23 @@ void Comparison::Impl::publish(bool force) {
 }
 
 Comparison::Comparison(std::shared_ptr<const PageSource> first, std::shared_ptr<const PageSource> second,
-                       Options options, Sink sink)
-    : d(std::make_unique<Impl>(options, std::move(sink))) {
+                       Options options, Sink sink, std::shared_ptr<KeptPages> kept)
+    : d(std::make_unique<Impl>(options, std::move(sink), std::move(kept))) {
     d->docs[0].source = std::move(first);
     d->docs[1].source = std::move(second);
     for (Document &doc : d->docs) {
         doc.count = doc.source->pageCount();
         doc.pages.resize(size_t(doc.count));
     }
+    if (d->kept)
+        d->kept->expect(d->docs[0].count, d->docs[1].count);
 }
 
 Comparison::~Comparison() {
     cancel();
     wait();
+    // A comparison stopped early keeps what it read for the next one.
+    d->keepPages();
 }
 
 void Comparison::start() {
@@ -425,10 +455,10 @@ void Comparison::wait() {
 }
 
 ChangeList compare(std::shared_ptr<const PageSource> first, std::shared_ptr<const PageSource> second,
-                   Options options) {
+                   Options options, std::shared_ptr<KeptPages> kept) {
     ChangeList result;
     Comparison comparison(std::move(first), std::move(second), options,
-                          [&result](Update update) { result.apply(update); });
+                          [&result](Update update) { result.apply(update); }, std::move(kept));
     comparison.start();
     comparison.wait();
     return result;

@@ -10,6 +10,8 @@
 
 namespace kelvora::diff {
 
+class KeptPages;
+
 // Where a comparison reads a document's pages from. Called from worker threads, one per
 // document; `words` may throw pdf::PdfError.
 class PageSource {
@@ -62,8 +64,10 @@ class Comparison {
 public:
     using Sink = std::function<void(Update)>;
 
+    // With `kept`, pages kept there are taken instead of read, and what this comparison read is
+    // kept there once it is done or cancelled (see KeptPages).
     Comparison(std::shared_ptr<const PageSource> first, std::shared_ptr<const PageSource> second, Options options,
-               Sink sink);
+               Sink sink, std::shared_ptr<KeptPages> kept = {});
     // Cancels and waits: no call of the sink happens after the destructor has returned.
     ~Comparison();
     Comparison(const Comparison &) = delete;
@@ -83,6 +87,6 @@ private:
 
 // Runs a comparison to its end on the calling thread's behalf and returns the result.
 ChangeList compare(std::shared_ptr<const PageSource> first, std::shared_ptr<const PageSource> second,
-                   Options options);
+                   Options options, std::shared_ptr<KeptPages> kept = {});
 
 }  // namespace kelvora::diff

@@ -394,4 +394,13 @@ void finishPage(PageText &page, const RunningSignatures &known, int upTo, const 
     computeFlow(page, vocabulary);
 }
 
+void clearFindings(PageText &page) {
+    for (Word &w : page.words)
+        w.flags &= Word::kReadFlags;
+    std::vector<int>().swap(page.flow);
+    page.bodyHash = 0;
+    page.layoutHash = 0;
+    page.bodyWords = 0;
+}
+
 }  // namespace kelvora::diff

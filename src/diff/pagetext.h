@@ -28,6 +28,8 @@ struct Word {
         Marker = 16,  // a footnote mark ("word¹", and the "¹" opening the note): not compared
         HyphenEnd = 32,  // a hyphen ended its line: the word goes on in the next word of the text
     };
+    // The flags readPage sets; the others are found once the pages around are known.
+    static constexpr quint8 kReadFlags = SpaceBefore | Symbol | HyphenEnd;
     QRectF box() const { return QRectF(QPointF(x0, y0), QPointF(x1, y1)); }
     float height() const { return y1 - y0; }
 };
@@ -84,6 +86,10 @@ void markRunningLines(PageText &page, int index, const std::vector<const PageTex
 // computes the page's flow and hashes. Called once, when the page joins the comparison; `upTo`
 // bounds what is known then, so the result never depends on how far the readers have got.
 void finishPage(PageText &page, const RunningSignatures &known, int upTo, const Vocabulary &vocabulary);
+
+// Undoes what markRunningLines and finishPage found, leaving the page as readPage made it (its
+// flow's memory freed), so that another comparison can take it up.
+void clearFindings(PageText &page);
 
 // How far on each side markRunningLines looks for the same header or footer: far enough to see
 // the same odd or even page's header a few times.

@@ -1,6 +1,7 @@
 #include "textpages.h"
 
 #include "diff/comparison.h"
+#include "diff/keptpages.h"
 
 #include <QTest>
 
@@ -104,6 +105,63 @@ QStringList changeText(const ChangeList &result) {
     for (const Change &c : result.changes())
         out << QStringLiteral("%1 %2 | %3").arg(QLatin1String(kindName(c.kind)), side(c.first), side(c.second));
     return out;
+}
+
+// Everything a result tells, rectangles and ids included, one line per change.
+QStringList fullText(const ChangeList &result) {
+    auto rects = [](const QList<kelvora::pdf::DisplayedRect> &list) {
+        QStringList out;
+        for (const QRectF &r : list)
+            out << QStringLiteral("%1,%2,%3,%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+        return out.join(u' ');
+    };
+    auto side = [&](const ChangeSide &s) {
+        QString out = QStringLiteral("%1 p%2 \"%3\" [%4]").arg(s.present).arg(s.page).arg(s.text, rects(s.rects));
+        for (const PagePart &part : s.continued)
+            out += QStringLiteral(" +p%1 [%2]").arg(part.page).arg(rects(part.rects));
+        return out;
+    };
+    QStringList out{mapText(result), result.warnings().join(u';')};
+    for (const Change &c : result.changes())
+        out << QStringLiteral("#%1 %2 %3 | %4").arg(c.id).arg(QLatin1String(kindName(c.kind)), side(c.first), side(c.second));
+    return out;
+}
+
+// Counts what is read through it: pages' words, and drawings (hashed or rendered).
+class CountingSource : public PageSource {
+public:
+    explicit CountingSource(std::shared_ptr<const PageSource> source) : m_source(std::move(source)) {}
+    int pageCount() const override { return m_source->pageCount(); }
+    QSizeF pageSize(int page) const override { return m_source->pageSize(page); }
+    QList<kelvora::pdf::PageWord> words(int page) const override {
+        ++reads;
+        return m_source->words(page);
+    }
+    quint64 drawingHash(int page) const override {
+        ++drawingReads;
+        return m_source->drawingHash(page);
+    }
+    QImage render(int page, double scale) const override {
+        ++drawingReads;
+        return m_source->render(page, scale);
+    }
+    mutable std::atomic<int> reads{0}, drawingReads{0};
+
+private:
+    std::shared_ptr<const PageSource> m_source;
+};
+
+std::shared_ptr<const PageSource> sourceOf(const TextDocument &document, bool pdf) {
+    if (pdf)
+        return std::make_shared<PdfPageSource>(kelvora::pdf::PdfDocument::openBytes(pdfOf(document)));
+    return std::make_shared<FakeSource>(document);
+}
+
+Options optionsOf(bool ignoreCase, bool includeRunningLines) {
+    Options options;
+    options.ignoreCase = ignoreCase;
+    options.includeRunningLines = includeRunningLines;
+    return options;
 }
 
 // A source that reads slowly and counts its reads, for cancelling mid-way.
@@ -407,6 +465,113 @@ private Q_SLOTS:
         QCOMPARE(lateCalls.load(), 0);
         QVERIFY2(reads < 300, "the readers stop soon after cancelling");
         QCOMPARE(slowA->reads.load(), reads);
+    }
+
+    // Words kept from one comparison give the next one, with other options, exactly the result
+    // reading the files gives, without reading them again.
+    void keptWordsGiveTheSameResult_data() {
+        QTest::addColumn<TextDocument>("first");
+        QTest::addColumn<TextDocument>("second");
+        QTest::addColumn<bool>("pdf");
+        const QString text = prose(90);
+        const int edit = int(text.indexOf(u'.', text.size() / 3)) + 2;
+        QString edited = text;
+        edited.insert(edit, QStringLiteral("Some Words Were Added Here. "));
+        const int cut = int(text.indexOf(u'.', text.size() * 2 / 3)) + 2;
+        edited.remove(edited.indexOf(u' ', cut + 40), 300);
+        const TextDocument a = typeset(text, 64, 30, true), b = typeset(edited.toLower(), 64, 30, true);
+        QTest::newRow("typeset: hyphens, headers, case, an insertion, a deletion") << a << b << false;
+
+        TextDocument c = document(9);
+        for (int p = 0; p < c.size(); ++p) {
+            c[p].header << QStringLiteral("Annual Report      Page %1 of 9").arg(p + 1);
+            c[p].footer << QString::number(p + 1);
+        }
+        TextDocument d = c;
+        d.removeAt(3);
+        d[5].body[2] = d[5].body[2].toUpper();
+        c[1].drawing = "0 0 1 rg 100 300 50 40 re f";
+        d[1].drawing = "1 0 0 rg 100 300 50 40 re f";
+        QTest::newRow("pdf: a page removed, a figure changed, case") << c << d << true;
+    }
+
+    void keptWordsGiveTheSameResult() {
+        QFETCH(TextDocument, first);
+        QFETCH(TextDocument, second);
+        QFETCH(bool, pdf);
+        auto kept = std::make_shared<KeptPages>();
+        const Options steps[] = {optionsOf(false, false), optionsOf(true, false), optionsOf(true, true),
+                                 optionsOf(false, true), optionsOf(false, false)};
+        for (size_t step = 0; step < std::size(steps); ++step) {
+            const Options &options = steps[step];
+            const QStringList fresh = fullText(compare(sourceOf(first, pdf), sourceOf(second, pdf), options));
+            auto a = std::make_shared<CountingSource>(sourceOf(first, pdf));
+            auto b = std::make_shared<CountingSource>(sourceOf(second, pdf));
+            QCOMPARE(fullText(compare(a, b, options, kept)), fresh);
+            if (step > 0)
+                QCOMPARE(a->reads.load() + b->reads.load(), 0);
+            // Drawings are compared once a pair's text is equal: with the first options again,
+            // every such pair is known.
+            if (step == std::size(steps) - 1)
+                QCOMPARE(a->drawingReads.load() + b->drawingReads.load(), 0);
+            QCOMPARE(kept->pages(), int(first.size() + second.size()));
+        }
+    }
+
+    // A comparison stopped early keeps the pages it read; a bound keeps fewer. The next
+    // comparison reads only what is missing and still finds what reading all finds.
+    void keptWordsOfAnUnfinishedComparison() {
+        const TextDocument a = document(120);
+        TextDocument b = a;
+        b[10].body[3] = "a changed line";
+        b.removeAt(90);
+        const QStringList fresh = fullText(run(a, b, optionsOf(true, false)));
+
+        auto kept = std::make_shared<KeptPages>();
+        {
+            Comparison comparison(std::make_shared<SlowSource>(a), std::make_shared<SlowSource>(b), {}, [](Update) {},
+                                  kept);
+            comparison.start();
+            std::this_thread::sleep_for(std::chrono::milliseconds(40));
+        }
+        const int keptPages = kept->pages();
+        QVERIFY(keptPages > 0 && keptPages < a.size() + b.size());
+        auto sa = std::make_shared<CountingSource>(std::make_shared<FakeSource>(a));
+        auto sb = std::make_shared<CountingSource>(std::make_shared<FakeSource>(b));
+        QCOMPARE(fullText(compare(sa, sb, optionsOf(true, false), kept)), fresh);
+        QCOMPARE(sa->reads.load() + sb->reads.load(), int(a.size() + b.size()) - keptPages);
+
+        // Room for about ten pages' words.
+        const qint64 pageWords = qint64(wordsOf(a[0]).size());
+        auto small = std::make_shared<KeptPages>(10 * pageWords);
+        compare(std::make_shared<FakeSource>(a), std::make_shared<FakeSource>(b), {}, small);
+        QVERIFY(small->words() <= 10 * pageWords && small->pages() >= 5);
+        QCOMPARE(fullText(compare(std::make_shared<FakeSource>(a), std::make_shared<FakeSource>(b), optionsOf(true, false),
+                                  small)),
+                 fresh);
+    }
+
+    // A page that could not be read is not kept: it is tried again, and its warning given again.
+    void unreadablePagesAreNotKept() {
+        class Failing : public FakeSource {
+        public:
+            using FakeSource::FakeSource;
+            QList<kelvora::pdf::PageWord> words(int page) const override {
+                ++reads;
+                if (page == 1)
+                    throw kelvora::pdf::PdfError(kelvora::pdf::PdfError::Kind::Other, "broken content stream");
+                return FakeSource::words(page);
+            }
+            mutable std::atomic<int> reads{0};
+        };
+        const TextDocument a = document(3);
+        auto kept = std::make_shared<KeptPages>();
+        for (int run = 0; run < 2; ++run) {
+            auto failing = std::make_shared<Failing>(a);
+            const ChangeList result = compare(std::make_shared<FakeSource>(a), failing, {}, kept);
+            QCOMPARE(result.warnings().size(), 1);
+            QCOMPARE(failing->reads.load(), run == 0 ? 3 : 1);
+        }
     }
 
     // A page the engine cannot read is a warning, and the rest is still compared.
