@@ -1,5 +1,6 @@
 #include "compare/differences.h"
 
+#include "diff/keptpages.h"
 #include "diff/report.h"
 #include "l10n/appstrings.h"
 #include "pdf/engine/pdfdocument.h"
@@ -171,12 +172,14 @@ void ComparisonDifferences::setComparing(bool on) {
 void ComparisonDifferences::start(const QString &firstPath, const QString &secondPath) {
     m_firstPath = firstPath;
     m_secondPath = secondPath;
+    m_kept.reset();
     restart();
 }
 
 void ComparisonDifferences::stop() {
     ++m_generation;
     m_comparison.reset();
+    m_kept.reset();
     if (m_running) {
         m_running = false;
         Q_EMIT progressChanged();
@@ -244,12 +247,14 @@ void ComparisonDifferences::restart() {
         // a stale generation (the options changed meanwhile) is dropped there.
         m_sources[0] = opened.first;
         m_sources[1] = opened.second;
+        if (!m_kept)
+            m_kept = std::make_shared<diff::KeptPages>();
         m_comparison = std::make_unique<diff::Comparison>(
             opened.first, opened.second, m_options, [this, generation](diff::Update update) {
                 QMetaObject::invokeMethod(
                     this, [this, generation, update = std::move(update)] { apply(generation, update); },
                     Qt::QueuedConnection);
-            });
+            }, m_kept);
         m_comparison->start();
     });
 }

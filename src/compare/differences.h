@@ -148,6 +148,9 @@ private:
     QString m_firstPath, m_secondPath;
     quint64 m_generation = 0;
     std::unique_ptr<diff::Comparison> m_comparison;
+    // The words read from the two documents shown: an option switched compares them again
+    // without reading the files. Dropped when other documents are compared or comparing stops.
+    std::shared_ptr<diff::KeptPages> m_kept;
     diff::ChangeList m_list;
     PageMapping m_mapping;
     int m_current = -1;

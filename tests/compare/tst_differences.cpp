@@ -207,6 +207,44 @@ private Q_SLOTS:
         QCOMPARE(f.differences().total(), 0);
     }
 
+    // Switching an option compares the words kept from the comparison before: the files are
+    // not read again. Other documents are.
+    void optionsRecomputeFromKeptWords() {
+        class Counting : public FakeSource {
+        public:
+            Counting(TextDocument pages, std::shared_ptr<std::atomic<int>> reads)
+                : FakeSource(std::move(pages)), m_reads(std::move(reads)) {}
+            QList<pdf::PageWord> words(int page) const override {
+                ++*m_reads;
+                return FakeSource::words(page);
+            }
+
+        private:
+            std::shared_ptr<std::atomic<int>> m_reads;
+        };
+        TextDocument a = pages(4), b = a;
+        b[2].body[0] = b[2].body[0].toUpper();
+        DifferencesFixture f(a, b);
+        QTRY_VERIFY(f.finished());
+        auto reads = std::make_shared<std::atomic<int>>(0);
+        f.differences().setSourceOpener([documents = f.files, reads](const QString &path) {
+            return std::make_shared<const Counting>(documents.value(path), reads);
+        });
+        f.differences().setIgnoreCase(true);
+        QTRY_VERIFY(f.finished());
+        QCOMPARE(f.differences().total(), 0);
+        f.differences().setIncludeHeaders(true);
+        QTRY_VERIFY(f.finished());
+        f.differences().setIgnoreCase(false);
+        QTRY_VERIFY(f.finished());
+        QCOMPARE(f.rows().size(), 1);
+        QCOMPARE(reads->load(), 0);
+
+        f.differences().start(QStringLiteral("a.pdf"), QStringLiteral("b.pdf"));  // documents loaded again
+        QTRY_VERIFY(f.finished());
+        QCOMPARE(reads->load(), int(a.size() + b.size()));
+    }
+
     // With the page map known, scrolling one pane brings the other to the corresponding page,
     // and page steps follow the map.
     void panesFollowThePageMap() {
