@@ -5,6 +5,7 @@
 #include "l10n/appstrings.h"
 #include "pdf/engine/pdfdocument.h"
 #include "platform/futures.h"
+#include "platform/memoryrelease.h"
 #include "platform/preferencestore.h"
 #include "platform/snackbarhost.h"
 #include "platform/statuscolors.h"
@@ -136,6 +137,8 @@ ComparisonDifferences::ComparisonDifferences(pdf::ViewerController *first, pdf::
 ComparisonDifferences::~ComparisonDifferences() {
     // Joins the comparison's threads before anything they report to is gone.
     m_comparison.reset();
+    m_kept.reset();
+    releaseFreedMemorySoon();
 }
 
 void ComparisonDifferences::setPreferences(std::shared_ptr<PreferenceStore> store) {
@@ -274,7 +277,10 @@ void ComparisonDifferences::apply(quint64 generation, const diff::Update &update
         // that happens on a worker; a finished comparison calls nothing back any more.
         // The worker holds the only reference, so the comparison is destroyed there.
         std::shared_ptr<diff::Comparison> finished = std::move(m_comparison);
-        fileWorkPool().start([finished = std::move(finished)] {});
+        fileWorkPool().start([finished = std::move(finished)]() mutable {
+            finished.reset();
+            releaseFreedMemorySoon();
+        });
     }
     if (!update.added.empty() || !update.updated.empty()) {
         updateMarks();
