@@ -3,8 +3,10 @@
 // copy (made with qpdf), once with the comparison engine running beside the panes and once without.
 //
 // The parent runs one child per pixel ratio and comparison setting (peak memory is per process;
-// Qt takes the pixel ratio from QT_SCALE_FACTOR) and prints the table.
-// Usage: kelvora_compare_bench [--quick] [--frames N] [first.pdf second.pdf]
+// Qt takes the pixel ratio from QT_SCALE_FACTOR) and prints the table. Then it times the
+// comparison itself: the window idle and scrolling against `kelvora diff` on the same files, again
+// after an option switch, and the resident memory over repeated opening and closing.
+// Usage: kelvora_compare_bench [--quick] [--comparison-only] [--frames N] [first.pdf second.pdf]
 #include "benchcommon.h"
 #include "viewerbench.h"
 
@@ -21,6 +23,7 @@
 #include "pdf/documentviewercontroller.h"
 #include "pdf/engine/pdfdocument.h"
 #include "pdf/registerqmltypes.h"
+#include "diffreport/diffcommand.h"
 #include "platform/framepacing.h"
 #include "viewer/documentviewerscreen.h"
 
@@ -34,6 +37,8 @@
 #include <QThread>
 
 #include <memory>
+
+#include <sys/resource.h>
 
 using namespace kelvora;
 using namespace kelvora::bench;
@@ -135,13 +140,8 @@ QList<RenderKey> visibleKeys(const QList<DocumentViewer *> &viewers, int index) 
     return viewers.size() > index ? viewers[index]->visibleRenderKeys() : QList<RenderKey>();
 }
 
-// One pair at the pixel ratio Qt was started with. Prints one result line.
-int measurePair(const QString &firstPath, const QString &secondPath, bool comparing, int frameBudget, int stops) {
-    QJsonObject result{{"first", QFileInfo(firstPath).fileName()},
-                       {"second", QFileInfo(secondPath).fileName()},
-                       {"dpr", qApp->devicePixelRatio()},
-                       {"comparing", comparing}};
-    testing::QmlEnvironment env;
+// The window as the application has it, its first frame (start-up work, not the panes') gone out.
+QQuickWindow *makeWindow(testing::QmlEnvironment &env) {
     AppStrings::init(&AppLocalizations::Delegate::load(QStringLiteral("en")));
     pdf::registerQmlTypes();
     registerViewerQmlTypes();
@@ -152,31 +152,42 @@ int measurePair(const QString &firstPath, const QString &secondPath, bool compar
     auto *window = qobject_cast<QQuickWindow *>(env.load(kHarness));
     if (!window)
         qFatal("cannot create the window");
-    // The window's first frame is start-up work, not the panes': let it go out first.
-    {
-        QEventLoop loop;
-        QTimer::singleShot(5000, &loop, &QEventLoop::quit);
-        QObject::connect(window, &QQuickWindow::frameSwapped, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
+    QEventLoop loop;
+    QTimer::singleShot(5000, &loop, &QEventLoop::quit);
+    QObject::connect(window, &QQuickWindow::frameSwapped, &loop, &QEventLoop::quit);
+    loop.exec();
+    return window;
+}
 
-    // Warm, as the single-viewer bench starts: the files in the OS cache, the engine's fonts
-    // loaded, the page's QML compiled, and the worker threads with memory to reuse.
+// Warm, as the single-viewer bench starts: the files in the OS cache, the engine's fonts loaded,
+// the page's QML compiled, and the worker threads with memory to reuse.
+void warmUp(testing::QmlEnvironment &env, QQuickWindow *window, const QString &firstPath, const QString &secondPath) {
     for (const QString &path : {firstPath, secondPath}) {
         try {
             pdf::PdfDocument::open(path)->render(0, 0.25);
         } catch (const std::exception &) {
-            // The panes report the failure below.
+            // The panes report the failure.
         }
     }
     {
-        PageRun warmUp(env.engine(), window, firstPath, secondPath, false);
+        PageRun page(env.engine(), window, firstPath, secondPath, false);
         QElapsedTimer since;
         since.start();
-        warmUp.waitSharp(since);
-        warmUp.waitForAnnotations();
+        page.waitSharp(since);
+        page.waitForAnnotations();
     }
     idle(100);  // the closed page's renders finish and its documents go
+}
+
+// One pair at the pixel ratio Qt was started with. Prints one result line.
+int measurePair(const QString &firstPath, const QString &secondPath, bool comparing, int frameBudget, int stops) {
+    QJsonObject result{{"first", QFileInfo(firstPath).fileName()},
+                       {"second", QFileInfo(secondPath).fileName()},
+                       {"dpr", qApp->devicePixelRatio()},
+                       {"comparing", comparing}};
+    testing::QmlEnvironment env;
+    QQuickWindow *window = makeWindow(env);
+    warmUp(env, window, firstPath, secondPath);
 
     // 1. The page opened to both panes sharp.
     QElapsedTimer sinceOpen;
@@ -231,6 +242,220 @@ int measurePair(const QString &firstPath, const QString &secondPath, bool compar
         result["mutoolFirstMs"] = *mutoolFirst + *mutoolSecond;
     printResult(result);
     return 0;
+}
+
+// ---- How long the comparison takes in the window, against `kelvora diff` ----
+
+// CPU seconds this process has used so far, all threads.
+double cpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+bool comparisonDone(const ComparisonDifferences &differences) {
+    return !differences.running() && differences.progress() >= 1;
+}
+
+// Runs the event loop until the screen's comparison has finished; false after the timeout.
+bool waitForComparison(const ComparisonDifferences &differences, int timeoutMs = 30 * 60 * 1000) {
+    QDeadlineTimer deadline(timeoutMs);
+    while (!comparisonDone(differences) && !deadline.hasExpired())
+        idle(5);
+    return comparisonDone(differences);
+}
+
+// `kelvora diff FIRST SECOND` as the command runs it, its output dropped; prints its wall and
+// CPU time.
+int measureDiffCommand(const QString &firstPath, const QString &secondPath) {
+    std::FILE *sink = std::fopen("/dev/null", "w");
+    const double cpu = cpuSeconds();
+    QElapsedTimer clock;
+    clock.start();
+    const int status = diff::runDiffCommand({firstPath, secondPath}, sink ? sink : stdout, stderr);
+    const double ms = clock.nsecsElapsed() / 1e6;
+    if (sink)
+        std::fclose(sink);
+    printResult({{"ms", ms}, {"cpuS", cpuSeconds() - cpu}, {"status", status}});
+    return 0;
+}
+
+// The comparison page made, both documents loaded, the comparison running to its end: with the
+// window idle, or while the left pane scrolls up and down. Then (idle only) how long the
+// comparison takes again after each option is switched. Prints one result line.
+int measureComparisonTime(const QString &firstPath, const QString &secondPath, bool scrolling, int frameBudget) {
+    QJsonObject result{{"dpr", qApp->devicePixelRatio()}, {"scrolling", scrolling}};
+    testing::QmlEnvironment env;
+    QQuickWindow *window = makeWindow(env);
+    warmUp(env, window, firstPath, secondPath);
+
+    const double cpuBefore = cpuSeconds();
+    QElapsedTimer clock;
+    clock.start();
+    PageRun run(env.engine(), window, firstPath, secondPath, true);
+    ComparisonDifferences &differences = *run.screen().differences();
+    for (DocumentViewerController *pane : {&run.first(), &run.second()})
+        QObject::connect(pane, &DocumentViewerController::documentLoaded, pane, [&] {
+            if (run.first().status() == DocumentViewerController::Status::Ready &&
+                run.second().status() == DocumentViewerController::Status::Ready && !result.contains("shownMs"))
+                result["shownMs"] = clock.nsecsElapsed() / 1e6;
+        });
+    QObject::connect(&differences, &ComparisonDifferences::changesChanged, &differences, [&] {
+        if (differences.total() > 0 && !result.contains("firstChangeMs"))
+            result["firstChangeMs"] = clock.nsecsElapsed() / 1e6;
+    });
+    QObject::connect(&differences, &ComparisonDifferences::progressChanged, &differences, [&] {
+        if (differences.progress() > 0 && !result.contains("firstProgressMs"))
+            result["firstProgressMs"] = clock.nsecsElapsed() / 1e6;
+        if (comparisonDone(differences) && !result.contains("doneMs"))
+            result["doneMs"] = clock.nsecsElapsed() / 1e6;
+    });
+    if (!run.waitSharp(clock)) {
+        result["error"] = QStringLiteral("not sharp in time");
+        printResult(result);
+        return 0;
+    }
+    if (scrolling) {
+        // Down and up the left pane at the usual pace (the right one follows) until it is done.
+        QList<double> frames;
+        bool down = true;
+        run.first().setZoom(1.0);
+        while (!comparisonDone(differences)) {
+            waitForSyncGuard();
+            if (down) {
+                frames << scriptedScroll(run.first(), run.viewers(), frameBudget, 4).frames;
+            } else {
+                run.first().scrollToOffset(QPointF(0, 0));
+                idle(kFrameMs);
+            }
+            down = !down;
+        }
+        result["scroll"] = scrollJson(ScrollResult{frames, {}, {}, 0, {}, 0, 0});
+    }
+    if (!waitForComparison(differences)) {
+        result["error"] = QStringLiteral("the comparison did not finish");
+        printResult(result);
+        return 0;
+    }
+    result["cpuS"] = cpuSeconds() - cpuBefore;
+    result["changesFound"] = differences.total();
+    if (!scrolling) {
+        // What an option switch costs once the comparison is done.
+        QJsonArray toggles;
+        for (int k = 0; k < 4; ++k) {
+            idle(200);
+            clock.restart();
+            if (k % 2 == 0)
+                differences.setIgnoreCase(!differences.ignoreCase());
+            else
+                differences.setIncludeHeaders(!differences.includeHeaders());
+            toggles.append(waitForComparison(differences) ? clock.nsecsElapsed() / 1e6 : -1);
+        }
+        result["togglesMs"] = toggles;
+        result["changesAfterToggles"] = differences.total();
+    }
+    result["peakMiB"] = peakResidentMiB();
+    printResult(result);
+    return 0;
+}
+
+// Opens and closes the comparison of the two documents `times` times in one process, each time
+// until the comparison is done; prints the resident memory after each close.
+int soak(const QString &firstPath, const QString &secondPath, int times) {
+    testing::QmlEnvironment env;
+    QQuickWindow *window = makeWindow(env);
+    warmUp(env, window, firstPath, secondPath);
+    QJsonArray afterClose;
+    for (int i = 0; i < times; ++i) {
+        {
+            PageRun run(env.engine(), window, firstPath, secondPath, true);
+            QElapsedTimer since;
+            since.start();
+            run.waitSharp(since);
+            if (!waitForComparison(*run.screen().differences())) {
+                printResult({{"error", QStringLiteral("the comparison did not finish")}});
+                return 0;
+            }
+        }
+        idle(1500);  // the closed page's documents go on workers, and freed memory is released
+        afterClose.append(residentMiB("VmRSS:"));
+    }
+    printResult({{"afterCloseMiB", afterClose}, {"peakMiB", peakResidentMiB()}});
+    return 0;
+}
+
+// Runs the comparison-time children and prints their table; `frames` paces the scrolling runs.
+void comparisonTimes(const QString &first, const QString &second, bool quick, int frames) {
+    out() << "\nComparison in the window against `kelvora diff` on the same files (ratios within this run)" << Qt::endl;
+    const auto command = runChild({QStringLiteral("--diff-command"), first, second}, std::nullopt);
+    if (!command) {
+        out() << "kelvora diff gave no result" << Qt::endl;
+        return;
+    }
+    const double commandMs = (*command)["ms"].toDouble();
+    out() << "  kelvora diff               " << fmt(commandMs, 0) << " ms (" << fmt((*command)["cpuS"].toDouble(), 1)
+          << " s CPU)" << Qt::endl;
+    struct Run {
+        QString label;
+        bool scrolling;
+        double dpr;
+    };
+    QList<Run> runs{{QStringLiteral("window idle"), false, 1}, {QStringLiteral("window scrolling"), true, 1}};
+    if (!quick)
+        runs.append({QStringLiteral("window scrolling"), true, 2});
+    QStringList rows;
+    for (const Run &r : runs) {
+        QStringList childArgs{QStringLiteral("--comparison-time"), first, second, QStringLiteral("--frames"), QString::number(frames)};
+        if (r.scrolling)
+            childArgs << QStringLiteral("--scrolling");
+        const auto result = runChild(childArgs, r.dpr);
+        const QString head = QStringLiteral("%1, pixel ratio %2").arg(r.label).arg(r.dpr);
+        if (!result || result->contains("error")) {
+            out() << "  " << head << ": " << (result ? (*result)["error"].toString() : QStringLiteral("no result")) << Qt::endl;
+            continue;
+        }
+        const QJsonObject &x = *result;
+        const double done = x["doneMs"].toDouble(), shown = x["shownMs"].toDouble();
+        out() << "  " << head.leftJustified(27) << fmt(done, 0) << " ms from opening (" << ratio(done, commandMs)
+              << " kelvora diff), " << fmt(x["cpuS"].toDouble(), 1) << " s CPU; both documents shown after "
+              << fmt(shown, 0) << " ms, first progress " << fmt(x["firstProgressMs"].toDouble() - shown, 0)
+              << " ms and first change " << fmt(x["firstChangeMs"].toDouble() - shown, 0) << " ms after that; "
+              << x["changesFound"].toInt() << " changes; peak " << fmt(x["peakMiB"].toDouble(), 0) << " MiB\n";
+        QString extra;
+        if (x.contains("scroll")) {
+            const QJsonObject s = x["scroll"].toObject();
+            out() << "                             UI busy per frame while comparing: max " << fmt(s["busyMaxMs"].toDouble())
+                  << " ms, p99 " << fmt(s["busyP99Ms"].toDouble()) << " ms (" << s["frames"].toInt() << " frames)\n";
+            extra = QStringLiteral("%1, %2 ms").arg(fmt(s["busyMaxMs"].toDouble()), fmt(s["busyP99Ms"].toDouble()));
+        }
+        QStringList toggles;
+        for (const QJsonValue &ms : x["togglesMs"].toArray())
+            toggles << QStringLiteral("%1 (%2)").arg(fmt(ms.toDouble(), 0), ratio(ms.toDouble(), done));
+        if (!toggles.isEmpty())
+            out() << "                             again after an option switch: " << toggles.join(QStringLiteral(", "))
+                  << " ms (× the first comparison)\n";
+        rows << QStringLiteral("| %1 | %2 ms (%3) | %4 ms / %5 ms | %6 | %7 | %8 MiB |")
+                    .arg(head, fmt(done, 0), ratio(done, commandMs), fmt(x["firstProgressMs"].toDouble() - shown, 0),
+                         fmt(x["firstChangeMs"].toDouble() - shown, 0), toggles.isEmpty() ? QStringLiteral("–") : toggles.join(QStringLiteral(", ")),
+                         extra.isEmpty() ? QStringLiteral("–") : extra, fmt(x["peakMiB"].toDouble(), 0));
+    }
+    out() << "\n| run | complete, from opening (× kelvora diff, " << fmt(commandMs, 0)
+          << " ms) | first progress / first change after both show | again after a switch (× first) | UI busy per frame while comparing: max, p99 | peak memory |\n"
+          << "|---|---|---|---|---|---|\n";
+    for (const QString &row : rows)
+        out() << row << "\n";
+
+    const int times = quick ? 5 : 30;
+    if (const auto s = runChild({QStringLiteral("--soak"), first, second, QString::number(times)}, 1.0); s && !s->contains("error")) {
+        const QJsonArray rss = (*s)["afterCloseMiB"].toArray();
+        out() << "\nOpened and closed " << rss.size() << " times, each compared to the end: resident after the first close "
+              << fmt(rss.first().toDouble(), 0) << " MiB, after the last " << fmt(rss.last().toDouble(), 0) << " MiB ("
+              << ratio(rss.last().toDouble(), rss.first().toDouble()) << "), peak " << fmt((*s)["peakMiB"].toDouble(), 0)
+              << " MiB" << Qt::endl;
+    } else {
+        out() << "\nSoak: no result" << Qt::endl;
+    }
+    out().flush();
 }
 
 void printRun(const QJsonObject &r) {
@@ -294,6 +519,8 @@ int main(int argc, char *argv[]) {
     for (int i = 1; i < argc; ++i)
         args << QString::fromLocal8Bit(argv[i]);
     const bool quick = args.removeAll(QStringLiteral("--quick")) > 0;
+    // The comparison's times alone, without the panes' runs.
+    const bool comparisonOnly = args.removeAll(QStringLiteral("--comparison-only")) > 0;
     int frames = quick ? 240 : 1200;
     if (const qsizetype at = args.indexOf(QStringLiteral("--frames")); at >= 0 && at + 1 < args.size()) {
         frames = std::max(10, args[at + 1].toInt());
@@ -301,6 +528,16 @@ int main(int argc, char *argv[]) {
     }
     const int stops = 8;
 
+    if (args.value(0) == QStringLiteral("--diff-command"))
+        return measureDiffCommand(args.value(1), args.value(2));
+    if (args.value(0) == QStringLiteral("--comparison-time") || args.value(0) == QStringLiteral("--soak")) {
+        const bool scrolling = args.removeAll(QStringLiteral("--scrolling")) > 0;
+        BenchApplication app(argc, argv);
+        paceFramesToTheDisplay();
+        if (args.value(0) == QStringLiteral("--soak"))
+            return soak(args.value(1), args.value(2), args.value(3).toInt());
+        return measureComparisonTime(args.value(1), args.value(2), scrolling, frames);
+    }
     if (args.value(0) == QStringLiteral("--child")) {
         const bool comparing = args.removeAll(QStringLiteral("--comparing")) > 0;
         BenchApplication app(argc, argv);
@@ -325,7 +562,7 @@ int main(int argc, char *argv[]) {
           << QThread::idealThreadCount() << " cores, synchronized scroll of the left pane in about " << frames
           << " frames of " << kFrameMs << " ms with " << stops << " stops" << (quick ? ", quick run" : "") << Qt::endl;
     QList<QJsonObject> runs;
-    for (const double dpr : quick ? QList<double>{1} : QList<double>{1, 2}) {
+    for (const double dpr : comparisonOnly ? QList<double>{} : quick ? QList<double>{1} : QList<double>{1, 2}) {
         for (const bool comparing : {true, false}) {
             QStringList childArgs{QStringLiteral("--child"), first, second, QStringLiteral("--frames"), QString::number(frames)};
             if (comparing)
@@ -339,6 +576,8 @@ int main(int argc, char *argv[]) {
             }
         }
     }
-    printTable(runs);
+    if (!runs.isEmpty())
+        printTable(runs);
+    comparisonTimes(first, second, quick, frames);
     return 0;
 }
