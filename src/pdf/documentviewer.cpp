@@ -1,5 +1,6 @@
 #include "pdf/documentviewer.h"
 
+#include "pdf/differencepalette.h"
 #include "pdf/documentannotation.h"
 #include "pdf/engine/pdfdocument.h"
 #include "pdf/renderqueue.h"
@@ -79,22 +80,10 @@ void addRectangle(QSGNode *parent, QQuickWindow *window, const QRectF &rect, con
     parent->appendChildNode(node);
 }
 
-// Difference marks, drawn over the white pages alike in light and dark themes. The colours are
-// told apart with any kind of colour blindness (no red against green), and every kind has its own
-// shape too: deleted text is struck through, inserted text underlined, moved text framed thinly,
-// changed drawings framed boldly, and each mark has a bar in the page's margin.
-QColor differenceColor(DifferenceMark::Kind kind, int alpha = 255) {
-    QColor c;
-    switch (kind) {
-    case DifferenceMark::Kind::Deleted: c = QColor(0xD5, 0x5E, 0x00); break;
-    case DifferenceMark::Kind::Inserted: c = QColor(0x00, 0x72, 0xB2); break;
-    case DifferenceMark::Kind::Replaced: c = QColor(0xE6, 0x9F, 0x00); break;
-    case DifferenceMark::Kind::Moved: c = QColor(0xAA, 0x44, 0x99); break;
-    case DifferenceMark::Kind::Visual: c = QColor(0x00, 0x9E, 0x73); break;
-    }
-    c.setAlpha(alpha);
-    return c;
-}
+// Difference marks are drawn over the white pages alike in light and dark themes, each kind in
+// its colour (differencepalette.h) and with its own shape: deleted text is struck through,
+// inserted text underlined, moved text framed thinly, changed drawings framed boldly, and each
+// mark has a bar in the page's margin.
 const QColor kCurrentFrameColor = QColor(0x21, 0x21, 0x21);
 // Search matches: every one in yellow, the current one in orange with a frame.
 const QColor kSearchMatchColor = QColor(255, 235, 59, 130);

@@ -251,11 +251,14 @@ void DocumentViewerController::resetDocument() {
 }
 
 void DocumentViewerController::setViewportSize(QSizeF size) {
+    // The pane shows what it showed, scaled: no scroll, page or zoom step, so the change listeners
+    // hear nothing. The two panes of a comparison are resized one after the other, and a copy
+    // from the first to the second would land in the second's old width.
     if (m_status != Status::Released)
-        report(m_view.setViewportSize(size));
+        report(m_view.setViewportSize(size), /*notify=*/false);
 }
 
-void DocumentViewerController::report(ViewState::Change change) {
+void DocumentViewerController::report(ViewState::Change change, bool notify) {
     if (change.zoom)
         Q_EMIT zoomChanged();
     // The page event comes first: a listener compares the pages its screen recorded.
@@ -263,7 +266,7 @@ void DocumentViewerController::report(ViewState::Change change) {
         Q_EMIT currentPageChanged();
         Q_EMIT pageChanged(m_view.currentPage());
     }
-    if (change.moved())
+    if (change.moved() && notify)
         notifyListeners();
     if (change.any())
         Q_EMIT viewChanged();

@@ -63,9 +63,11 @@ public:
 
     // Layout, in logical pixels.
     void setViewportSize(QSizeF size);
-    QSizeF viewportSize() const { return m_view.viewportSize(); }
+    QSizeF viewportSize() const override { return m_view.viewportSize(); }
     const PageLayout &layout() const { return m_view.layout(); }
-    QRectF pageRect(int page) const { return m_view.pageRect(page); }  // 1-based
+    QRectF pageRect(int page) const override { return m_view.pageRect(page); }  // 1-based
+    double pageScale() const override { return m_view.layout().scale(); }
+    QSizeF contentSize() const override { return m_view.layout().contentSize(); }
     QPointF maxScrollOffset() const { return m_view.maxScrollOffset(); }
     // Maps a point of the viewport to the page under it; empty when it is on no page.
     std::optional<DisplayedPagePoint> pageAt(QPointF viewportPoint) const { return m_view.pageAt(viewportPoint); }
@@ -140,6 +142,7 @@ public:
     std::optional<ViewPosition> viewPosition() const override;
     void scrollToViewPosition(const ViewPosition &position) override;
     ViewerAnnotation *addTextMarkup(int page, const QList<DisplayedRect> &rects, MarkupKind kind, const QColor &color) override;
+    QList<TextMarkup> textMarkups() const override;
 
 Q_SIGNALS:
     void statusChanged();
@@ -147,8 +150,6 @@ Q_SIGNALS:
     void currentPageChanged();
     // The document was replaced or dropped: cached images are stale.
     void documentChanged();
-    // Anything that changes what the viewer shows: scroll, zoom, viewport, document.
-    void viewChanged();
     // The annotations of a page (1-based) changed: its images are stale.
     void pageContentChanged(int page);
     // The text selection's quads or the selected annotation changed.
@@ -177,7 +178,7 @@ private:
     void setStatus(Status status);
     void resetDocument();
     // Reports a step of the view: zoomChanged, pageChanged, the listeners and viewChanged as needed.
-    void report(ViewState::Change change);
+    void report(ViewState::Change change, bool notify = true);
     void notifyListeners();
     // Reports a step of the selection: selectionChanged, textSelectionChanged as needed.
     void report(PaneSelection::Change change);

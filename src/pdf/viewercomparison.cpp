@@ -2,6 +2,9 @@
 // other pane page by page, and turning changes into markup.
 #include "pdf/documentviewercontroller.h"
 
+#include "pdf/annotationset.h"
+#include "pdf/documentannotation.h"
+
 #include <algorithm>
 
 namespace kelvora::pdf {
@@ -38,6 +41,31 @@ ViewerAnnotation *DocumentViewerController::addTextMarkup(int page, const QList<
     for (const DisplayedRect &r : rects)
         quads.append(quadOf(r));
     return addMarkupQuads(page, quads, kind, color);
+}
+
+QList<ViewerController::TextMarkup> DocumentViewerController::textMarkups() const {
+    QList<TextMarkup> out;
+    if (!m_annotations)
+        return out;
+    for (const DocumentAnnotation *annotation : m_annotations->list()) {
+        const QString subtype = annotation->subtype();
+        MarkupKind kind;
+        if (subtype == QLatin1String("Highlight"))
+            kind = MarkupKind::Highlight;
+        else if (subtype == QLatin1String("Underline"))
+            kind = MarkupKind::Underline;
+        else if (subtype == QLatin1String("StrikeOut"))
+            kind = MarkupKind::Strikethrough;
+        else if (subtype == QLatin1String("Squiggly"))
+            kind = MarkupKind::Squiggly;
+        else
+            continue;
+        TextMarkup markup{annotation->pageNumber(), kind, {}};
+        for (const QPolygonF &quad : annotation->quads())
+            markup.rects.append(DisplayedRect(quad.boundingRect()));
+        out.append(markup);
+    }
+    return out;
 }
 
 }  // namespace kelvora::pdf

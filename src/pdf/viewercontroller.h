@@ -170,6 +170,16 @@ public:
         goToPage(page);
     }
     virtual std::optional<ViewPosition> viewPosition() const { return std::nullopt; }
+    // The page column as laid out now, in logical pixels: a page's rectangle in it (1-based; empty
+    // for no such page), logical pixels per page point, the whole column's size and the
+    // viewport's. All empty while nothing is laid out; viewChanged reports their changes.
+    virtual QRectF pageRect(int page) const {
+        Q_UNUSED(page);
+        return {};
+    }
+    virtual double pageScale() const { return 0; }
+    virtual QSizeF contentSize() const { return {}; }
+    virtual QSizeF viewportSize() const { return {}; }
     virtual void scrollToViewPosition(const ViewPosition &position) { goToPage(position.page); }
     // Marks up the text selected in the viewer, one annotation on each page it covers, each
     // reported through annotationAdded and carrying its own page's text; the selection is then
@@ -178,6 +188,14 @@ public:
         Q_UNUSED(kind);
         return nullptr;
     }
+    // The text markup the document holds now: its page (1-based), kind and the rectangles it
+    // covers (page points, displayed), e.g. to tell which changes were marked already.
+    struct TextMarkup {
+        int page = 0;
+        MarkupKind kind = MarkupKind::Highlight;
+        QList<DisplayedRect> rects;
+    };
+    virtual QList<TextMarkup> textMarkups() const { return {}; }
     // Adds text markup over rectangles of a page to the document the viewer shows, reported
     // through annotationAdded; null when it could not be made.
     virtual ViewerAnnotation *addTextMarkup(int page, const QList<DisplayedRect> &rects, MarkupKind kind,
@@ -200,6 +218,9 @@ Q_SIGNALS:
     // The list changed other than through annotationAdded: after documentLoaded, once the
     // annotations already in the file have been read.
     void annotationsChanged();
+    // Anything that changes what the pane shows of its document: scroll, zoom, the viewport's
+    // size, the page layout, the document.
+    void viewChanged();
 };
 
 // Makes the controller of a new viewer pane, owned by `parent`, showing nothing until load().

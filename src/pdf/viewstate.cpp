@@ -79,13 +79,20 @@ ViewState::Change ViewState::setViewportSize(QSizeF size) {
     if (size == m_viewport)
         return {};
     const double oldScale = m_layout.scale();
+    const int current = m_currentPage;
     m_viewport = size;
     m_layout.setViewportWidth(size.width());
     const double ratio = oldScale > 0 ? m_layout.scale() / oldScale : 1;
     QPointF offset = m_scroll * ratio;
     if (m_pinnedPage)
         offset.setY(pageRect(*m_pinnedPage).top());
-    return apply(zoom(), offset, m_pinnedPage, /*layoutChanged=*/true);
+    Change change = apply(zoom(), offset, m_pinnedPage, /*layoutChanged=*/true);
+    // A resized pane has not gone to another page: the current one stays so while it is in view.
+    if (!m_pinnedPage && current > 0 && current <= pageCount() && pageRect(current).intersects(QRectF(m_scroll, m_viewport))) {
+        change.page = false;
+        m_currentPage = current;
+    }
+    return change;
 }
 
 ViewState::Change ViewState::scrollTo(QPointF offset) {
@@ -128,10 +135,17 @@ ViewState::Change ViewState::showPageRect(int page, const DisplayedRect &rect) {
     const double scale = m_layout.scale();
     const QPointF centre = pageRect.topLeft() + rect.center() * scale;
     const QPointF offset = centre - QPointF(m_viewport.width(), m_viewport.height()) / 2;
+    // Across, as little as brings all of it into view, a margin from the edge; its start when
+    // it is wider than the pane.
+    constexpr double margin = 16;
     const double left = pageRect.left() + rect.left() * scale;
-    const double x = (left >= m_scroll.x() && left + 16 <= m_scroll.x() + m_viewport.width()) ? m_scroll.x()
-                                                                                             : std::max(0.0, left - 16);
-    return apply(zoom(), QPointF(x, offset.y()), std::nullopt);
+    const double right = pageRect.left() + rect.right() * scale;
+    double x = m_scroll.x();
+    if (right - left + 2 * margin > m_viewport.width() || left - margin < x)
+        x = left - margin;
+    else if (right + margin > x + m_viewport.width())
+        x = right + margin - m_viewport.width();
+    return apply(zoom(), QPointF(std::max(0.0, x), offset.y()), std::nullopt);
 }
 
 ViewState::Change ViewState::reveal(int page, const QRectF &rect) {

@@ -234,8 +234,12 @@ private Q_SLOTS:
         controller->scrollToOffset({0, 10});
         controller->goToPage(2);
         controller->setZoom(1.5);
-        controller->setViewportSize({1200, 400});  // a wider pane scales the offsets
-        QCOMPARE(log, QStringList({"listener", "page 2", "listener", "listener", "listener"}));
+        // A wider pane scales the offsets but shows the same place: no move for the listeners
+        // (the other pane of a comparison is resized on its own), only a new view.
+        QSignalSpy viewSpy(controller.get(), &ViewerController::viewChanged);
+        controller->setViewportSize({1200, 400});
+        QCOMPARE(viewSpy.size(), 1);
+        QCOMPARE(log, QStringList({"listener", "page 2", "listener", "listener"}));
         controller->removeChangeListener(id);
         log.clear();
         controller->scrollToOffset({0, 1e7});

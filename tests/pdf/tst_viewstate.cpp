@@ -325,24 +325,30 @@ private Q_SLOTS:
         QCOMPARE(view.scrollOffset(), QPointF(0, 0));
     }
 
-    // showPageRect centres a change vertically and moves across only when its start is hidden.
+    // showPageRect centres a change vertically, and across moves as little as brings the whole
+    // change into view (16 pixels from the edge), or, for one wider than the pane, its start.
     void showPageRectCentresTheRect_data() {
         QTest::addColumn<double>("zoom");
+        QTest::addColumn<double>("startX");
         QTest::addColumn<QRectF>("rect");  // on page 2
         QTest::addColumn<QPointF>("offset");
-        QTest::addRow("zoom 1") << 1.0 << QRectF(100, 400, 50, 20) << QPointF(0, 808 + 410 - 200);
-        QTest::addRow("zoom 2, start in view") << 2.0 << QRectF(280, 400, 50, 20) << QPointF(0, 2 * (808 + 410) - 200);
-        QTest::addRow("zoom 2, start hidden") << 2.0 << QRectF(300, 400, 50, 20)
-                                             << QPointF(600 - 16, 2 * (808 + 410) - 200);
+        const double y2 = 2 * (808 + 410) - 200;
+        QTest::addRow("zoom 1") << 1.0 << 0.0 << QRectF(100, 400, 50, 20) << QPointF(0, 808 + 410 - 200);
+        QTest::addRow("zoom 2, in view") << 2.0 << 0.0 << QRectF(200, 400, 50, 20) << QPointF(0, y2);
+        QTest::addRow("zoom 2, end hidden") << 2.0 << 0.0 << QRectF(280, 400, 50, 20) << QPointF(660 + 16 - 600, y2);
+        QTest::addRow("zoom 2, all hidden") << 2.0 << 0.0 << QRectF(300, 400, 50, 20) << QPointF(700 + 16 - 600, y2);
+        QTest::addRow("zoom 2, left of the view") << 2.0 << 400.0 << QRectF(100, 400, 50, 20) << QPointF(200 - 16, y2);
+        QTest::addRow("zoom 2, wider than the pane") << 2.0 << 0.0 << QRectF(250, 400, 400, 20) << QPointF(500 - 16, y2);
     }
 
     void showPageRectCentresTheRect() {
         QFETCH(double, zoom);
+        QFETCH(double, startX);
         QFETCH(QRectF, rect);
         QFETCH(QPointF, offset);
         ViewState view = shown(fivePages());
         view.setZoom(zoom);
-        view.scrollTo({0, 0});
+        view.scrollTo({startX, 0});
         view.showPageRect(2, DisplayedRect(rect));
         QCOMPARE(view.scrollOffset(), offset);
         QVERIFY(!view.showPageRect(6, DisplayedRect(rect)).any());

@@ -196,11 +196,18 @@ public:
         fraction = position.fraction;
         notify();
     }
+    QList<TextMarkup> textMarkups() const override {
+        QList<TextMarkup> out;
+        for (const Markup &m : markups)
+            out.append({m.page, m.kind, m.rects});
+        return out;
+    }
     pdf::ViewerAnnotation *addTextMarkup(int page, const QList<pdf::DisplayedRect> &rects, pdf::MarkupKind kind,
                                          const QColor &color) override {
         markups << Markup{page, rects, kind, color};
         auto *annotation = new FakeAnnotation(page, color, QStringLiteral("HighlightAnnotation"), this);
         annotations << annotation;
+        Q_EMIT annotationAdded(annotation);
         return annotation;
     }
 
@@ -240,11 +247,38 @@ public:
         return made;
     }
 
+    // The page column: pageCount pages of pagePoints (or pageHeights, in points, where given)
+    // stacked with a gap of pageGap points, at `scale` logical pixels per point, in a viewport of
+    // viewport's size.
+    QSizeF pagePoints{600, 800};
+    QList<double> pageHeights;
+    double pageGap = 10;
+    double scale = 1;
+    QSizeF viewport{600, 500};
+    double pagePointHeight(int page) const { return pageHeights.isEmpty() ? pagePoints.height() : pageHeights.value(page - 1); }
+    QRectF pageRect(int page) const override {
+        if (page < 1 || page > pageCount)
+            return {};
+        double top = 0;
+        for (int p = 1; p < page; ++p)
+            top += pagePointHeight(p) + pageGap;
+        return QRectF(0, top * scale, pagePoints.width() * scale, pagePointHeight(page) * scale);
+    }
+    double pageScale() const override { return pageCount > 0 ? scale : 0; }
+    QSizeF contentSize() const override {
+        if (pageCount == 0)
+            return {};
+        const QRectF last = pageRect(pageCount);
+        return QSizeF(pagePoints.width() * scale, last.bottom() + pageGap * scale);
+    }
+    QSizeF viewportSize() const override { return viewport; }
+
     // Calls every change listener, as the viewer does on a scroll, page or zoom change.
     void notify() {
         const auto listeners = m_listeners;  // a listener may remove itself
         for (const auto &listener : listeners)
             listener();
+        Q_EMIT viewChanged();
     }
 
 private:
