@@ -2,6 +2,7 @@
 
 #include "l10n/appstrings.h"
 #include "platform/debuglog.h"
+#include "platform/distinctnames.h"
 #include "platform/filepicker.h"
 #include "platform/futures.h"
 #include "platform/snackbarhost.h"
@@ -57,8 +58,12 @@ HomeScreen::HomeScreen(std::shared_ptr<ComparisonHistoryStore> history, QObject 
 QVariantList HomeScreen::historyRows() const {
     QVariantList rows;
     for (const auto &entry : m_history) {
+        // Two files of one name are told apart by their folders.
+        const QStringList titles = distinctNames({entry.path1, entry.path2}, {entry.name1, entry.name2});
         rows << QVariantMap{{"name1", entry.name1},
                             {"name2", entry.name2},
+                            {"title1", titles.value(0)},
+                            {"title2", titles.value(1)},
                             {"path1", entry.path1},
                             {"path2", entry.path2},
                             {"timestamp", entry.timestamp},

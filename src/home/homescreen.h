@@ -28,7 +28,8 @@ class HomeScreen : public QObject {
     Q_PROPERTY(QString firstName READ firstName NOTIFY selectionChanged)
     Q_PROPERTY(QString secondName READ secondName NOTIFY selectionChanged)
     Q_PROPERTY(bool bothChosen READ bothChosen NOTIFY selectionChanged)
-    // Rows for the recent list: maps with name1, name2, path1, path2, timestamp and date.
+    // Rows for the recent list: maps with name1, name2, title1, title2 (the names, told apart where
+    // they are alike), path1, path2, timestamp and date.
     Q_PROPERTY(QVariantList historyRows READ historyRows NOTIFY historyChanged)
     Q_PROPERTY(bool hasHistory READ hasHistory NOTIFY historyChanged)
     Q_PROPERTY(kelvora::SnackBarHost *snackBars READ snackBars WRITE setSnackBars NOTIFY dependenciesChanged)

@@ -1,5 +1,6 @@
 #include "await.h"
 
+#include "platform/distinctnames.h"
 #include "platform/pendingwrites.h"
 #include "platform/preferencestore.h"
 #include "platform/serviceregistry.h"
@@ -29,6 +30,39 @@ class PlatformTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    // Files of one name are told apart by the nearest folder in which their paths differ.
+    void distinctNamesTellFilesApart_data() {
+        QTest::addColumn<QStringList>("paths");
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("different names stay") << QStringList{"/a/x.pdf", "/b/y.pdf"} << QStringList{"x.pdf", "y.pdf"}
+                                              << QStringList{"x.pdf", "y.pdf"};
+        QTest::newRow("sibling folders") << QStringList{"/home/u/2025/doc.pdf", "/home/u/2026/doc.pdf"}
+                                         << QStringList{"doc.pdf", "doc.pdf"} << QStringList{"2025/doc.pdf", "2026/doc.pdf"};
+        QTest::newRow("alike below the difference")
+            << QStringList{"/a/report/doc.pdf", "/b/report/doc.pdf"} << QStringList{"doc.pdf", "doc.pdf"}
+            << QStringList{"a/…/doc.pdf", "b/…/doc.pdf"};
+        QTest::newRow("one deeper than the other") << QStringList{"/doc.pdf", "/x/doc.pdf"} << QStringList{"doc.pdf", "doc.pdf"}
+                                                   << QStringList{"/doc.pdf", "x/doc.pdf"};
+        QTest::newRow("the same file twice") << QStringList{"/a/doc.pdf", "/a/../a/doc.pdf"} << QStringList{"doc.pdf", "doc.pdf"}
+                                             << QStringList{"doc.pdf", "doc.pdf"};
+        QTest::newRow("one within the other's folder")
+            << QStringList{"/a/b/doc.pdf", "/b/doc.pdf"} << QStringList{"doc.pdf", "doc.pdf"}
+            << QStringList{"a/…/doc.pdf", "/…/doc.pdf"};
+        QTest::newRow("one folder, one name for two files")
+            << QStringList{"/a/x1.pdf", "/a/x2.pdf"} << QStringList{"report.pdf", "report.pdf"}
+            << QStringList{"x1.pdf", "x2.pdf"};
+        QTest::newRow("three, two alike") << QStringList{"/a/p/doc.pdf", "/a/q/doc.pdf", "/a/q/other.pdf"}
+                                          << QStringList{"doc.pdf", "doc.pdf", "other.pdf"}
+                                          << QStringList{"p/doc.pdf", "q/doc.pdf", "other.pdf"};
+    }
+    void distinctNamesTellFilesApart() {
+        QFETCH(QStringList, paths);
+        QFETCH(QStringList, names);
+        QFETCH(QStringList, expected);
+        QCOMPARE(distinctNames(paths, names), expected);
+    }
+
     // Closing the window waits for writes under way: idle comes once the last one ends, or when
     // the longest wait is over while one still hangs.
     void pendingWritesWaitForTheLastWrite() {

@@ -60,9 +60,7 @@ Page {
                 font.family: Icons.fontFamily
                 font.pixelSize: 24
                 hoverEnabled: true
-                ToolTip.visible: hovered
-                ToolTip.delay: 500
-                ToolTip.text: Strings.s.clearSelection
+                Tip { text: Strings.s.clearSelection }
                 Accessible.name: Strings.s.clearSelection
                 Accessible.description: Strings.s.clearSelection
                 onClicked: home.clearSelectedPdfs()

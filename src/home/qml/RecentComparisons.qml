@@ -62,6 +62,7 @@ ColumnLayout {
                         leftPadding: 16
                         rightPadding: 16
                         onClicked: section.screen.reopenComparison(row.index)
+                        Tip { text: row.modelData.path1 + "\n" + row.modelData.path2 }
                         background: Rectangle {
                             radius: 12
                             color: App.colors.onSurface
@@ -89,7 +90,7 @@ ColumnLayout {
                                     objectName: "historyRowTitle"
                                     Layout.fillWidth: true
                                     text: Strings.fill(Strings.s.comparisonPairTitle,
-                                                       { name1: row.modelData.name1, name2: row.modelData.name2 })
+                                                       { name1: row.modelData.title1, name2: row.modelData.title2 })
                                     font.weight: Font.Medium
                                     maximumLineCount: 1
                                     elide: Text.ElideRight
