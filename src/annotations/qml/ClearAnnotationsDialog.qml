@@ -10,6 +10,7 @@ Dialog {
     objectName: "clearAnnotationsDialog"
     required property var state
     modal: true
+    Overlay.modal: Scrim {}
     anchors.centerIn: Overlay.overlay
     width: Math.min(820, Overlay.overlay ? Overlay.overlay.width - 48 : 820)
     header: DialogTitle {

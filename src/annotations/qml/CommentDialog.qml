@@ -10,6 +10,7 @@ Dialog {
     objectName: "commentDialog"
     required property var state
     modal: true
+    Overlay.modal: Scrim {}
     anchors.centerIn: Overlay.overlay
     header: DialogTitle {
         icon: Icons.comment

@@ -10,6 +10,7 @@ Dialog {
     objectName: "editAnnotationDialog"
     required property var state
     modal: true
+    Overlay.modal: Scrim {}
     anchors.centerIn: Overlay.overlay
     width: Math.min(480, Overlay.overlay ? Overlay.overlay.width - 48 : 480)
     header: DialogTitle {

@@ -9,6 +9,7 @@ Dialog {
     objectName: "saveAnnotationDialog"
     required property var state
     modal: true
+    Overlay.modal: Scrim {}
     anchors.centerIn: Overlay.overlay
     width: Math.min(520, Overlay.overlay ? Overlay.overlay.width - 48 : 520)
     header: DialogTitle { text: Strings.s.saveAnnotation }

@@ -15,6 +15,7 @@ Dialog {
     parent: Overlay.overlay
     anchors.centerIn: parent
     modal: true
+    Overlay.modal: Scrim {}
     focus: true
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
     title: Strings.s.appearance
@@ -72,9 +73,7 @@ Dialog {
                         text: modelData.glyph
                         font.family: Icons.fontFamily
                         font.pixelSize: 22
-                        ToolTip.visible: hovered
-                        ToolTip.delay: 300
-                        ToolTip.text: modelData.tip
+                        Tip { text: parent.modelData.tip }
                         Accessible.name: modelData.tip
                         Accessible.description: modelData.tip
                         onClicked: dialog.controller.chooseThemeMode(index)

@@ -13,12 +13,11 @@ ToolButton {
     font.family: Icons.fontFamily
     font.pixelSize: 24
     hoverEnabled: true
-    ToolTip.visible: hovered
-    ToolTip.delay: 500
-    ToolTip.text: mode === 0 ? Strings.s.themeModeSystemTooltip
-                             : mode === 1 ? Strings.s.themeModeLightTooltip : Strings.s.themeModeDarkTooltip
-    Accessible.name: ToolTip.text
-    Accessible.description: ToolTip.text
+    readonly property string tip: mode === 0 ? Strings.s.themeModeSystemTooltip
+                                             : mode === 1 ? Strings.s.themeModeLightTooltip : Strings.s.themeModeDarkTooltip
+    Tip { below: true; text: button.tip }
+    Accessible.name: tip
+    Accessible.description: tip
     onClicked: dialog.open()
 
     AppearanceDialog {

@@ -220,6 +220,7 @@ Rectangle {
         anchors.centerIn: parent
         width: Math.min(420, parent ? parent.width - 48 : 420)
         modal: true
+        Overlay.modal: Scrim {}
         closePolicy: Popup.CloseOnEscape
         Label {
             width: parent.width

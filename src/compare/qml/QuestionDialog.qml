@@ -10,6 +10,7 @@ Dialog {
     objectName: "questionDialog"
     required property var state
     modal: true
+    Overlay.modal: Scrim {}
     closePolicy: Popup.CloseOnEscape
     focus: true
     anchors.centerIn: Overlay.overlay

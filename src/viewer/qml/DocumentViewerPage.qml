@@ -35,9 +35,7 @@ Page {
         property string tip
         font.family: Icons.fontFamily
         font.pixelSize: 24
-        ToolTip.visible: hovered && tip.length > 0
-        ToolTip.delay: 500
-        ToolTip.text: tip
+        Tip { text: parent.tip }
         // Screen readers would read the icon's glyph: they get the tooltip's words instead.
         Accessible.name: tip
         Accessible.description: tip
@@ -157,9 +155,7 @@ Page {
         highlighted: !outlined
         Material.accent: App.colors.primary
         Material.foreground: outlined ? App.colors.primary : App.colors.onPrimary
-        ToolTip.visible: hovered
-        ToolTip.delay: 500
-        ToolTip.text: tip
+        Tip { text: parent.tip }
         Accessible.name: tip
         Accessible.description: tip
         contentItem: Text {
@@ -268,6 +264,7 @@ Page {
         anchors.centerIn: parent
         width: Math.min(360, page.width - 48)
         modal: true
+        Overlay.modal: Scrim {}
         title: Strings.s.jumpDialogTitle
 
         function ask(label) {

@@ -38,9 +38,7 @@ Rectangle {
         implicitWidth: 40
         implicitHeight: 40
         focusPolicy: Qt.StrongFocus
-        ToolTip.visible: hovered && tip.length > 0
-        ToolTip.delay: 500
-        ToolTip.text: tip
+        Tip { text: parent.tip }
         Accessible.name: tip
         Accessible.description: tip
     }
