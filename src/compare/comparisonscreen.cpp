@@ -7,6 +7,7 @@
 
 #include "l10n/appstrings.h"
 #include "platform/filepicker.h"
+#include "platform/distinctnames.h"
 #include "platform/filereplace.h"
 #include "platform/icons.h"
 #include "platform/preferencestore.h"
@@ -55,6 +56,8 @@ ComparisonScreen::ComparisonScreen(SnackBarHost *snackBars, const pdf::ViewerCon
         m_first, m_second, m_snackBars, [sync = m_sync](const std::function<void()> &step) { sync->runGuarded(step); },
         this);
     m_sync->setMappingSource([differences = m_differences] { return differences->activeMapping(); });
+    // Annotations deleted or cleared through the screen may unmark changes.
+    connect(this, &ComparisonScreen::annotationsChanged, m_differences, &ComparisonDifferences::annotationsChanged);
     // Which page steps are possible depends on whether the page map is known.
     connect(m_differences, &ComparisonDifferences::progressChanged, this, &ComparisonScreen::pagesChanged);
     connect(m_differences, &ComparisonDifferences::optionsChanged, this, &ComparisonScreen::pagesChanged);
@@ -204,6 +207,14 @@ QuestionDialogState *ComparisonScreen::askQuestion(const QString &title, const Q
     auto *state = new QuestionDialogState(title, text, list, cancelKey, std::move(answered), this);
     Q_EMIT questionDialogRequested(state);
     return state;
+}
+
+QString ComparisonScreen::firstTitle() const {
+    return distinctNames({m_firstFile, m_secondFile}, {m_firstName, m_secondName}).value(0);
+}
+
+QString ComparisonScreen::secondTitle() const {
+    return distinctNames({m_firstFile, m_secondFile}, {m_firstName, m_secondName}).value(1);
 }
 
 void ComparisonScreen::setFirstName(const QString &name) {

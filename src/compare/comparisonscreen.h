@@ -36,6 +36,9 @@ class ComparisonScreen : public QObject, public AnnotationContext {
     Q_PROPERTY(QString secondFile READ secondFile WRITE setSecondFile NOTIFY inputsChanged)
     Q_PROPERTY(QString firstName READ firstName WRITE setFirstName NOTIFY inputsChanged)
     Q_PROPERTY(QString secondName READ secondName WRITE setSecondName NOTIFY inputsChanged)
+    // The names the pane headings show: two files of one name get the folder that tells them apart.
+    Q_PROPERTY(QString firstTitle READ firstTitle NOTIFY inputsChanged)
+    Q_PROPERTY(QString secondTitle READ secondTitle NOTIFY inputsChanged)
 
     Q_PROPERTY(kelvora::pdf::ViewerController *firstController READ firstController CONSTANT)
     Q_PROPERTY(kelvora::pdf::ViewerController *secondController READ secondController CONSTANT)
@@ -101,6 +104,8 @@ public:
     QString secondFile() const { return m_secondFile; }
     QString firstName() const { return m_firstName; }
     QString secondName() const { return m_secondName; }
+    QString firstTitle() const;
+    QString secondTitle() const;
     void setFirstFile(const QString &path);
     void setSecondFile(const QString &path);
     void setFirstName(const QString &name);

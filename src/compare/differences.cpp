@@ -3,6 +3,7 @@
 #include "diff/keptpages.h"
 #include "diff/report.h"
 #include "l10n/appstrings.h"
+#include "pdf/differencepalette.h"
 #include "pdf/engine/pdfdocument.h"
 #include "platform/futures.h"
 #include "platform/memoryrelease.h"
@@ -13,6 +14,7 @@
 
 #include <QtConcurrent>
 
+#include <algorithm>
 #include <cmath>
 
 namespace kelvora {
@@ -23,6 +25,8 @@ namespace {
 const QString kShownKey = QStringLiteral("diff_show_differences");
 const QString kIgnoreCaseKey = QStringLiteral("diff_ignore_case");
 const QString kIncludeHeadersKey = QStringLiteral("diff_include_headers");
+// The kinds the filter hides, by their names in reports.
+const QString kHiddenKindsKey = QStringLiteral("diff_hidden_kinds");
 
 // Markup colours of "Mark as annotations": the marks' colours, as light as a highlighter.
 const QColor kDeletedMarkup = QColor(0xD5, 0x5E, 0x00);
@@ -56,6 +60,9 @@ pdf::DifferenceMark::Kind markKind(diff::ChangeKind kind) {
     return pdf::DifferenceMark::Kind::Replaced;
 }
 
+// The most of a change's text a row holds: more than two lines show, a tooltip's worth.
+constexpr int kRowTextLength = 600;
+
 bool isPageChange(diff::ChangeKind kind) {
     return kind == diff::ChangeKind::PageInserted || kind == diff::ChangeKind::PageRemoved;
 }
@@ -78,17 +85,24 @@ std::shared_ptr<const diff::PageSource> openPdf(const QString &path) {
 
 // ---- the list ----
 
-int ChangeListModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : m_rows; }
+int ChangeListModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : m_count; }
 
 QHash<int, QByteArray> ChangeListModel::roleNames() const {
     return {{KindRole, "kind"}, {KindLabelRole, "kindLabel"}, {PagesRole, "pages"},
             {BeforeRole, "before"}, {AfterRole, "after"}, {CurrentRole, "current"}};
 }
 
+const diff::Change *ChangeListModel::changeAt(int row) const {
+    if (!m_changes || !m_rows || row < 0 || row >= m_count || row >= int(m_rows->size()))
+        return nullptr;
+    return &(*m_changes)[size_t((*m_rows)[size_t(row)])];
+}
+
 QVariant ChangeListModel::data(const QModelIndex &index, int role) const {
-    if (!m_changes || !index.isValid() || index.row() >= m_rows)
+    const diff::Change *change = index.isValid() ? changeAt(index.row()) : nullptr;
+    if (!change)
         return {};
-    const diff::Change &c = (*m_changes)[size_t(index.row())];
+    const diff::Change &c = *change;
     switch (role) {
     case KindRole: return QString::fromLatin1(diff::kindName(c.kind));
     case KindLabelRole: return kindLabel(c.kind);
@@ -97,17 +111,18 @@ QVariant ChangeListModel::data(const QModelIndex &index, int role) const {
         return AppStrings::text("changePages", {{QStringLiteral("first"), page(c.first)},
                                                {QStringLiteral("second"), page(c.second)}});
     }
-    case BeforeRole: return c.first.present && !isPageChange(c.kind) ? diff::shortened(c.first.text, 80) : QString();
-    case AfterRole: return c.second.present && !isPageChange(c.kind) ? diff::shortened(c.second.text, 80) : QString();
-    case CurrentRole: return index.row() == m_current;
+    // The row shows as much as fits and the rest in a tooltip; a page in one document only
+    // shows how its text begins.
+    case BeforeRole: return c.first.present ? diff::shortened(c.first.text, kRowTextLength) : QString();
+    case AfterRole: return c.second.present ? diff::shortened(c.second.text, kRowTextLength) : QString();
+    case CurrentRole: return (*m_rows)[size_t(index.row())] == m_current;
     default: return {};
     }
 }
 
 void ChangeListModel::reset() {
     beginResetModel();
-    m_rows = m_changes ? int(m_changes->size()) : 0;
-    m_current = -1;
+    m_count = m_rows ? int(m_rows->size()) : 0;
     endResetModel();
 }
 
@@ -115,12 +130,26 @@ void ChangeListModel::appended(int from, int to) {
     if (to <= from)
         return;
     beginInsertRows({}, from, to - 1);
-    m_rows = to;
+    m_count = to;
     endInsertRows();
 }
 
+void ChangeListModel::inserting(int row) { beginInsertRows({}, row, row); }
+
+void ChangeListModel::inserted() {
+    ++m_count;
+    endInsertRows();
+}
+
+void ChangeListModel::removing(int row) { beginRemoveRows({}, row, row); }
+
+void ChangeListModel::removed() {
+    --m_count;
+    endRemoveRows();
+}
+
 void ChangeListModel::rowChanged(int row) {
-    if (row >= 0 && row < m_rows)
+    if (row >= 0 && row < m_count)
         Q_EMIT dataChanged(index(row), index(row));
 }
 
@@ -131,7 +160,18 @@ ComparisonDifferences::ComparisonDifferences(pdf::ViewerController *first, pdf::
     : QObject(parent), m_first(first), m_second(second), m_snackBars(snackBars), m_guardedMove(std::move(guardedMove)),
       m_opener(openPdf), m_model(new ChangeListModel(this)),
       m_report(new ReportExport([this](const QString &text, const QColor &colour) { showMessage(text, colour, 4000); }, this)) {
-    m_model->setChanges(&m_list.changes());
+    m_model->setSource(&m_list.changes(), &m_rows);
+    m_maps[0] = new ChangeMap(first, this);
+    m_maps[1] = new ChangeMap(second, this);
+    for (auto changed : {&ComparisonDifferences::currentChanged, &ComparisonDifferences::changesChanged,
+                         &ComparisonDifferences::progressChanged})
+        connect(this, changed, this, &ComparisonDifferences::positionChanged);
+    for (pdf::ViewerController *pane : {first, second}) {
+        if (!pane)
+            continue;
+        connect(pane, &pdf::ViewerController::annotationAdded, this, &ComparisonDifferences::annotationsChanged);
+        connect(pane, &pdf::ViewerController::annotationsChanged, this, &ComparisonDifferences::annotationsChanged);
+    }
 }
 
 ComparisonDifferences::~ComparisonDifferences() {
@@ -157,6 +197,15 @@ void ComparisonDifferences::setPreferences(std::shared_ptr<PreferenceStore> stor
     m_shown = read(kShownKey, true);
     m_options.ignoreCase = read(kIgnoreCaseKey, false);
     m_options.includeRunningLines = read(kIncludeHeadersKey, false);
+    std::optional<QStringList> hidden;
+    try {
+        hidden = m_preferences->getStringList(kHiddenKindsKey);
+    } catch (...) {
+        // A value of another type reads as absent.
+    }
+    for (int k = 0; k < diff::kChangeKindCount; ++k)
+        m_hidden[size_t(k)] = hidden && hidden->contains(QString::fromLatin1(diff::kindName(diff::ChangeKind(k))));
+    refilter();
     Q_EMIT optionsChanged();
 }
 
@@ -180,6 +229,7 @@ void ComparisonDifferences::start(const QString &firstPath, const QString &secon
 }
 
 void ComparisonDifferences::stop() {
+    m_anchor.reset();  // another document comes: the place means nothing there
     ++m_generation;
     m_comparison.reset();
     m_kept.reset();
@@ -191,6 +241,8 @@ void ComparisonDifferences::stop() {
         m_first->setDifferenceMarks({});
     if (m_second)
         m_second->setDifferenceMarks({});
+    for (ChangeMap *map : m_maps)
+        map->setMarks({});
 }
 
 void ComparisonDifferences::restart() {
@@ -198,9 +250,12 @@ void ComparisonDifferences::restart() {
     m_comparison.reset();
     m_list = diff::ChangeList();
     m_mapping.clear();
+    m_rows.clear();
     m_current = -1;
+    m_model->setCurrent(-1);
     m_model->reset();
     m_error.clear();
+    countMarking();
     m_running = m_comparing && !m_firstPath.isEmpty() && !m_secondPath.isEmpty();
     updateMarks();
     Q_EMIT changesChanged();
@@ -266,11 +321,48 @@ void ComparisonDifferences::apply(quint64 generation, const diff::Update &update
     if (generation != m_generation)
         return;
     const int before = int(m_list.changes().size());
+    const int rowsBefore = int(m_rows.size());
     m_list.apply(update);
     m_mapping.append(update.pages);
-    m_model->appended(before, int(m_list.changes().size()));
-    for (const diff::Change &c : update.updated)
-        m_model->rowChanged(m_list.indexOf(c.id));
+    const auto &changes = m_list.changes();
+    bool currentFound = false;
+    for (int i = before; i < int(changes.size()); ++i) {
+        if (!kindShown(changes[size_t(i)].kind))
+            continue;
+        m_rows.push_back(i);
+        // The change that was current before comparing anew, found again: current once more,
+        // without moving the panes.
+        if (m_current < 0 && m_anchor && comparePlaces(placeOfChange(changes[size_t(i)]), *m_anchor) == 0 &&
+            changes[size_t(i)].kind == m_anchor->kind) {
+            m_current = i;
+            m_model->setCurrent(i);
+            currentFound = true;
+        }
+    }
+    m_model->appended(rowsBefore, int(m_rows.size()));
+    for (const diff::Change &c : update.updated) {
+        // A deletion or insertion that turned out to be moved text: another kind, maybe filtered.
+        const int index = m_list.indexOf(c.id);
+        const int row = rowOf(index);
+        const bool listed = row < int(m_rows.size()) && m_rows[size_t(row)] == index;
+        const bool shown = kindShown(changes[size_t(index)].kind);
+        if (listed && !shown) {
+            m_model->removing(row);
+            m_rows.erase(m_rows.begin() + row);
+            m_model->removed();
+            if (m_current == index) {
+                m_current = -1;
+                m_model->setCurrent(-1);
+                currentFound = true;
+            }
+        } else if (!listed && shown) {
+            m_model->inserting(row);
+            m_rows.insert(m_rows.begin() + row, index);
+            m_model->inserted();
+        } else if (listed) {
+            m_model->rowChanged(row);
+        }
+    }
     if (update.finished) {
         m_running = false;
         // Joining its threads and freeing the documents it read takes longer than a frame, so
@@ -282,10 +374,14 @@ void ComparisonDifferences::apply(quint64 generation, const diff::Update &update
             releaseFreedMemorySoon();
         });
     }
-    if (!update.added.empty() || !update.updated.empty()) {
+    if (!update.added.empty() || !update.updated.empty() || update.finished) {
+        countMarking();
         updateMarks();
         Q_EMIT changesChanged();
+        Q_EMIT currentChanged();
     }
+    if (currentFound)
+        Q_EMIT currentChanged();
     Q_EMIT progressChanged();
 }
 
@@ -307,7 +403,8 @@ QVariantList ComparisonDifferences::countsValue() const {
         const auto kind = diff::ChangeKind(k);
         out.append(QVariantMap{{QStringLiteral("kind"), QString::fromLatin1(diff::kindName(kind))},
                                {QStringLiteral("label"), kindLabel(kind)},
-                               {QStringLiteral("count"), counts[kind]}});
+                               {QStringLiteral("count"), counts[kind]},
+                               {QStringLiteral("shown"), kindShown(kind)}});
     }
     return out;
 }
@@ -317,10 +414,10 @@ QList<pdf::DifferenceMark> ComparisonDifferences::marksFor(bool first) const {
     if (!m_shown)
         return marks;
     const auto &changes = m_list.changes();
-    for (size_t i = 0; i < changes.size(); ++i) {
-        const diff::Change &c = changes[i];
+    for (const int i : m_rows) {
+        const diff::Change &c = changes[size_t(i)];
         const diff::ChangeSide &side = first ? c.first : c.second;
-        const bool current = int(i) == m_current;
+        const bool current = i == m_current;
         const pdf::DifferenceMark::Kind kind = markKind(c.kind);
         if (isPageChange(c.kind)) {
             if (side.present)
@@ -340,10 +437,25 @@ QList<pdf::DifferenceMark> ComparisonDifferences::marksFor(bool first) const {
 }
 
 void ComparisonDifferences::updateMarks() {
-    if (m_first)
-        m_first->setDifferenceMarks(marksFor(true));
-    if (m_second)
-        m_second->setDifferenceMarks(marksFor(false));
+    // A page of one document alone stands out in the other's map too, where the page map puts it.
+    QList<ChangeMap::Boundary> boundaries[2];
+    if (m_shown) {
+        for (const int i : m_rows) {
+            const diff::Change &c = m_list.changes()[size_t(i)];
+            if (!isPageChange(c.kind))
+                continue;
+            const bool inFirst = c.kind == diff::ChangeKind::PageRemoved;
+            const int page = (inFirst ? c.first.page : c.second.page) + 1;
+            if (const auto at = m_mapping.aligned(inFirst, {page, 0}))
+                boundaries[inFirst ? 1 : 0].append({*at, markKind(c.kind)});
+        }
+    }
+    for (const bool first : {true, false}) {
+        const QList<pdf::DifferenceMark> marks = marksFor(first);
+        if (pdf::ViewerController *pane = first ? m_first : m_second)
+            pane->setDifferenceMarks(marks);
+        m_maps[first ? 0 : 1]->setMarks(marks, boundaries[first ? 0 : 1]);
+    }
 }
 
 void ComparisonDifferences::showMessage(const QString &text, const QColor &colour, int ms) const {
@@ -383,39 +495,129 @@ void ComparisonDifferences::togglePanel() {
     Q_EMIT panelVisibleChanged();
 }
 
+int ComparisonDifferences::rowOf(int change) const {
+    return int(std::lower_bound(m_rows.begin(), m_rows.end(), change) - m_rows.begin());
+}
+
+int ComparisonDifferences::currentIndex() const {
+    if (m_current < 0)
+        return -1;
+    const int row = rowOf(m_current);
+    return row < shownCount() && m_rows[size_t(row)] == m_current ? row : -1;
+}
+
+QString ComparisonDifferences::positionText() const {
+    if (!m_running && !m_list.isFinished())
+        return {};  // nothing compared (yet)
+    const int n = shownCount();
+    if (n == 0 && m_list.isFinished() && !m_running)
+        return total() == 0 ? AppStrings::noDifferences() : AppStrings::text("changeCount", {{QStringLiteral("count"), 0}});
+    if (const int row = currentIndex(); row >= 0)
+        return AppStrings::text("changePosition", {{QStringLiteral("current"), row + 1}, {QStringLiteral("total"), n}});
+    return n == 1 ? AppStrings::changeCountOne() : AppStrings::text("changeCount", {{QStringLiteral("count"), n}});
+}
+
+ComparisonDifferences::Place ComparisonDifferences::placeOfChange(const diff::Change &change) {
+    Place place;
+    place.kind = change.kind;
+    for (const int side : {0, 1}) {
+        const diff::ChangeSide &s = side == 0 ? change.first : change.second;
+        if (s.page < 0 || s.rects.isEmpty())
+            continue;
+        double top = s.rects.first().top();
+        for (const pdf::DisplayedRect &r : s.rects)
+            top = std::min(top, r.top());
+        place.page[side] = s.page;
+        place.y[side] = isPageChange(change.kind) ? 0 : top;
+    }
+    return place;
+}
+
+int ComparisonDifferences::comparePlaces(const Place &a, const Place &b) {
+    for (const int side : {0, 1}) {
+        if (a.page[side] < 0 || b.page[side] < 0)
+            continue;
+        if (a.page[side] != b.page[side])
+            return a.page[side] < b.page[side] ? -1 : 1;
+        // Text on one line counts as one place: the tops of its words differ by a hair.
+        if (std::abs(a.y[side] - b.y[side]) > 0.5)
+            return a.y[side] < b.y[side] ? -1 : 1;
+        return 0;
+    }
+    return 0;
+}
+
+void ComparisonDifferences::stepFromAnchor(bool forward) {
+    // The change current before comparing anew is gone or hidden: the next change after its place
+    // (the previous one before it), not the first (last) of all.
+    const auto &changes = m_list.changes();
+    int target = -1;
+    if (forward) {
+        for (int row = 0; row < shownCount() && target < 0; ++row)
+            if (comparePlaces(placeOfChange(changes[size_t(m_rows[size_t(row)])]), *m_anchor) > 0)
+                target = row;
+    } else {
+        for (int row = shownCount() - 1; row >= 0 && target < 0; --row)
+            if (comparePlaces(placeOfChange(changes[size_t(m_rows[size_t(row)])]), *m_anchor) < 0)
+                target = row;
+    }
+    if (target < 0 && m_running) {
+        // What lies beyond has not been compared yet.
+        showMessage(AppStrings::stillComparing(), StatusColors::info(), 1500);
+        return;
+    }
+    if (target < 0) {
+        target = forward ? 0 : shownCount() - 1;
+        if (shownCount() > 1)
+            showMessage(forward ? AppStrings::wrappedToFirstChange() : AppStrings::wrappedToLastChange(),
+                        StatusColors::info(), 1500);
+    }
+    select(target);
+}
+
 void ComparisonDifferences::next() {
-    if (total() == 0) {
+    if (shownCount() == 0) {
         if (!m_running)
             showMessage(AppStrings::noDifferences(), StatusColors::info());
         return;
     }
-    const bool wraps = m_current + 1 >= total();
-    select(wraps ? 0 : m_current + 1);
-    if (wraps && total() > 1 && m_current == 0)
+    const int row = currentIndex();
+    if (row < 0 && m_anchor)
+        return stepFromAnchor(true);
+    const bool wraps = row + 1 >= shownCount();
+    select(wraps ? 0 : row + 1);
+    if (wraps && shownCount() > 1 && row >= 0)
         showMessage(AppStrings::wrappedToFirstChange(), StatusColors::info(), 1500);
 }
 
 void ComparisonDifferences::previous() {
-    if (total() == 0) {
+    if (shownCount() == 0) {
         if (!m_running)
             showMessage(AppStrings::noDifferences(), StatusColors::info());
         return;
     }
-    const bool wraps = m_current <= 0;
-    select(wraps ? total() - 1 : m_current - 1);
-    if (wraps && total() > 1)
+    const int row = currentIndex();
+    if (row < 0 && m_anchor)
+        return stepFromAnchor(false);
+    const bool wraps = row <= 0;
+    select(wraps ? shownCount() - 1 : row - 1);
+    if (wraps && shownCount() > 1 && row == 0)
         showMessage(AppStrings::wrappedToLastChange(), StatusColors::info(), 1500);
 }
 
 void ComparisonDifferences::select(int row) {
-    if (row < 0 || row >= total())
-        return;
-    const int old = m_current;
-    m_current = row;
-    m_model->m_current = row;
-    m_model->rowChanged(old);
-    m_model->rowChanged(row);
-    const diff::Change &c = m_list.changes()[size_t(row)];
+    if (row >= 0 && row < shownCount())
+        selectChange(m_rows[size_t(row)]);
+}
+
+void ComparisonDifferences::selectChange(int index) {
+    const int oldRow = currentIndex();
+    m_current = index;
+    m_model->setCurrent(index);
+    m_model->rowChanged(oldRow);
+    m_model->rowChanged(currentIndex());
+    const diff::Change &c = m_list.changes()[size_t(index)];
+    m_anchor = placeOfChange(c);
     const auto first = placeOf(c.first), second = placeOf(c.second);
     auto move = [&] {
         if (isPageChange(c.kind)) {
@@ -444,34 +646,158 @@ void ComparisonDifferences::select(int row) {
     Q_EMIT currentChanged();
 }
 
+QColor ComparisonDifferences::kindColor(const QString &kind) const {
+    for (int k = 0; k < diff::kChangeKindCount; ++k)
+        if (kind == QLatin1String(diff::kindName(diff::ChangeKind(k))))
+            return pdf::differenceColor(markKind(diff::ChangeKind(k)));
+    return {};
+}
+
+bool ComparisonDifferences::kindShown(const QString &kind) const {
+    for (int k = 0; k < diff::kChangeKindCount; ++k)
+        if (kind == QLatin1String(diff::kindName(diff::ChangeKind(k))))
+            return kindShown(diff::ChangeKind(k));
+    return false;
+}
+
+void ComparisonDifferences::setKindShown(const QString &kind, bool on) {
+    for (int k = 0; k < diff::kChangeKindCount; ++k) {
+        if (kind != QLatin1String(diff::kindName(diff::ChangeKind(k))) || m_hidden[size_t(k)] == !on)
+            continue;
+        m_hidden[size_t(k)] = !on;
+        if (m_preferences) {
+            QStringList hidden;
+            for (int h = 0; h < diff::kChangeKindCount; ++h)
+                if (m_hidden[size_t(h)])
+                    hidden << QString::fromLatin1(diff::kindName(diff::ChangeKind(h)));
+            m_preferences->setStringList(kHiddenKindsKey, hidden);
+        }
+        refilter();
+        Q_EMIT optionsChanged();
+        return;
+    }
+}
+
+void ComparisonDifferences::refilter() {
+    m_rows.clear();
+    const auto &changes = m_list.changes();
+    for (int i = 0; i < int(changes.size()); ++i)
+        if (kindShown(changes[size_t(i)].kind))
+            m_rows.push_back(i);
+    // A current change that is hidden now is current no more; its place stays the anchor.
+    if (m_current >= 0 && !kindShown(changes[size_t(m_current)].kind)) {
+        m_current = -1;
+        m_model->setCurrent(-1);
+    }
+    m_model->reset();
+    countMarking();
+    updateMarks();
+    Q_EMIT changesChanged();
+    Q_EMIT currentChanged();
+}
+
+QList<ComparisonDifferences::Markup> ComparisonDifferences::markupsOf(const diff::Change &c) {
+    QList<Markup> out;
+    auto add = [&](bool first, pdf::MarkupKind kind, const QColor &colour) {
+        const diff::ChangeSide &side = first ? c.first : c.second;
+        if (side.present && side.page >= 0 && !side.rects.isEmpty())
+            out.append({first, side.page + 1, side.rects, kind, colour});
+    };
+    switch (c.kind) {
+    case diff::ChangeKind::Deleted: add(true, pdf::MarkupKind::Strikethrough, kDeletedMarkup); break;
+    case diff::ChangeKind::Inserted: add(false, pdf::MarkupKind::Highlight, kInsertedMarkup); break;
+    case diff::ChangeKind::Replaced:
+    case diff::ChangeKind::Moved: {
+        const QColor colour = c.kind == diff::ChangeKind::Moved ? kMovedMarkup : kReplacedMarkup;
+        add(true, pdf::MarkupKind::Highlight, colour);
+        add(false, pdf::MarkupKind::Highlight, colour);
+        break;
+    }
+    case diff::ChangeKind::PageInserted:
+    case diff::ChangeKind::PageRemoved:
+    case diff::ChangeKind::Visual:
+        break;  // no text to mark: the page map and the drawing show these
+    }
+    return out;
+}
+
+bool ComparisonDifferences::holds(const QList<pdf::ViewerController::TextMarkup> &held, const Markup &markup) {
+    // Read back from a saved file, the rectangles come through the file's numbers: a hair apart.
+    auto near = [](const QRectF &a, const QRectF &b) {
+        constexpr double kTolerance = 0.75;
+        return std::abs(a.left() - b.left()) <= kTolerance && std::abs(a.top() - b.top()) <= kTolerance &&
+               std::abs(a.right() - b.right()) <= kTolerance && std::abs(a.bottom() - b.bottom()) <= kTolerance;
+    };
+    for (const pdf::ViewerController::TextMarkup &m : held) {
+        if (m.page != markup.page || m.kind != markup.kind || m.rects.size() != markup.rects.size())
+            continue;
+        const bool same = std::all_of(markup.rects.begin(), markup.rects.end(), [&](const pdf::DisplayedRect &r) {
+            return std::any_of(m.rects.begin(), m.rects.end(), [&](const pdf::DisplayedRect &h) { return near(r, h); });
+        });
+        if (same)
+            return true;
+    }
+    return false;
+}
+
+void ComparisonDifferences::annotationsChanged() {
+    if (m_markingQueued)
+        return;
+    m_markingQueued = true;
+    QMetaObject::invokeMethod(this, [this] {
+        m_markingQueued = false;
+        countMarking();
+    }, Qt::QueuedConnection);
+}
+
+void ComparisonDifferences::countMarking() {
+    int markable = 0, unmarked = 0;
+    if (m_first && m_second) {
+        const QList<pdf::ViewerController::TextMarkup> held[2] = {m_first->textMarkups(), m_second->textMarkups()};
+        for (const int i : m_rows) {
+            const QList<Markup> wanted = markupsOf(m_list.changes()[size_t(i)]);
+            if (wanted.isEmpty())
+                continue;
+            ++markable;
+            const bool done = std::all_of(wanted.begin(), wanted.end(),
+                                          [&](const Markup &m) { return holds(held[m.first ? 0 : 1], m); });
+            unmarked += done ? 0 : 1;
+        }
+    }
+    if (markable == m_markable && unmarked == m_unmarked)
+        return;
+    m_markable = markable;
+    m_unmarked = unmarked;
+    Q_EMIT markingChanged();
+}
+
 void ComparisonDifferences::markAsAnnotations() {
     if (!m_first || !m_second)
         return;
-    int marked = 0;
-    for (const diff::Change &c : m_list.changes()) {
-        bool any = false;
-        switch (c.kind) {
-        case diff::ChangeKind::Deleted:
-            any = m_first->addTextMarkup(c.first.page + 1, c.first.rects, pdf::MarkupKind::Strikethrough, kDeletedMarkup);
-            break;
-        case diff::ChangeKind::Inserted:
-            any = m_second->addTextMarkup(c.second.page + 1, c.second.rects, pdf::MarkupKind::Highlight, kInsertedMarkup);
-            break;
-        case diff::ChangeKind::Replaced:
-        case diff::ChangeKind::Moved: {
-            const QColor colour = c.kind == diff::ChangeKind::Moved ? kMovedMarkup : kReplacedMarkup;
-            const bool a = m_first->addTextMarkup(c.first.page + 1, c.first.rects, pdf::MarkupKind::Highlight, colour);
-            const bool b = m_second->addTextMarkup(c.second.page + 1, c.second.rects, pdf::MarkupKind::Highlight, colour);
-            any = a || b;
-            break;
+    const QList<pdf::ViewerController::TextMarkup> held[2] = {m_first->textMarkups(), m_second->textMarkups()};
+    int marked = 0, already = 0;
+    for (const int i : m_rows) {
+        const QList<Markup> wanted = markupsOf(m_list.changes()[size_t(i)]);
+        if (wanted.isEmpty())
+            continue;
+        bool made = false, missing = false;
+        for (const Markup &m : wanted) {
+            if (holds(held[m.first ? 0 : 1], m))
+                continue;
+            missing = true;
+            made = (m.first ? m_first : m_second)->addTextMarkup(m.page, m.rects, m.kind, m.colour) || made;
         }
-        case diff::ChangeKind::PageInserted:
-        case diff::ChangeKind::PageRemoved:
-        case diff::ChangeKind::Visual:
-            break;  // no text to mark: the page map and the drawing show these
-        }
-        marked += any ? 1 : 0;
+        marked += made ? 1 : 0;
+        already += missing ? 0 : 1;
     }
+    countMarking();
+    if (marked == 0 && already > 0)
+        return showMessage(AppStrings::text("differencesMarkedAlready", {{QStringLiteral("count"), already}}),
+                           StatusColors::info(), 2500);
+    if (already > 0)
+        return showMessage(AppStrings::text("differencesMarkedSomeAlready",
+                                            {{QStringLiteral("count"), marked}, {QStringLiteral("already"), already}}),
+                           StatusColors::success(), 3000);
     showMessage(AppStrings::text("differencesMarkedMessage", {{QStringLiteral("count"), marked}}), StatusColors::success(), 2500);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "compare/changemap.h"
 #include "compare/pagemapping.h"
 #include "compare/reportexport.h"
 #include "diff/changes.h"
@@ -11,6 +12,7 @@
 #include <QObject>
 #include <QPointer>
 
+#include <array>
 #include <functional>
 #include <memory>
 
@@ -19,7 +21,8 @@ namespace kelvora {
 class PreferenceStore;
 class SnackBarHost;
 
-// The changes as the list panel shows them, one row each, in document order.
+// The changes as the list panel shows them: one row per change of a kind that is shown, in
+// document order. Reads the changes and the rows from their owner.
 class ChangeListModel : public QAbstractListModel {
     Q_OBJECT
 public:
@@ -30,16 +33,27 @@ public:
     QVariant data(const QModelIndex &index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
 
-    void setChanges(const std::vector<diff::Change> *changes) { m_changes = changes; }
+    // The changes, and which of them the rows show (indices into the changes).
+    void setSource(const std::vector<diff::Change> *changes, const std::vector<int> *rows) {
+        m_changes = changes;
+        m_rows = rows;
+    }
+    // The owner changed its rows: all of them, rows [from, to) appended, one inserted or removed.
     void reset();
-    void appended(int from, int to);  // rows [from, to) were added
+    void appended(int from, int to);
+    void inserting(int row);
+    void inserted();
+    void removing(int row);
+    void removed();
     void rowChanged(int row);
+    void setCurrent(int change) { m_current = change; }
 
 private:
+    const diff::Change *changeAt(int row) const;
     const std::vector<diff::Change> *m_changes = nullptr;
-    int m_current = -1;
-    int m_rows = 0;
-    friend class ComparisonDifferences;
+    const std::vector<int> *m_rows = nullptr;
+    int m_current = -1;  // index into the changes
+    int m_count = 0;
 };
 
 // Finding and showing what changed between the two documents: runs the comparison in the
@@ -57,9 +71,19 @@ class ComparisonDifferences : public QObject {
     Q_PROPERTY(QString statusText READ statusText NOTIFY progressChanged)
     Q_PROPERTY(QVariantList counts READ countsValue NOTIFY changesChanged)
     Q_PROPERTY(int total READ total NOTIFY changesChanged)
+    // The changes shown (of the kinds the filter lets through), and the current one's row.
+    Q_PROPERTY(int shownCount READ shownCount NOTIFY changesChanged)
     Q_PROPERTY(int currentIndex READ currentIndex NOTIFY currentChanged)
+    // "Change 3 of 14", or "14 changes" before the first step; empty while nothing is compared.
+    Q_PROPERTY(QString positionText READ positionText NOTIFY positionChanged)
     Q_PROPERTY(QAbstractItemModel *changes READ changesModel CONSTANT)
     Q_PROPERTY(kelvora::ReportExport *report READ reportExport CONSTANT)
+    // Of the changes shown, how many "Mark as annotations" can turn into markup, and how many of
+    // those the documents do not hold yet (marked ones are not marked again).
+    Q_PROPERTY(int markableCount READ markableCount NOTIFY markingChanged)
+    Q_PROPERTY(int unmarkedCount READ unmarkedCount NOTIFY markingChanged)
+    Q_PROPERTY(kelvora::ChangeMap *firstMap READ firstMap CONSTANT)
+    Q_PROPERTY(kelvora::ChangeMap *secondMap READ secondMap CONSTANT)
 
 public:
     // Opens a file as pages for the comparison when its pane has no PDF document to read (the
@@ -95,8 +119,15 @@ public:
     double progress() const { return m_list.progress(); }
     QString statusText() const;
     int total() const { return int(m_list.changes().size()); }
-    int currentIndex() const { return m_current; }
+    int shownCount() const { return int(m_rows.size()); }
+    // The current change's row, -1 while there is none.
+    int currentIndex() const;
+    QString positionText() const;
     QAbstractItemModel *changesModel() const { return m_model; }
+    int markableCount() const { return m_markable; }
+    int unmarkedCount() const { return m_unmarked; }
+    ChangeMap *firstMap() const { return m_maps[0]; }
+    ChangeMap *secondMap() const { return m_maps[1]; }
     const diff::ChangeList &result() const { return m_list; }
     // The page map, once the comparison has got that far and while differences are shown.
     const PageMapping *activeMapping() const { return m_shown && !m_mapping.isEmpty() ? &m_mapping : nullptr; }
@@ -107,14 +138,26 @@ public:
     Q_INVOKABLE void togglePanel();
     Q_INVOKABLE void next();
     Q_INVOKABLE void previous();
-    Q_INVOKABLE void select(int row);  // brings both panes to the change, centred
-    // Marks every change as ordinary markup in the documents: deleted text struck out in the
+    // The kind filter: which kinds ("inserted", "pageRemoved", … as in counts) are shown in the
+    // list, the marks, the maps and the walk. Remembered.
+    Q_INVOKABLE bool kindShown(const QString &kind) const;
+    // A kind's colour as the pages and the change maps draw it.
+    Q_INVOKABLE QColor kindColor(const QString &kind) const;
+    Q_INVOKABLE void setKindShown(const QString &kind, bool on);
+    bool kindShown(diff::ChangeKind kind) const { return !m_hidden[size_t(kind)]; }
+    // Brings both panes to the change of a row, centred; it becomes the current change.
+    Q_INVOKABLE void select(int row);
+    // Marks the changes shown as ordinary markup in the documents: deleted text struck out in the
     // first, inserted text highlighted in the second, replaced and moved text highlighted in both.
+    // Markup the documents hold already (made before, maybe saved and opened again) is not made
+    // twice.
     Q_INVOKABLE void markAsAnnotations();
     // Writes the report of the finished comparison to `file` in the background, PDF or HTML by
     // its extension (`defaultSuffix` when it has none known); reads the compared documents only.
     Q_INVOKABLE void exportReport(const QUrl &file, const QString &defaultSuffix);
     ReportExport *reportExport() const { return m_report; }
+    // The panes' annotations changed: which changes are marked is looked at again, once, soon.
+    void annotationsChanged();
 
     // The marks each pane shows now (also for tests).
     QList<pdf::DifferenceMark> marksFor(bool first) const;
@@ -125,9 +168,45 @@ Q_SIGNALS:
     void progressChanged();
     void changesChanged();
     void currentChanged();
+    void markingChanged();
+    // positionText may read otherwise: the current change, the changes or the progress changed.
+    void positionChanged();
 
 private:
+    // One piece of markup that marking a change makes.
+    struct Markup {
+        bool first;
+        int page;  // 1-based
+        QList<pdf::DisplayedRect> rects;
+        pdf::MarkupKind kind;
+        QColor colour;
+    };
+    static QList<Markup> markupsOf(const diff::Change &change);
+    // Whether the pane holds markup of that kind over those rectangles.
+    static bool holds(const QList<pdf::ViewerController::TextMarkup> &held, const Markup &markup);
+    void countMarking();
+
+    // Where a change stands in each document (page 0-based and the top of its text in points;
+    // page -1 where it has no place): next and previous continue from there after the changes
+    // were compared anew.
+    struct Place {
+        int page[2] = {-1, -1};
+        double y[2] = {0, 0};
+        diff::ChangeKind kind = diff::ChangeKind::Replaced;
+    };
+    static Place placeOfChange(const diff::Change &change);
+    // Before (< 0), at (0) or after (> 0) the other place: in the first document where both
+    // have a place there, otherwise in the second.
+    static int comparePlaces(const Place &a, const Place &b);
+
     void apply(quint64 generation, const diff::Update &update);
+    void selectChange(int change);
+    // Lists the changes of the kinds shown anew, after the filter changed.
+    void refilter();
+    // The row showing a change, or where it would be inserted.
+    int rowOf(int change) const;
+    // Steps from the place of the change that was current before the changes were compared anew.
+    void stepFromAnchor(bool forward);
     void restart();
     void updateMarks();
     void showMessage(const QString &text, const QColor &colour, int ms = 2000) const;
@@ -153,10 +232,18 @@ private:
     std::shared_ptr<diff::KeptPages> m_kept;
     diff::ChangeList m_list;
     PageMapping m_mapping;
-    int m_current = -1;
+    std::array<bool, diff::kChangeKindCount> m_hidden{};
+    std::vector<int> m_rows;  // the changes shown, as indices into m_list.changes()
+    int m_current = -1;  // index into m_list.changes()
+    // The place of the last change made current; kept while the changes are compared anew.
+    std::optional<Place> m_anchor;
     ChangeListModel *m_model = nullptr;
     std::shared_ptr<const diff::PageSource> m_sources[2];  // what the last comparison read
     ReportExport *m_report = nullptr;
+    ChangeMap *m_maps[2] = {nullptr, nullptr};
+    int m_markable = 0;
+    int m_unmarked = 0;
+    bool m_markingQueued = false;
 };
 
 }  // namespace kelvora

@@ -4,7 +4,9 @@
 #include "compare/differences.h"
 #include "compare/pagemapping.h"
 #include "l10n/appstrings.h"
+#include "platform/preferencestore.h"
 
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace kelvora;
@@ -61,14 +63,19 @@ struct DifferencesFixture : ScreenFixture {
     }
     ComparisonDifferences &differences() { return *screen->differences(); }
     bool finished() { return differences().result().isFinished() && !differences().running(); }
+    // The rows, a long text by its first four words.
     QStringList rows() {
         QStringList out;
         QAbstractItemModel *model = differences().changesModel();
+        auto text = [](const QVariant &v) {
+            const QString t = v.toString();
+            return t.size() > 40 ? t.section(u' ', 0, 3) + QStringLiteral("…") : t;
+        };
         for (int r = 0; r < model->rowCount(); ++r) {
             const QModelIndex i = model->index(r, 0);
             out << QStringLiteral("%1 %2 [%3] [%4]")
                        .arg(i.data(ChangeListModel::KindLabelRole).toString(), i.data(ChangeListModel::PagesRole).toString(),
-                            i.data(ChangeListModel::BeforeRole).toString(), i.data(ChangeListModel::AfterRole).toString());
+                            text(i.data(ChangeListModel::BeforeRole)), text(i.data(ChangeListModel::AfterRole)));
         }
         return out;
     }
@@ -130,9 +137,11 @@ private Q_SLOTS:
         const auto [a, b] = editedPair();
         DifferencesFixture f(a, b);
         QTRY_VERIFY(f.finished());
-        QCOMPARE(f.rows(), (QStringList{"Replaced p. 2 → 2 [words16] [CHANGED]", "Page removed p. 4 → – [] []",
+        QCOMPARE(f.rows(), (QStringList{"Replaced p. 2 → 2 [words16] [CHANGED]", "Page removed p. 4 → – [line0 of page4 holds…] []",
                                         "Inserted p. – → 5 [] [brand new words]"}));
         QCOMPARE(f.differences().statusText(), QStringLiteral("Differences: 3"));
+        // A long text is kept whole up to a tooltip's worth; the row cuts it short.
+        QVERIFY(f.differences().changesModel()->index(1, 0).data(ChangeListModel::BeforeRole).toString().size() > 200);
         using Shape = pdf::DifferenceMark::Shape;
         using Kind = pdf::DifferenceMark::Kind;
         QStringList firstMarks, secondMarks;
@@ -281,6 +290,196 @@ private Q_SLOTS:
         QCOMPARE(f.second->markups[1].kind, pdf::MarkupKind::Highlight);
         QCOMPARE(f.second->markups[1].page, 5);
         QCOMPARE(f.snackBars.text(), AppStrings::text("differencesMarkedMessage", {{"count", 2}}));
+    }
+
+    // "Change k of n" while walking, "n changes" before the first step; after the options
+    // changed and the changes were compared anew, the change that was current is current again
+    // where it still is, and next and previous go on from its place where it is gone.
+    void positionSurvivesComparingAnew() {
+        TextDocument a = pages(7), b = a;
+        b[1].body[0] = b[1].body[0].toUpper();  // p. 2: case only
+        b[2].body[1] = "line1 of page3 holds OTHER words that differ4 everywhere3";  // p. 3
+        b[3].body[2] = b[3].body[2].toUpper();  // p. 4: case only
+        b[5].body[3] = "line3 of page6 holds OTHER words that differ9 everywhere18";  // p. 6
+        DifferencesFixture f(a, b);
+        QTRY_VERIFY(f.finished());
+        ComparisonDifferences &d = f.differences();
+        QCOMPARE(d.positionText(), QStringLiteral("4 changes"));
+        d.next();
+        d.next();
+        QCOMPARE(d.positionText(), QStringLiteral("Change 2 of 4"));
+
+        // Compared anew with headers included: every change is still there, the current one too.
+        f.differences().setIncludeHeaders(true);
+        QTRY_VERIFY(f.finished());
+        QCOMPARE(d.total(), 4);
+        QCOMPARE(d.positionText(), QStringLiteral("Change 2 of 4"));
+        d.next();
+        QCOMPARE(d.currentIndex(), 2);  // p. 4
+        QCOMPARE(f.first->currentPage, 4);
+
+        // Ignoring case, the current change (p. 4) goes: next is the one after its place (p. 6),
+        // not the first (p. 3); previous is the one before it.
+        d.setIgnoreCase(true);
+        QTRY_VERIFY(f.finished());
+        QCOMPARE(d.total(), 2);
+        QCOMPARE(d.positionText(), QStringLiteral("2 changes"));
+        d.next();
+        QCOMPARE(d.positionText(), QStringLiteral("Change 2 of 2"));
+        QCOMPARE(f.first->currentPage, 6);
+        d.setIgnoreCase(false);
+        QTRY_VERIFY(f.finished());
+        d.setIgnoreCase(true);  // p. 6 was current and stays so
+        QTRY_VERIFY(f.finished());
+        QCOMPARE(d.positionText(), QStringLiteral("Change 2 of 2"));
+        d.setIgnoreCase(false);
+        QTRY_VERIFY(f.finished());
+        QCOMPARE(d.positionText(), QStringLiteral("Change 4 of 4"));
+    }
+
+    // Before the first step, next and previous start at the ends; with nothing current after
+    // comparing anew and the place beyond the last change, next wraps to the first.
+    void stepsFromAnEmptyPlace() {
+        TextDocument a = pages(4), b = a;
+        b[0].body[1] = "line1 of page1 holds OTHER words that differ2 everywhere0";
+        b[1].body[1] = "line1 of page2 holds OTHER words that differ3 everywhere2";
+        b[3].body[1] = b[3].body[1].toUpper();
+        DifferencesFixture f(a, b);
+        QTRY_VERIFY(f.finished());
+        ComparisonDifferences &d = f.differences();
+        d.previous();
+        QCOMPARE(d.currentIndex(), 2);
+        QCOMPARE(f.snackBars.text(), QString());  // no wrap: nothing was current
+        d.setIgnoreCase(true);
+        QTRY_VERIFY(f.finished());
+        d.next();
+        QCOMPARE(d.currentIndex(), 0);
+        QCOMPARE(f.snackBars.text(), AppStrings::wrappedToFirstChange());
+    }
+
+    // The kind chips filter the list, the marks, the maps and the walk, and are remembered.
+    void filterByKind() {
+        QTemporaryDir dir;
+        auto store = std::make_shared<PreferenceStore>(dir.filePath(QStringLiteral("preferences.json")));
+        const auto [a, b] = editedPair();
+        {
+            DifferencesFixture f(a, b);
+            ComparisonDifferences &d = f.differences();
+            d.setPreferences(store);
+            QTRY_VERIFY(f.finished());
+            d.next();  // the replaced word on p. 2
+            d.setKindShown(QStringLiteral("replaced"), false);
+            QVERIFY(!d.kindShown(QStringLiteral("replaced")));
+            QCOMPARE(f.rows(), (QStringList{"Page removed p. 4 → – [line0 of page4 holds…] []", "Inserted p. – → 5 [] [brand new words]"}));
+            QCOMPARE(d.total(), 3);
+            QCOMPARE(d.shownCount(), 2);
+            QCOMPARE(d.currentIndex(), -1);
+            QCOMPARE(d.positionText(), QStringLiteral("2 changes"));
+            QCOMPARE(f.first->marks.size(), 2);  // the page band and the caret
+            QCOMPARE(f.second->marks.size(), 1);
+            for (const auto &m : f.first->marks + f.second->marks)
+                QVERIFY(m.kind != pdf::DifferenceMark::Kind::Replaced);
+            // Nothing of the hidden kind on the maps either.
+            d.firstMap()->setHeight(100);
+            for (const ChangeMap::Row &row : d.firstMap()->rows())
+                QVERIFY(row.kind != qint8(pdf::DifferenceMark::Kind::Replaced));
+            d.next();  // from the replaced word's place on: the removed page
+            QCOMPARE(d.positionText(), QStringLiteral("Change 1 of 2"));
+            QCOMPARE(f.first->currentPage, 4);
+            d.next();
+            d.next();
+            QCOMPARE(d.currentIndex(), 0);  // wrapped, past no hidden change
+            d.setKindShown(QStringLiteral("pageRemoved"), false);
+            QCOMPARE(d.shownCount(), 1);
+            store->waitForWrites();
+        }
+        // Another comparison starts with the same filter.
+        DifferencesFixture g(a, b);
+        g.differences().setPreferences(store);
+        QTRY_VERIFY(g.finished());
+        QCOMPARE(g.rows(), (QStringList{"Inserted p. – → 5 [] [brand new words]"}));
+        g.differences().setKindShown(QStringLiteral("replaced"), true);
+        g.differences().setKindShown(QStringLiteral("pageRemoved"), true);
+        QCOMPARE(g.differences().shownCount(), 3);
+        QCOMPARE(g.first->marks.size(), 3);
+    }
+
+    // The maps fill in from the marks as the changes arrive, a page of one document alone
+    // standing out in both.
+    void mapsShowTheChanges() {
+        const auto [a, b] = editedPair();
+        DifferencesFixture f(a, b);
+        for (auto *pane : {f.first, f.second})
+            pane->notify();  // laid out
+        ComparisonDifferences &d = f.differences();
+        d.firstMap()->setHeight(7 * 81);  // seven pages of 810 points: 10 points a row
+        d.secondMap()->setHeight(6 * 81);
+        QTRY_VERIFY(f.finished());
+        auto kinds = [](const ChangeMap &map) {
+            QMap<int, int> count;  // kind → rows
+            for (const ChangeMap::Row &row : map.rows())
+                if (row.kind != ChangeMap::kNone)
+                    ++count[row.kind];
+            return count;
+        };
+        using K = pdf::DifferenceMark::Kind;
+        // First: the replaced word, the removed page's 80 rows, the inserted words' caret.
+        const auto first = kinds(*d.firstMap());
+        QVERIFY(first.value(int(K::Replaced)) >= 1);
+        QCOMPARE(first.value(int(K::Deleted)), 81);
+        QVERIFY(first.value(int(K::Inserted)) >= 1);
+        // Second: the replaced word, the inserted words, and where the removed page would stand.
+        const auto second = kinds(*d.secondMap());
+        QVERIFY(second.value(int(K::Replaced)) >= 1);
+        QVERIFY(second.value(int(K::Inserted)) >= 1);
+        QCOMPARE(second.value(int(K::Deleted)), 1);
+        QCOMPARE(d.secondMap()->rows()[size_t(3 * 81 - 1)].kind, qint8(K::Deleted));  // the end of p. 3
+        f.differences().toggleShown();
+        QVERIFY(kinds(*d.firstMap()).isEmpty());
+    }
+
+    // Marking again makes nothing twice: markup made before, also in an earlier session whose
+    // saved files were opened again, counts as made; only what is missing is added.
+    void markingTwiceMakesNothingTwice() {
+        const auto [a, b] = editedPair();
+        QList<FakeViewerController::Markup> savedFirst, savedSecond;
+        {
+            DifferencesFixture f(a, b);
+            QTRY_VERIFY(f.finished());
+            ComparisonDifferences &d = f.differences();
+            QCOMPARE(d.markableCount(), 2);  // the replaced word and the inserted words
+            QCOMPARE(d.unmarkedCount(), 2);
+            d.markAsAnnotations();
+            QCOMPARE(f.first->markups.size() + f.second->markups.size(), 3);
+            QCOMPARE(d.unmarkedCount(), 0);
+            d.markAsAnnotations();
+            QCOMPARE(f.first->markups.size() + f.second->markups.size(), 3);
+            QCOMPARE(f.snackBars.text(), AppStrings::text("differencesMarkedAlready", {{"count", 2}}));
+            savedFirst = f.first->markups;
+            savedSecond = f.second->markups;
+        }
+        // The files opened again, with the markup read back a hair off.
+        DifferencesFixture g(a, b);
+        for (auto &m : savedFirst)
+            m.rects.first().translate(0.3, -0.2);
+        g.first->markups = savedFirst;
+        g.second->markups = savedSecond.mid(0, 1);  // the inserted words' highlight was deleted
+        g.differences().annotationsChanged();
+        QTRY_VERIFY(g.finished());
+        QTRY_COMPARE(g.differences().unmarkedCount(), 1);
+        g.differences().markAsAnnotations();
+        QCOMPARE(g.first->markups.size(), 1);
+        QCOMPARE(g.second->markups.size(), 2);
+        QCOMPARE(g.second->markups.last().page, 5);
+        QCOMPARE(g.snackBars.text(), AppStrings::text("differencesMarkedSomeAlready", {{"count", 1}, {"already", 1}}));
+        // Markup of another kind over the same words is no mark of the change.
+        g.first->markups.first().kind = pdf::MarkupKind::Underline;
+        Q_EMIT g.first->annotationsChanged();
+        QTRY_COMPARE(g.differences().unmarkedCount(), 1);
+        // Hidden kinds are not marked.
+        g.differences().setKindShown(QStringLiteral("replaced"), false);
+        QCOMPARE(g.differences().markableCount(), 1);
+        QCOMPARE(g.differences().unmarkedCount(), 0);
     }
 
     // Closing the screen mid-way cancels the comparison: nothing arrives afterwards.

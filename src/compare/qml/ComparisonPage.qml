@@ -17,6 +17,10 @@ Page {
     readonly property alias screen: screen
     readonly property bool rtl: Qt.application.layoutDirection === Qt.RightToLeft
 
+    readonly property int panelWidth: 300
+    // Below this width the side panels overlay the panes instead of narrowing them.
+    readonly property bool narrow: width < 1200
+
     readonly property color blue: "#2196F3"
     readonly property color green: "#4CAF50"
     readonly property color grey: "#9E9E9E"
@@ -75,9 +79,7 @@ Page {
         font.family: Icons.fontFamily
         font.pixelSize: 24
         Material.foreground: tint
-        ToolTip.visible: hovered && tip.length > 0
-        ToolTip.delay: 500
-        ToolTip.text: tip
+        Tip { below: true; text: parent.tip }
         // Screen readers would read the icon's glyph: they get the tooltip's words instead.
         Accessible.name: tip
         Accessible.description: tip
@@ -225,8 +227,10 @@ Page {
 
     // One half of the heading strip: icon, document name, and its page once it has loaded.
     component PaneHeading: RowLayout {
+        id: heading
         property color tint
         property string name
+        property string path
         property int current
         property int total
         spacing: 8
@@ -243,6 +247,8 @@ Page {
             font.bold: true
             elide: Text.ElideRight
             Layout.fillWidth: true
+            HoverHandler { id: nameHover }
+            Tip { hovered: nameHover.hovered; below: true; text: heading.path }
         }
         Label {
             // Emptied rather than hidden: the row then keeps its layout when a document loads.
@@ -262,6 +268,7 @@ Page {
         property bool highlighted
         property string name
         property string failure  // the message key of why the file could not be opened
+        property var map  // where the changes stand in this pane's document
         color: "transparent"
         border.width: 2
         border.color: highlighted ? (first ? page.blue : page.green) : page.frameGrey
@@ -271,6 +278,7 @@ Page {
         Loader {
             anchors.fill: parent
             anchors.margins: 2
+            anchors.rightMargin: 2 + ruler.width
             active: pane.controller instanceof DocumentViewerController
             sourceComponent: DocumentViewer {
                 objectName: pane.first ? "firstViewer" : "secondViewer"
@@ -278,6 +286,52 @@ Page {
                 Accessible.name: pane.first ? screen.firstName : screen.secondName
                 controller: pane.controller
                 backgroundColor: App.colors.surfaceContainerLow
+            }
+        }
+        // The change map along the pane's edge: where the changes stand in the whole document and
+        // which part is in view. A press or drag goes there; the other pane follows.
+        Item {
+            id: ruler
+            objectName: pane.first ? "firstChangeMap" : "secondChangeMap"
+            anchors.top: parent.top
+            anchors.bottom: parent.bottom
+            anchors.right: parent.right
+            anchors.margins: 2
+            width: 14
+            Rectangle {
+                anchors.fill: parent
+                color: App.colors.surfaceContainerHigh
+                visible: pane.map && pane.map.laidOut
+            }
+            ChangeMapView {
+                anchors.fill: parent
+                map: pane.map
+            }
+            Rectangle {
+                objectName: "changeMapViewPart"
+                visible: pane.map && pane.map.laidOut
+                y: pane.map ? Math.min(pane.map.viewTop, parent.height - height) : 0
+                width: parent.width
+                height: pane.map ? Math.max(8, pane.map.viewHeight) : 0
+                color: Qt.rgba(App.colors.onSurface.r, App.colors.onSurface.g, App.colors.onSurface.b, 0.14)
+                border.width: 1
+                border.color: App.colors.outline
+            }
+            Rectangle {  // the current change
+                visible: pane.map && pane.map.currentY >= 0
+                y: pane.map ? pane.map.currentY - 2 : 0
+                x: -2
+                width: parent.width + 4
+                height: 4
+                radius: 2
+                color: App.colors.onSurface
+            }
+            MouseArea {
+                anchors.fill: parent
+                enabled: pane.map && pane.map.laidOut
+                cursorShape: Qt.PointingHandCursor
+                onPressed: (mouse) => pane.map.press(mouse.y)
+                onPositionChanged: (mouse) => { if (pressed) pane.map.drag(mouse.y) }
             }
         }
         // A file that could not be opened: which one, and why, where its pages would be.
@@ -376,7 +430,8 @@ Page {
                         Layout.fillWidth: true
                         Layout.preferredWidth: panes.firstWidth
                         tint: page.blue
-                        name: screen.firstName
+                        name: screen.firstTitle
+                        path: screen.firstFile
                         current: screen.firstPage
                         total: screen.firstPageCount
                     }
@@ -385,7 +440,8 @@ Page {
                         Layout.fillWidth: true
                         Layout.preferredWidth: panes.shared - panes.firstWidth
                         tint: page.green
-                        name: screen.secondName
+                        name: screen.secondTitle
+                        path: screen.secondFile
                         current: screen.secondPage
                         total: screen.secondPageCount
                     }
@@ -417,6 +473,7 @@ Page {
                     highlighted: screen.firstPaneActive
                     name: screen.firstName
                     failure: screen.firstLoadFailure
+                    map: screen.differences.firstMap
                     x: 0
                     width: panes.firstWidth
                     height: panes.height
@@ -463,6 +520,7 @@ Page {
                     highlighted: !screen.firstPaneActive
                     name: screen.secondName
                     failure: screen.secondLoadFailure
+                    map: screen.differences.secondMap
                     x: panes.firstWidth + divider.width
                     width: panes.shared - panes.firstWidth
                     height: panes.height
@@ -470,21 +528,39 @@ Page {
             }
         }
 
-        DifferencesPanelView {
-            objectName: "differencesPanel"
-            visible: screen.differences.panelVisible
-            differences: screen.differences
-            Layout.preferredWidth: 300
+        // Room for the side panels beside the panes, where the window is wide enough.
+        Item {
+            visible: !page.narrow && screen.differences.panelVisible
+            Layout.preferredWidth: page.panelWidth
             Layout.fillHeight: true
         }
+        Item {
+            visible: !page.narrow && screen.annotationPanelVisible
+            Layout.preferredWidth: page.panelWidth
+            Layout.fillHeight: true
+        }
+    }
 
-        AnnotationPanelView {
-            objectName: "annotationPanel"
-            visible: screen.annotationPanelVisible
-            panel: screen.annotationPanel
-            Layout.preferredWidth: 300
-            Layout.fillHeight: true
-        }
+    // The side panels stand in the room kept for them, or, in a narrow window, over the panes:
+    // pushed aside, each pane would become too narrow to read.
+    DifferencesPanelView {
+        objectName: "differencesPanel"
+        visible: screen.differences.panelVisible
+        differences: screen.differences
+        anchors.top: parent.top
+        anchors.bottom: parent.bottom
+        anchors.right: parent.right
+        anchors.rightMargin: screen.annotationPanelVisible ? page.panelWidth : 0
+        width: page.panelWidth
+    }
+    AnnotationPanelView {
+        objectName: "annotationPanel"
+        visible: screen.annotationPanelVisible
+        panel: screen.annotationPanel
+        anchors.top: parent.top
+        anchors.bottom: parent.bottom
+        anchors.right: parent.right
+        width: page.panelWidth
     }
 
     // The floating button: editing the selected annotation wins over saving the selection.
@@ -506,9 +582,7 @@ Page {
         implicitHeight: 56
         text: editing ? Strings.s.editAnnotation : Strings.s.save
         font.capitalization: Font.MixedCase
-        ToolTip.visible: hovered
-        ToolTip.delay: 500
-        ToolTip.text: editing ? Strings.s.editAnnotation : Strings.s.saveAnnotation
+        Tip { text: floatingButton.editing ? Strings.s.editAnnotation : Strings.s.saveAnnotation }
         contentItem: RowLayout {
             spacing: 8
             Label {
@@ -534,9 +608,7 @@ Page {
         implicitHeight: 56
         highlighted: true
         Material.accent: App.colors.primary
-        ToolTip.visible: hovered
-        ToolTip.delay: 500
-        ToolTip.text: tip
+        Tip { text: pageButton.tip }
         Accessible.name: tip
         Accessible.description: tip
         contentItem: Text {
@@ -552,6 +624,7 @@ Page {
     }
 
     footer: Rectangle {
+        id: pageBar
         objectName: "pageBar"
         implicitHeight: pageRow.implicitHeight + 32
         color: App.colors.surface
@@ -573,26 +646,105 @@ Page {
             anchors.verticalCenter: parent.verticalCenter
             width: Math.max(0, pageRow.firstSpacerWidth - 24)
             spacing: 8
-            visible: statusText.text.length > 0 && width > 60
+            visible: screen.differences.statusText.length > 0 && width > 60
             BusyIndicator {
                 running: screen.differences.running
                 visible: running
                 implicitWidth: 24
                 implicitHeight: 24
             }
-            Label {
-                id: statusText
-                objectName: "differencesStatusText"
-                text: screen.differences.statusText
-                color: page.darkGrey
-                font.pixelSize: 13
-                elide: Text.ElideRight
+            // The count, with each kind's colour and line style; a press opens the legend, where
+            // kinds are shown and hidden.
+            ItemDelegate {
+                id: statusButton
+                objectName: "differencesStatusButton"
                 Layout.fillWidth: true
+                enabled: screen.differences.total > 0
+                hoverEnabled: true
+                padding: 4
+                leftPadding: 8
+                rightPadding: 8
+                background: Rectangle {
+                    radius: 6
+                    color: App.colors.onSurface
+                    opacity: statusButton.pressed ? 0.10 : statusButton.hovered ? 0.05 : 0
+                }
+                contentItem: RowLayout {
+                    spacing: 6
+                    Label {
+                        id: statusText
+                        objectName: "differencesStatusText"
+                        text: screen.differences.statusText
+                        color: page.darkGrey
+                        font.pixelSize: 13
+                        elide: Text.ElideRight
+                        Layout.maximumWidth: statusButton.availableWidth - (samples.visible ? samples.implicitWidth + 6 : 0)
+                    }
+                    Row {
+                        id: samples
+                        spacing: 3
+                        // Only where the count fits beside them.
+                        visible: !screen.differences.running
+                                 && statusText.implicitWidth + samples.implicitWidth + 6 <= statusButton.availableWidth
+                        Repeater {
+                            model: screen.differences.counts
+                            delegate: KindSample {
+                                required property var modelData
+                                visible: modelData.count > 0
+                                kind: modelData.kind
+                                color: screen.differences.kindColor(modelData.kind)
+                                opacity: modelData.shown ? 1 : 0.35
+                            }
+                        }
+                    }
+                    Item { Layout.fillWidth: true }
+                }
+                onClicked: legend.open()
+                Tip { text: Strings.s.legendTooltip }
             }
+        }
+        Popup {
+            id: legend
+            objectName: "differencesLegend"
+            parent: statusButton
+            y: -height - 12
+            width: Math.min(380, page.width - 32)
+            padding: 12
+            contentItem: ColumnLayout {
+                spacing: 8
+                Label {
+                    text: Strings.s.legendTitle
+                    font.bold: true
+                    font.pixelSize: 13
+                }
+                KindFilter {
+                    differences: screen.differences
+                    Layout.fillWidth: true
+                }
+            }
+        }
+        // While the differences are shown, the arrows walk the changes and the page summary moves
+        // to the bar's end; page steps stay on Page Up and Page Down.
+        readonly property bool walking: screen.differences.shown && screen.differences.positionText !== ""
+        Label {
+            objectName: "pageSummaryAside"
+            // Each heading tells its pane's page too: shown only where it fits whole.
+            visible: pageBar.walking && implicitWidth <= width
+            anchors.right: parent.right
+            anchors.rightMargin: 16
+            anchors.verticalCenter: parent.verticalCenter
+            width: Math.max(0, pageRow.lastSpacerWidth - 24)
+            horizontalAlignment: Text.AlignRight
+            elide: Text.ElideRight
+            text: Strings.fill(Strings.s.pageSummary, { first: screen.firstPage, second: screen.secondPage,
+                                                        total: screen.commonPageCount })
+            color: page.darkGrey
+            font.pixelSize: 13
         }
         RowLayout {
             id: pageRow
             readonly property real firstSpacerWidth: firstSpacer.width
+            readonly property real lastSpacerWidth: lastSpacer.width
             anchors.fill: parent
             anchors.margins: 16
             spacing: 0
@@ -600,9 +752,9 @@ Page {
             PageButton {
                 objectName: "previousPageButton"
                 text: Icons.chevronLeft
-                tip: Strings.s.previousPage
-                enabled: screen.canGoPrevious
-                onClicked: screen.previousPage()
+                tip: pageBar.walking ? Strings.s.previousChange : Strings.s.previousPage
+                enabled: pageBar.walking ? screen.differences.shownCount > 0 : screen.canGoPrevious
+                onClicked: pageBar.walking ? screen.differences.previous() : screen.previousPage()
             }
             Item { Layout.fillWidth: true }
             Rectangle {
@@ -614,8 +766,10 @@ Page {
                     id: summary
                     objectName: "pageSummary"
                     anchors.centerIn: parent
-                    text: Strings.fill(Strings.s.pageSummary, { first: screen.firstPage, second: screen.secondPage,
-                                                                total: screen.commonPageCount })
+                    text: pageBar.walking ? screen.differences.positionText
+                                          : Strings.fill(Strings.s.pageSummary, { first: screen.firstPage,
+                                                                                  second: screen.secondPage,
+                                                                                  total: screen.commonPageCount })
                     font.bold: true
                     color: App.colors.onPrimaryContainer
                 }
@@ -624,11 +778,11 @@ Page {
             PageButton {
                 objectName: "nextPageButton"
                 text: Icons.chevronRight
-                tip: Strings.s.nextPage
-                enabled: screen.canGoNext
-                onClicked: screen.nextPage()
+                tip: pageBar.walking ? Strings.s.nextChange : Strings.s.nextPage
+                enabled: pageBar.walking ? screen.differences.shownCount > 0 : screen.canGoNext
+                onClicked: pageBar.walking ? screen.differences.next() : screen.nextPage()
             }
-            Item { Layout.fillWidth: true }
+            Item { id: lastSpacer; Layout.fillWidth: true }
         }
     }
 

@@ -28,17 +28,9 @@ Rectangle {
     }
 
     // The kinds' colours, as the panes mark them; lighter on a dark surface so text stays legible.
-    readonly property bool dark: App.colors.surface.hslLightness < 0.5
     function kindColor(kind) {
-        let c
-        switch (kind) {
-        case "inserted": case "pageInserted": c = "#0072B2"; break
-        case "deleted": case "pageRemoved": c = "#D55E00"; break
-        case "moved": c = "#AA4499"; break
-        case "visual": c = "#009E73"; break
-        default: c = "#E69F00"
-        }
-        return dark ? Qt.lighter(c, 1.7) : c
+        const c = differences ? differences.kindColor(kind) : grey
+        return App.dark ? Qt.lighter(c, 1.5) : c
     }
 
     Rectangle {  // the shadow cast to the left
@@ -91,30 +83,10 @@ Rectangle {
                     value: root.differences ? root.differences.progress : 0
                     Layout.fillWidth: true
                 }
-                Flow {
+                KindFilter {
                     objectName: "differencesCounts"
+                    differences: root.differences
                     Layout.fillWidth: true
-                    spacing: 6
-                    Repeater {
-                        model: root.differences ? root.differences.counts : []
-                        delegate: Rectangle {
-                            required property var modelData
-                            visible: modelData.count > 0
-                            radius: 10
-                            implicitHeight: countLabel.implicitHeight + 6
-                            implicitWidth: countLabel.implicitWidth + 16
-                            color: App.colors.surface
-                            border.width: 1
-                            border.color: root.kindColor(modelData.kind)
-                            Label {
-                                id: countLabel
-                                anchors.centerIn: parent
-                                text: parent.modelData.label + "  " + parent.modelData.count
-                                font.pixelSize: 11
-                                color: App.colors.onSurface
-                            }
-                        }
-                    }
                 }
                 CheckBox {
                     objectName: "ignoreCaseOption"
@@ -138,19 +110,30 @@ Rectangle {
                     Layout.fillWidth: true
                     onToggled: root.differences.setIncludeHeaders(checked)
                 }
-                Button {
-                    objectName: "markDifferencesButton"
-                    enabled: root.total > 0 && !(root.differences && root.differences.running)
-                    flat: true
-                    text: Strings.s.markDifferencesAsAnnotations
-                    icon.width: 0
-                    font.pixelSize: 12
-                    font.capitalization: Font.MixedCase
+                // What can be done with the changes shown.
+                Flow {
+                    objectName: "differencesActions"
                     Layout.fillWidth: true
-                    ToolTip.visible: hovered
-                    ToolTip.delay: 500
-                    ToolTip.text: Strings.s.markDifferencesAsAnnotations
-                    onClicked: root.differences.markAsAnnotations()
+                    spacing: 8
+                    Button {
+                        id: markButton
+                        objectName: "markDifferencesButton"
+                        readonly property bool allMarked: root.differences ? root.differences.markableCount > 0
+                                                                            && root.differences.unmarkedCount === 0
+                                                                          : false
+                        enabled: root.differences ? root.differences.unmarkedCount > 0 && !root.differences.running
+                                                  : false
+                        text: allMarked ? Strings.s.differencesAllMarked : Strings.s.markDifferencesAsAnnotations
+                        icon.width: 0
+                        font.pixelSize: 12
+                        font.capitalization: Font.MixedCase
+                        Tip {
+                            below: true
+                            text: markButton.allMarked ? Strings.s.differencesAllMarkedTooltip
+                                                       : Strings.s.markDifferencesTooltip
+                        }
+                        onClicked: root.differences.markAsAnnotations()
+                    }
                 }
                 Button {
                     objectName: "exportReportButton"
@@ -209,8 +192,7 @@ Rectangle {
             bottomMargin: 4
             model: root.differences ? root.differences.changes : null
             currentIndex: root.differences ? root.differences.currentIndex : -1
-            highlightFollowsCurrentItem: true
-            highlightMoveDuration: 0
+            highlightFollowsCurrentItem: false
             ScrollBar.vertical: ScrollBar {}
             Accessible.name: Strings.s.changesPanel
             delegate: ItemDelegate {
@@ -222,6 +204,7 @@ Rectangle {
                 required property string before
                 required property string after
                 required property bool current
+                readonly property bool pageChange: kind === "pageInserted" || kind === "pageRemoved"
                 width: ListView.view.width
                 leftInset: 8
                 rightInset: 8
@@ -238,6 +221,13 @@ Rectangle {
                     border.color: entry.current ? root.kindColor(entry.kind) : App.colors.outlineVariant
                 }
                 onClicked: root.differences.select(index)
+                // The whole text where the row cuts it short.
+                Tip {
+                    text: beforeLabel.truncated || afterLabel.truncated
+                          ? (entry.before.length > 0 && entry.after.length > 0 ? entry.before + "\n→ " + entry.after
+                                                                                : entry.before + entry.after)
+                          : ""
+                }
                 contentItem: RowLayout {
                     spacing: 10
                     Rectangle {
@@ -267,30 +257,36 @@ Rectangle {
                                 color: root.grey
                             }
                         }
+                        // A page in one document only shows its first line; text, up to two lines.
                         Label {
+                            id: beforeLabel
                             objectName: "changeBefore"
                             visible: entry.before.length > 0
                             Layout.fillWidth: true
                             text: entry.before
                             font.pixelSize: 12
                             font.strikeout: entry.kind === "deleted" || entry.kind === "replaced"
+                            font.italic: entry.pageChange
                             elide: Text.ElideRight
-                            maximumLineCount: 2
-                            wrapMode: Text.Wrap
+                            maximumLineCount: entry.pageChange ? 1 : 2
+                            wrapMode: entry.pageChange ? Text.NoWrap : Text.Wrap
                         }
                         Label {
+                            id: afterLabel
                             objectName: "changeAfter"
                             visible: entry.after.length > 0
                             Layout.fillWidth: true
                             text: (entry.before.length > 0 ? "→ " : "") + entry.after
                             font.pixelSize: 12
+                            font.italic: entry.pageChange
                             elide: Text.ElideRight
-                            maximumLineCount: 2
-                            wrapMode: Text.Wrap
+                            maximumLineCount: entry.pageChange ? 1 : 2
+                            wrapMode: entry.pageChange ? Text.NoWrap : Text.Wrap
                         }
                     }
                 }
             }
+            // The current change's row stays in view while walking.
             onCurrentIndexChanged: if (currentIndex >= 0) positionViewAtIndex(currentIndex, ListView.Contain)
         }
     }
