@@ -6,10 +6,12 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QProcess>
+#include <QRandomGenerator>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <vector>
 
 namespace kelvora::bench {
 
@@ -94,6 +96,83 @@ std::optional<QJsonObject> runChild(const QStringList &arguments, std::optional<
 
 void printResult(const QJsonObject &result) {
     out() << kResultTag << QJsonDocument(result).toJson(QJsonDocument::Compact) << Qt::endl;
+}
+
+namespace {
+
+// A PDF of Courier text, `linesPerPage` lines a page, written directly.
+QByteArray textPdf(const std::vector<QStringList> &lines, int linesPerPage) {
+    QByteArray out = "%PDF-1.4\n";
+    std::vector<qsizetype> offsets;
+    auto add = [&](const QByteArray &body) {
+        offsets.push_back(out.size());
+        out += QByteArray::number(qsizetype(offsets.size())) + " 0 obj\n" + body + "\nendobj\n";
+    };
+    const int pages = int((lines.size() + size_t(linesPerPage) - 1) / size_t(linesPerPage));
+    QByteArray kids;
+    for (int p = 0; p < pages; ++p)
+        kids += QByteArray::number(4 + 2 * p) + " 0 R ";
+    add("<< /Type /Catalog /Pages 2 0 R >>");
+    add("<< /Type /Pages /Kids [" + kids + "] /Count " + QByteArray::number(pages) + " >>");
+    add("<< /Type /Font /Subtype /Type1 /BaseFont /Courier >>");
+    for (int p = 0; p < pages; ++p) {
+        QByteArray content = "BT /F1 9 Tf 11 TL 50 760 Td\n";
+        for (int l = p * linesPerPage; l < std::min<int>(int(lines.size()), (p + 1) * linesPerPage); ++l)
+            content += "(" + lines[size_t(l)].join(u' ').toLatin1() + ") Tj T*\n";
+        content += "ET\n";
+        add("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 3 0 R >> >> /Contents " +
+            QByteArray::number(5 + 2 * p) + " 0 R >>");
+        add("<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content + "\nendstream");
+    }
+    const qsizetype xref = out.size();
+    out += "xref\n0 " + QByteArray::number(qsizetype(offsets.size() + 1)) + "\n0000000000 65535 f \n";
+    for (qsizetype o : offsets)
+        out += QByteArray::number(o).rightJustified(10, '0') + " 00000 n \n";
+    out += "trailer\n<< /Size " + QByteArray::number(qsizetype(offsets.size() + 1)) + " /Root 1 0 R >>\nstartxref\n" +
+           QByteArray::number(xref) + "\n%%EOF\n";
+    return out;
+}
+
+}  // namespace
+
+int writeGeneratedPair(const QString &first, const QString &second, int pages, int edits) {
+    constexpr int kLinesPerPage = 60, kWords = 11;
+    const int kPages = pages, kEdits = edits;
+    QRandomGenerator random(2026);
+    QStringList vocabulary;
+    for (int i = 0; i < 6000; ++i) {
+        QString w;
+        for (int k = 0, n = 2 + random.bounded(7); k < n; ++k)
+            w += QChar(u'a' + random.bounded(26));
+        vocabulary << w;
+    }
+    std::vector<QStringList> lines(size_t(kPages * kLinesPerPage));
+    for (QStringList &line : lines)
+        for (int k = 0; k < kWords; ++k)
+            line << vocabulary[random.bounded(int(vocabulary.size()))];
+    std::vector<QStringList> edited = lines;
+    // Edits on distinct lines spread over the document: replace, insert or delete one word.
+    QList<int> chosen;
+    while (chosen.size() < kEdits) {
+        const int l = random.bounded(int(lines.size()));
+        if (!chosen.contains(l))
+            chosen << l;
+    }
+    for (int l : chosen) {
+        QStringList &line = edited[size_t(l)];
+        const int at = random.bounded(kWords);
+        switch (random.bounded(3)) {
+        case 0: line[at] = QStringLiteral("CHANGED"); break;
+        case 1: line.insert(at, QStringLiteral("ADDED")); break;
+        default: line.removeAt(at); break;
+        }
+    }
+    QFile a(first), b(second);
+    if (!a.open(QIODevice::WriteOnly) || !b.open(QIODevice::WriteOnly))
+        return -1;
+    a.write(textPdf(lines, kLinesPerPage));
+    b.write(textPdf(edited, kLinesPerPage));
+    return kEdits;
 }
 
 }  // namespace kelvora::bench

@@ -46,6 +46,11 @@ bool runProgram(const QString &program, const QStringList &arguments, double *ms
 QString writeEditedRefman(const QString &directory);
 inline constexpr char kEditedRefmanChanges[] = "4 pageRemoved, 1 pageInserted";
 
+// Writes a generated document of `pages` pages of random words and a copy with `edits` word edits
+// (replaced, inserted or deleted words on distinct lines spread over it); the number of edits
+// made, or -1 when the files could not be written.
+int writeGeneratedPair(const QString &first, const QString &second, int pages, int edits);
+
 // Starts this program again with `arguments`, optionally at a device pixel ratio (through
 // QT_SCALE_FACTOR, offscreen unless a platform is set), and returns the JSON object of its
 // result line; empty when it gave none.

@@ -5,8 +5,9 @@
 // The parent runs one child per pixel ratio and comparison setting (peak memory is per process;
 // Qt takes the pixel ratio from QT_SCALE_FACTOR) and prints the table. Then it times the
 // comparison itself: the window idle and scrolling against `kelvora diff` on the same files, again
-// after an option switch, and the resident memory over repeated opening and closing.
-// Usage: kelvora_compare_bench [--quick] [--comparison-only] [--frames N] [first.pdf second.pdf]
+// after an option switch, and the resident memory over repeated opening and closing. Last, a
+// thousand changes on the change maps.
+// Usage: kelvora_compare_bench [--quick] [--comparison-only] [--map-only] [--frames N] [first.pdf second.pdf]
 #include "benchcommon.h"
 #include "viewerbench.h"
 
@@ -14,6 +15,7 @@
 
 #include "annotations/qmltypes.h"
 #include "compare/comparetypes.h"
+#include "compare/changemap.h"
 #include "compare/comparisonscreen.h"
 #include "compare/differences.h"
 #include "compare/panesync.h"
@@ -28,6 +30,7 @@
 #include "viewer/documentviewerscreen.h"
 
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QQmlComponent>
@@ -158,6 +161,92 @@ QQuickWindow *makeWindow(testing::QmlEnvironment &env) {
     loop.exec();
     return window;
 }
+
+// Steps from change to change `steps` times, one step every fourth frame slot, and returns the
+// UI thread's busy time per slot meanwhile: moving both panes, marking the current change,
+// redrawing the change maps and the pages that come into view.
+QList<double> walkChanges(ComparisonDifferences &differences, int steps) {
+    BusyMeter &meter = BusyMeter::instance();
+    QTimer frameClock;
+    frameClock.setTimerType(Qt::PreciseTimer);
+    frameClock.setInterval(kFrameMs);
+    QEventLoop loop;
+    int slot = 0;
+    QObject::connect(&frameClock, &QTimer::timeout, &loop, [&] {
+        meter.nextFrame();
+        if (slot++ % 4 != 0)
+            return;
+        if (steps-- <= 0)
+            loop.quit();
+        else
+            differences.next();
+    });
+    meter.start();
+    frameClock.start();
+    loop.exec();
+    return meter.stop();
+}
+
+// A thousand changes on the change maps: a generated document against a copy with 1,000 word
+// edits, compared to its end. Then the synchronized scroll with every change on both maps, the
+// walk from change to change, and the same scroll with the differences hidden (no marks on the
+// pages or the maps), in the same process. Prints one result line.
+int measureMap(const QString &firstPath, const QString &secondPath, int frameBudget, int stops) {
+    QJsonObject result{{"case", "map"}, {"dpr", qApp->devicePixelRatio()}};
+    testing::QmlEnvironment env;
+    QQuickWindow *window = makeWindow(env);
+    PageRun run(env.engine(), window, firstPath, secondPath, true);
+    QElapsedTimer since;
+    since.start();
+    if (!run.waitSharp(since)) {
+        result["error"] = QStringLiteral("not sharp in time");
+        printResult(result);
+        return 0;
+    }
+    ComparisonDifferences &differences = *run.screen().differences();
+    QDeadlineTimer deadline(120000);
+    while ((differences.running() || !differences.result().isFinished()) && !deadline.hasExpired())
+        idle(50);
+    result["pages"] = QJsonArray{run.first().pageCount(), run.second().pageCount()};
+    result["changes"] = differences.total();
+    int marked = 0;
+    for (ChangeMap *map : {differences.firstMap(), differences.secondMap()})
+        for (const ChangeMap::Row &row : map->rows())
+            marked += row.kind != ChangeMap::kNone ? 1 : 0;
+    result["markedRows"] = marked;
+    waitForSyncGuard();
+    result["scrollMarked"] = scrollJson(scrollAtZoom(run, 1.0, frameBudget, stops));
+    run.first().scrollToOffset(QPointF(0, 0));
+    waitForSyncGuard();
+    const QList<double> walk = walkChanges(differences, 60);
+    result["walkMaxMs"] = maximum(walk);
+    result["walkP99Ms"] = percentile(walk, 99);
+    result["walkMedianMs"] = median(walk);
+    differences.toggleShown();
+    waitForSyncGuard();
+    result["scrollHidden"] = scrollJson(scrollAtZoom(run, 1.0, frameBudget, stops));
+    printResult(result);
+    return 0;
+}
+
+void printMap(const QJsonObject &r) {
+    if (r.contains("error")) {
+        out() << "thousand changes on the maps: " << r["error"].toString() << Qt::endl;
+        return;
+    }
+    const QJsonArray pages = r["pages"].toArray();
+    const QJsonObject marked = r["scrollMarked"].toObject(), hidden = r["scrollHidden"].toObject();
+    out() << "\nThousand changes on the change maps: generated " << pages[0].toInt() << " / " << pages[1].toInt()
+          << " pages, " << r["changes"].toInt() << " changes, " << r["markedRows"].toInt()
+          << " marked rows on the two maps, pixel ratio " << r["dpr"].toDouble() << "\n";
+    printScroll(QStringLiteral("scroll, maps marked"), marked);
+    printScroll(QStringLiteral("scroll, differences hidden"), hidden);
+    out() << "  walk, 60 steps            UI busy/frame max " << fmt(r["walkMaxMs"].toDouble()) << " ms, p99 "
+          << fmt(r["walkP99Ms"].toDouble()) << " ms, median " << fmt(r["walkMedianMs"].toDouble()) << " ms\n";
+    out() << "  marked / hidden, p99      " << ratio(marked["busyP99Ms"].toDouble(), hidden["busyP99Ms"].toDouble())
+          << " (max " << ratio(marked["busyMaxMs"].toDouble(), hidden["busyMaxMs"].toDouble()) << ")" << Qt::endl;
+}
+
 
 // Warm, as the single-viewer bench starts: the files in the OS cache, the engine's fonts loaded,
 // the page's QML compiled, and the worker threads with memory to reuse.
@@ -514,49 +603,10 @@ void printTable(const QList<QJsonObject> &runs) {
 
 }  // namespace
 
-int main(int argc, char *argv[]) {
-    QStringList args;
-    for (int i = 1; i < argc; ++i)
-        args << QString::fromLocal8Bit(argv[i]);
-    const bool quick = args.removeAll(QStringLiteral("--quick")) > 0;
-    // The comparison's times alone, without the panes' runs.
-    const bool comparisonOnly = args.removeAll(QStringLiteral("--comparison-only")) > 0;
-    int frames = quick ? 240 : 1200;
-    if (const qsizetype at = args.indexOf(QStringLiteral("--frames")); at >= 0 && at + 1 < args.size()) {
-        frames = std::max(10, args[at + 1].toInt());
-        args.remove(at, 2);
-    }
-    const int stops = 8;
-
-    if (args.value(0) == QStringLiteral("--diff-command"))
-        return measureDiffCommand(args.value(1), args.value(2));
-    if (args.value(0) == QStringLiteral("--comparison-time") || args.value(0) == QStringLiteral("--soak")) {
-        const bool scrolling = args.removeAll(QStringLiteral("--scrolling")) > 0;
-        BenchApplication app(argc, argv);
-        paceFramesToTheDisplay();
-        if (args.value(0) == QStringLiteral("--soak"))
-            return soak(args.value(1), args.value(2), args.value(3).toInt());
-        return measureComparisonTime(args.value(1), args.value(2), scrolling, frames);
-    }
-    if (args.value(0) == QStringLiteral("--child")) {
-        const bool comparing = args.removeAll(QStringLiteral("--comparing")) > 0;
-        BenchApplication app(argc, argv);
-        paceFramesToTheDisplay();  // as the application does
-        return measurePair(args.value(1), args.value(2), comparing, frames, stops);
-    }
-
-    QCoreApplication app(argc, argv);
-    QTemporaryDir dir;
-    QString first = args.value(0), second = args.value(1);
-    if (args.size() < 2) {
-        first = QLatin1String(kRefmanPath);
-        second = writeEditedRefman(dir.path());
-        if (second.isEmpty()) {
-            out() << "Comparison screen: the R reference manual (Debian package r-doc-pdf) or qpdf is missing: skipped"
-                  << Qt::endl;
-            return 0;
-        }
-    }
+// The comparison screen on one pair: each pixel ratio, the comparison running and off; then the
+// comparison's own times.
+void measurePairs(const QString &first, const QString &second, bool quick, bool comparisonOnly, int frames,
+                  int stops) {
     out() << "Comparison screen: " << QFileInfo(first).fileName() << " against " << QFileInfo(second).fileName()
           << ", window " << kWindow.width() << "x" << kWindow.height() << " logical pixels, "
           << QThread::idealThreadCount() << " cores, synchronized scroll of the left pane in about " << frames
@@ -579,5 +629,72 @@ int main(int argc, char *argv[]) {
     if (!runs.isEmpty())
         printTable(runs);
     comparisonTimes(first, second, quick, frames);
+}
+
+// A thousand changes on the maps, with documents made for it.
+void measureMaps(const QString &directory, int frames) {
+    const QString mapFirst = QDir(directory).filePath(QStringLiteral("generated.pdf"));
+    const QString mapSecond = QDir(directory).filePath(QStringLiteral("generated-edited.pdf"));
+    if (writeGeneratedPair(mapFirst, mapSecond, 400, 1000) > 0) {
+        if (const auto result = runChild({QStringLiteral("--map-child"), mapFirst, mapSecond, QStringLiteral("--frames"),
+                                          QString::number(frames)},
+                                         1))
+            printMap(*result);
+        else
+            out() << "thousand changes on the maps: the run gave no result" << Qt::endl;
+    }
+}
+
+int main(int argc, char *argv[]) {
+    QStringList args;
+    for (int i = 1; i < argc; ++i)
+        args << QString::fromLocal8Bit(argv[i]);
+    const bool quick = args.removeAll(QStringLiteral("--quick")) > 0;
+    const bool mapOnly = args.removeAll(QStringLiteral("--map-only")) > 0;
+    // The comparison's times alone, without the panes' runs.
+    const bool comparisonOnly = args.removeAll(QStringLiteral("--comparison-only")) > 0;
+    int frames = quick ? 240 : 1200;
+    if (const qsizetype at = args.indexOf(QStringLiteral("--frames")); at >= 0 && at + 1 < args.size()) {
+        frames = std::max(10, args[at + 1].toInt());
+        args.remove(at, 2);
+    }
+    const int stops = 8;
+
+    if (args.value(0) == QStringLiteral("--diff-command"))
+        return measureDiffCommand(args.value(1), args.value(2));
+    if (args.value(0) == QStringLiteral("--comparison-time") || args.value(0) == QStringLiteral("--soak")) {
+        const bool scrolling = args.removeAll(QStringLiteral("--scrolling")) > 0;
+        BenchApplication app(argc, argv);
+        paceFramesToTheDisplay();
+        if (args.value(0) == QStringLiteral("--soak"))
+            return soak(args.value(1), args.value(2), args.value(3).toInt());
+        return measureComparisonTime(args.value(1), args.value(2), scrolling, frames);
+    }
+    if (args.value(0) == QStringLiteral("--map-child")) {
+        BenchApplication app(argc, argv);
+        paceFramesToTheDisplay();
+        return measureMap(args.value(1), args.value(2), frames, stops);
+    }
+    if (args.value(0) == QStringLiteral("--child")) {
+        const bool comparing = args.removeAll(QStringLiteral("--comparing")) > 0;
+        BenchApplication app(argc, argv);
+        paceFramesToTheDisplay();  // as the application does
+        return measurePair(args.value(1), args.value(2), comparing, frames, stops);
+    }
+
+    QCoreApplication app(argc, argv);
+    QTemporaryDir dir;
+    QString first = args.value(0), second = args.value(1);
+    if (args.size() < 2 && !mapOnly) {
+        first = QLatin1String(kRefmanPath);
+        second = writeEditedRefman(dir.path());
+        if (second.isEmpty())
+            out() << "Comparison screen: the R reference manual (Debian package r-doc-pdf) or qpdf is missing: skipped"
+                  << Qt::endl;
+    }
+    if (!second.isEmpty())
+        measurePairs(first, second, quick, comparisonOnly, frames, stops);
+    measureMaps(dir.path(), frames);
     return 0;
 }
+

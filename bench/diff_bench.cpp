@@ -21,7 +21,6 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QProcess>
-#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTextStream>
 
@@ -37,81 +36,6 @@ using namespace kelvora;
 namespace {
 
 using namespace kelvora::bench;
-
-// --- generated document ---------------------------------------------------------------------
-
-// A PDF of `pages` pages of Courier text, 48 lines of 12 words, written directly.
-QByteArray textPdf(const std::vector<QStringList> &lines, int linesPerPage) {
-    QByteArray out = "%PDF-1.4\n";
-    std::vector<qsizetype> offsets;
-    auto add = [&](const QByteArray &body) {
-        offsets.push_back(out.size());
-        out += QByteArray::number(qsizetype(offsets.size())) + " 0 obj\n" + body + "\nendobj\n";
-    };
-    const int pages = int((lines.size() + size_t(linesPerPage) - 1) / size_t(linesPerPage));
-    QByteArray kids;
-    for (int p = 0; p < pages; ++p)
-        kids += QByteArray::number(4 + 2 * p) + " 0 R ";
-    add("<< /Type /Catalog /Pages 2 0 R >>");
-    add("<< /Type /Pages /Kids [" + kids + "] /Count " + QByteArray::number(pages) + " >>");
-    add("<< /Type /Font /Subtype /Type1 /BaseFont /Courier >>");
-    for (int p = 0; p < pages; ++p) {
-        QByteArray content = "BT /F1 9 Tf 11 TL 50 760 Td\n";
-        for (int l = p * linesPerPage; l < std::min<int>(int(lines.size()), (p + 1) * linesPerPage); ++l)
-            content += "(" + lines[size_t(l)].join(u' ').toLatin1() + ") Tj T*\n";
-        content += "ET\n";
-        add("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 3 0 R >> >> /Contents " +
-            QByteArray::number(5 + 2 * p) + " 0 R >>");
-        add("<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content + "\nendstream");
-    }
-    const qsizetype xref = out.size();
-    out += "xref\n0 " + QByteArray::number(qsizetype(offsets.size() + 1)) + "\n0000000000 65535 f \n";
-    for (qsizetype o : offsets)
-        out += QByteArray::number(o).rightJustified(10, '0') + " 00000 n \n";
-    out += "trailer\n<< /Size " + QByteArray::number(qsizetype(offsets.size() + 1)) + " /Root 1 0 R >>\nstartxref\n" +
-           QByteArray::number(xref) + "\n%%EOF\n";
-    return out;
-}
-
-// Writes the generated pair; returns the number of edits made.
-int writeGeneratedPair(const QString &first, const QString &second) {
-    constexpr int kPages = 1200, kLinesPerPage = 60, kWords = 11, kEdits = 300;
-    QRandomGenerator random(2026);
-    QStringList vocabulary;
-    for (int i = 0; i < 6000; ++i) {
-        QString w;
-        for (int k = 0, n = 2 + random.bounded(7); k < n; ++k)
-            w += QChar(u'a' + random.bounded(26));
-        vocabulary << w;
-    }
-    std::vector<QStringList> lines(size_t(kPages * kLinesPerPage));
-    for (QStringList &line : lines)
-        for (int k = 0; k < kWords; ++k)
-            line << vocabulary[random.bounded(int(vocabulary.size()))];
-    std::vector<QStringList> edited = lines;
-    // Edits on distinct lines spread over the document: replace, insert or delete one word.
-    QList<int> chosen;
-    while (chosen.size() < kEdits) {
-        const int l = random.bounded(int(lines.size()));
-        if (!chosen.contains(l))
-            chosen << l;
-    }
-    for (int l : chosen) {
-        QStringList &line = edited[size_t(l)];
-        const int at = random.bounded(kWords);
-        switch (random.bounded(3)) {
-        case 0: line[at] = QStringLiteral("CHANGED"); break;
-        case 1: line.insert(at, QStringLiteral("ADDED")); break;
-        default: line.removeAt(at); break;
-        }
-    }
-    QFile a(first), b(second);
-    if (!a.open(QIODevice::WriteOnly) || !b.open(QIODevice::WriteOnly))
-        return -1;
-    a.write(textPdf(lines, kLinesPerPage));
-    b.write(textPdf(edited, kLinesPerPage));
-    return kEdits;
-}
 
 // --- one case, in a child process ------------------------------------------------------------
 
@@ -343,7 +267,7 @@ int main(int argc, char *argv[]) {
         out() << "R reference manual not installed (Debian package r-doc-pdf): skipped\n";
     }
     const QString genA = dir.filePath(QStringLiteral("generated.pdf")), genB = dir.filePath(QStringLiteral("generated-edited.pdf"));
-    const int edits = writeGeneratedPair(genA, genB);
+    const int edits = writeGeneratedPair(genA, genB, 1200, 300);
     cases.append({QStringLiteral("generated 1,200 pages vs copy with %1 word edits").arg(edits), genA, genB,
                   QStringLiteral("%1 word changes").arg(edits)});
 
