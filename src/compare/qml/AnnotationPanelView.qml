@@ -63,9 +63,7 @@ Rectangle {
                     implicitHeight: 40
                     implicitWidth: 40
                     padding: 0
-                    ToolTip.visible: hovered
-                    ToolTip.delay: 500
-                    ToolTip.text: Strings.s.refresh
+                    Tip { text: Strings.s.refresh }
                     Accessible.name: Strings.s.refresh
                     Accessible.description: Strings.s.refresh
                     onClicked: root.panel.refresh()
@@ -191,9 +189,7 @@ Rectangle {
                         implicitWidth: 40
                         implicitHeight: 40
                         padding: 0
-                        ToolTip.visible: hovered
-                        ToolTip.delay: 500
-                        ToolTip.text: Strings.s["delete"]
+                        Tip { text: Strings.s["delete"] }
                         Accessible.name: Strings.s["delete"]
                         Accessible.description: Strings.s["delete"]
                         onClicked: root.panel.requestDelete(entry.index)
