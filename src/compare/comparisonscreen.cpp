@@ -10,6 +10,7 @@
 #include "platform/distinctnames.h"
 #include "platform/filereplace.h"
 #include "platform/icons.h"
+#include "platform/pagenumber.h"
 #include "platform/preferencestore.h"
 #include "platform/serviceregistry.h"
 #include "platform/snackbarhost.h"
@@ -430,6 +431,14 @@ void ComparisonScreen::toggleZoomSync() {
 
 void ComparisonScreen::nextPage() { m_sync->nextPage(); }
 void ComparisonScreen::previousPage() { m_sync->previousPage(); }
+
+bool ComparisonScreen::jumpToPage(const QString &text) {
+    const std::optional<int> page = parsePageNumber(text);
+    if (!page || *page < 1 || *page > firstPageCount())
+        return false;
+    m_sync->goToPage(*page);
+    return true;
+}
 void ComparisonScreen::zoomIn() { m_sync->zoomIn(m_firstPaneActive); }
 void ComparisonScreen::zoomOut() { m_sync->zoomOut(m_firstPaneActive); }
 void ComparisonScreen::fitToScreen() { m_sync->fitToScreen(m_firstPaneActive); }

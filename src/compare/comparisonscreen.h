@@ -166,6 +166,9 @@ public:
     // Page steps and zoom.
     Q_INVOKABLE void nextPage();
     Q_INVOKABLE void previousPage();
+    // The page field: the first document's page the user typed, the second following; false
+    // (nothing moves) when the text names no page of it.
+    Q_INVOKABLE bool jumpToPage(const QString &text);
     Q_INVOKABLE void zoomIn();
     Q_INVOKABLE void zoomOut();
     Q_INVOKABLE void fitToScreen();

@@ -374,8 +374,10 @@ void ComparisonDifferences::apply(quint64 generation, const diff::Update &update
             releaseFreedMemorySoon();
         });
     }
-    if (!update.added.empty() || !update.updated.empty() || update.finished) {
+    // What is marked already is looked at once the changes are complete: marking waits for that.
+    if (update.finished)
         countMarking();
+    if (!update.added.empty() || !update.updated.empty()) {
         updateMarks();
         Q_EMIT changesChanged();
         Q_EMIT currentChanged();

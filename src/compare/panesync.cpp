@@ -251,6 +251,11 @@ void PaneSync::previousPage() {
         stepPage(m_firstPage - 1);
 }
 
+void PaneSync::goToPage(int page) {
+    if (page >= 1 && page <= m_firstPageCount)
+        stepPage(page);
+}
+
 // ---- zoom steps ----
 
 void PaneSync::stepZoom(double delta, bool firstActive) {

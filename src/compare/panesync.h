@@ -68,6 +68,8 @@ public:
     // Page steps from the first pane's page; the second follows while scroll sync is on.
     void nextPage();
     void previousPage();
+    // Brings the first pane to a page (1-based, within its document), the second along.
+    void goToPage(int page);
     // Zoom steps: on both panes (from the first pane's zoom) while zoom sync is on, otherwise on
     // the active pane only.
     void zoomIn(bool firstActive);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "pdf/viewercontroller.h"
+#include "platform/pagenumber.h"
 #include "platform/snackbarhost.h"
 
 #include <QObject>
@@ -12,10 +13,6 @@
 #include <optional>
 
 namespace kelvora {
-
-// Reads what the user typed into the jump dialog: a decimal integer with an optional leading
-// sign and white space around it. Anything else (also a number too large for int) is no number.
-std::optional<int> parsePageNumber(const QString &text);
 
 // State of the screen that shows one document alone: page counter, zoom buttons, navigation bar
 // and jump dialog. The embedded viewer is driven only through its ViewerController.

@@ -7,9 +7,13 @@
 #include "qmlwarnings.h"
 #include "support/testpdf.h"
 
+#include "../diff/textpages.h"
+
 #include "annotations/qmltypes.h"
 #include "compare/comparetypes.h"
+#include "compare/changemap.h"
 #include "compare/comparisonscreen.h"
+#include "compare/differences.h"
 #include "l10n/appstrings.h"
 #include "platform/serviceregistry.h"
 #include "pdf/documentviewercontroller.h"
@@ -360,6 +364,109 @@ private Q_SLOTS:
         // A page step in the left pane takes the right one along.
         left->goToPage(6);
         QTRY_COMPARE(s->secondPage(), 6);
+        QCOMPARE(trap.warnings(), QStringList());
+        QMetaObject::invokeMethod(m_window, "back");
+        QTRY_VERIFY(!find("comparisonPage"));
+    }
+
+    // The differences on the page: the bottom bar walks the changes and says where it stands
+    // while Page Down still steps pages, the change maps mark the changes and take a press, the
+    // legend opens from the count and filters, and in a narrow window the side panel lies over
+    // the panes instead of narrowing them.
+    void differencesOnThePage() {
+        diff::test::TextDocument a;
+        for (int p = 1; p <= 6; ++p) {
+            diff::test::TextPage page;
+            for (int l = 0; l < 8; ++l)
+                page.body << QStringLiteral("page%1 line%2 says something%3 about item%4").arg(p).arg(l).arg(p * 10 + l).arg(l);
+            a << page;
+        }
+        diff::test::TextDocument b = a;
+        b[1].body[3] = QStringLiteral("page2 line3 says nothing about item3");
+        b[4].body[5] = QStringLiteral("page5 line5 says nothing about item5");
+        QTemporaryDir dir;
+        const QString first = dir.filePath(QStringLiteral("left.pdf")), second = dir.filePath(QStringLiteral("right.pdf"));
+        for (const auto &[path, document] : {std::pair{first, a}, std::pair{second, b}}) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(diff::test::pdfOf(document));
+        }
+        WarningTrap trap;
+        QMetaObject::invokeMethod(m_window, "open", Q_ARG(QVariant, first), Q_ARG(QVariant, second));
+        QTRY_VERIFY_WITH_TIMEOUT(screen() && screen()->differences()->result().isFinished() &&
+                                     !screen()->differences()->running(), 20000);
+        QTRY_VERIFY(!find("navigation")->property("busy").toBool());
+        ComparisonScreen *s = screen();
+        ComparisonDifferences *d = s->differences();
+        auto *left = qobject_cast<pdf::DocumentViewerController *>(s->firstController());
+        QCOMPARE(d->total(), 2);
+
+        QCOMPARE(text("pageSummary"), QStringLiteral("2 changes"));
+        click(find("nextPageButton"));
+        QCOMPARE(d->currentIndex(), 0);
+        QCOMPARE(text("pageSummary"), QStringLiteral("Change 1 of 2"));
+        QTRY_COMPARE(s->firstPage(), 2);
+        QTRY_VERIFY(!s->syncInProgress());
+        find("firstViewer")->forceActiveFocus();
+        QTest::keyClick(m_window, Qt::Key_PageDown);
+        QTRY_COMPARE(s->firstPage(), 3);
+        QCOMPARE(d->currentIndex(), 0);
+        // So does the page field beside the summary; a page the document lacks is refused.
+        QTRY_VERIFY(!s->syncInProgress());
+        click(find("pageSummaryAside"));
+        auto *jump = m_window->findChild<QObject *>(QStringLiteral("pageJump"));
+        QVERIFY(jump);
+        QTRY_VERIFY(jump->property("opened").toBool());
+        QTest::keyClick(m_window, Qt::Key_7);
+        QTest::keyClick(m_window, Qt::Key_Return);
+        QVERIFY(jump->property("visible").toBool());
+        QTest::keyClick(m_window, Qt::Key_Backspace);
+        QTest::keyClick(m_window, Qt::Key_5);
+        QTest::keyClick(m_window, Qt::Key_Return);
+        QTRY_COMPARE(s->firstPage(), 5);
+        QTRY_VERIFY(!jump->property("visible").toBool());
+
+        // The maps mark both changes; a press near a map's end scrolls its pane there.
+        QQuickItem *ruler = find("firstChangeMap");
+        QVERIFY(ruler && ruler->isVisible());
+        int marked = 0;
+        for (const ChangeMap::Row &row : d->firstMap()->rows())
+            marked += row.kind != ChangeMap::kNone ? 1 : 0;
+        QVERIFY(marked >= 2);
+        QTRY_VERIFY(!s->syncInProgress());
+        const QPoint nearEnd = ruler->mapToScene(QPointF(ruler->width() / 2, ruler->height() - 2)).toPoint();
+        QTest::mouseClick(m_window, Qt::LeftButton, Qt::NoModifier, nearEnd);
+        QTRY_VERIFY(left->scrollOffset().y() > left->maxScrollOffset().y() * 0.9);
+        QTRY_COMPARE(s->secondPage(), s->firstPage());
+
+        // The legend opens from the count; its chips switch a kind off and on again.
+        click(find("differencesStatusButton"));
+        auto *legend = m_window->findChild<QObject *>(QStringLiteral("differencesLegend"));
+        QVERIFY(legend);
+        QTRY_VERIFY(legend->property("opened").toBool());
+        // (The chips are made anew with the counts.)
+        auto chip = [&] {
+            return findItem(legend->property("contentItem").value<QQuickItem *>(), QStringLiteral("kindChip_replaced"));
+        };
+        click(chip());
+        QVERIFY(!d->kindShown(QStringLiteral("replaced")));
+        QCOMPARE(d->shownCount(), 0);
+        QVERIFY(!find("nextPageButton")->isEnabled());
+        click(chip());
+        QVERIFY(d->kindShown(QStringLiteral("replaced")));
+        QTest::keyClick(m_window, Qt::Key_Escape);
+        QTRY_VERIFY(!legend->property("visible").toBool());
+
+        // Wide, the change list narrows the panes; narrow, it lies over them.
+        d->togglePanel();
+        QQuickItem *panel = find("differencesPanel");
+        QTRY_VERIFY(panel->isVisible());
+        QTRY_VERIFY(find("secondPane")->mapToScene(QPointF(find("secondPane")->width(), 0)).x() <= panel->x() + 1);
+        m_window->resize(1000, 700);
+        QTRY_VERIFY(std::abs(find("firstPane")->width() - (1000 - 8) / 2.0) < 2);
+        QVERIFY(panel->x() < find("secondPane")->mapToScene(QPointF(find("secondPane")->width(), 0)).x());
+        d->togglePanel();
+        m_window->resize(1280, 800);
         QCOMPARE(trap.warnings(), QStringList());
         QMetaObject::invokeMethod(m_window, "back");
         QTRY_VERIFY(!find("comparisonPage"));

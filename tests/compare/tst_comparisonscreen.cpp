@@ -539,6 +539,28 @@ private Q_SLOTS:
         QCOMPARE(f.second->currentZoom, 1.5);
     }
 
+    // The page field goes to a page of the first document, the second following; anything that
+    // names no such page moves nothing.
+    void pageFieldJumps_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("page");  // 0: refused
+        QTest::newRow("a page") << " 9 " << 9;
+        QTest::newRow("beyond the second document's end") << "11" << 11;
+        QTest::newRow("the last") << "12" << 12;
+        QTest::newRow("past the end") << "13" << 0;
+        QTest::newRow("zero") << "0" << 0;
+        QTest::newRow("no number") << "nine" << 0;
+        QTest::newRow("empty") << "" << 0;
+    }
+    void pageFieldJumps() {
+        QFETCH(QString, typed);
+        QFETCH(int, page);
+        ScreenFixture f(12, 10);
+        QCOMPARE(f.screen->jumpToPage(typed), page > 0);
+        QCOMPARE(f.first->calls, page > 0 ? QStringList{QStringLiteral("goToPage(%1)").arg(page)} : QStringList());
+        QCOMPARE(f.second->calls, page > 0 && page <= 10 ? QStringList{QStringLiteral("goToPage(%1)").arg(page)} : QStringList());
+    }
+
     void dividerDragSilencesListeners() {
         ScreenFixture f;
         ComparisonScreen &s = *f.screen;

@@ -726,20 +726,74 @@ Page {
         // While the differences are shown, the arrows walk the changes and the page summary moves
         // to the bar's end; page steps stay on Page Up and Page Down.
         readonly property bool walking: screen.differences.shown && screen.differences.positionText !== ""
-        Label {
+        // Where both documents stand; a press opens the page field.
+        ItemDelegate {
+            id: pageAside
             objectName: "pageSummaryAside"
+            readonly property string summary: Strings.fill(Strings.s.pageSummary, { first: screen.firstPage,
+                                                                                   second: screen.secondPage,
+                                                                                   total: screen.commonPageCount })
             // Each heading tells its pane's page too: shown only where it fits whole.
-            visible: pageBar.walking && implicitWidth <= width
+            visible: pageBar.walking && implicitWidth <= Math.max(0, pageRow.lastSpacerWidth - 24)
             anchors.right: parent.right
             anchors.rightMargin: 16
             anchors.verticalCenter: parent.verticalCenter
-            width: Math.max(0, pageRow.lastSpacerWidth - 24)
-            horizontalAlignment: Text.AlignRight
-            elide: Text.ElideRight
-            text: Strings.fill(Strings.s.pageSummary, { first: screen.firstPage, second: screen.secondPage,
-                                                        total: screen.commonPageCount })
-            color: page.darkGrey
-            font.pixelSize: 13
+            enabled: screen.firstPageCount > 0
+            hoverEnabled: true
+            padding: 4
+            leftPadding: 8
+            rightPadding: 8
+            background: Rectangle {
+                radius: 6
+                color: App.colors.onSurface
+                opacity: pageAside.pressed ? 0.10 : pageAside.hovered ? 0.05 : 0
+            }
+            contentItem: Label {
+                text: pageAside.summary
+                color: page.darkGrey
+                font.pixelSize: 13
+            }
+            onClicked: pageJump.open()
+            Tip { text: Strings.s.jumpDialogTitle }
+        }
+        Popup {
+            id: pageJump
+            objectName: "pageJump"
+            parent: pageAside
+            x: pageAside.width - width
+            y: -height - 12
+            padding: 12
+            onOpened: {
+                pageField.text = ""
+                pageField.forceActiveFocus()
+            }
+            contentItem: RowLayout {
+                spacing: 8
+                TextField {
+                    id: pageField
+                    objectName: "pageField"
+                    property bool refused: false
+                    placeholderText: Strings.fill(Strings.s.pageNumberLabel, { total: screen.firstPageCount })
+                    inputMethodHints: Qt.ImhFormattedNumbersOnly
+                    implicitWidth: 220
+                    Material.accent: refused ? StatusColors.error : App.colors.primary
+                    onTextEdited: refused = false
+                    onAccepted: jumpButton.clicked()
+                }
+                Button {
+                    id: jumpButton
+                    objectName: "jumpButton"
+                    text: Strings.s.jump
+                    font.capitalization: Font.MixedCase
+                    highlighted: true
+                    onClicked: {
+                        if (screen.jumpToPage(pageField.text))
+                            pageJump.close()
+                        else
+                            pageField.refused = true
+                    }
+                }
+            }
         }
         RowLayout {
             id: pageRow
