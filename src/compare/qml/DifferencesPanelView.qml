@@ -134,21 +134,17 @@ Rectangle {
                         }
                         onClicked: root.differences.markAsAnnotations()
                     }
-                }
-                Button {
-                    objectName: "exportReportButton"
-                    visible: !root.exporting
-                    enabled: root.differences ? !root.differences.running && root.differences.progress >= 1 : false
-                    flat: true
-                    text: Strings.s.exportReport
-                    icon.width: 0
-                    font.pixelSize: 12
-                    font.capitalization: Font.MixedCase
-                    Layout.fillWidth: true
-                    ToolTip.visible: hovered
-                    ToolTip.delay: 500
-                    ToolTip.text: Strings.s.exportReport
-                    onClicked: reportDialog.open()
+                    Button {
+                        objectName: "exportReportButton"
+                        visible: !root.exporting
+                        enabled: root.differences ? !root.differences.running && root.differences.progress >= 1 : false
+                        text: Strings.s.exportReport
+                        icon.width: 0
+                        font.pixelSize: 12
+                        font.capitalization: Font.MixedCase
+                        Tip { below: true; text: Strings.s.exportReport }
+                        onClicked: reportDialog.open()
+                    }
                 }
                 RowLayout {
                     objectName: "reportExportProgress"
