@@ -98,9 +98,6 @@ void printResult(const QJsonObject &result) {
     out() << kResultTag << QJsonDocument(result).toJson(QJsonDocument::Compact) << Qt::endl;
 }
 
-namespace {
-
-// A PDF of Courier text, `linesPerPage` lines a page, written directly.
 QByteArray textPdf(const std::vector<QStringList> &lines, int linesPerPage) {
     QByteArray out = "%PDF-1.4\n";
     std::vector<qsizetype> offsets;
@@ -132,8 +129,6 @@ QByteArray textPdf(const std::vector<QStringList> &lines, int linesPerPage) {
            QByteArray::number(xref) + "\n%%EOF\n";
     return out;
 }
-
-}  // namespace
 
 int writeGeneratedPair(const QString &first, const QString &second, int pages, int edits) {
     constexpr int kLinesPerPage = 60, kWords = 11;

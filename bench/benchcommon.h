@@ -10,6 +10,7 @@
 #include <QTextStream>
 
 #include <optional>
+#include <vector>
 
 namespace kelvora::bench {
 
@@ -45,6 +46,9 @@ bool runProgram(const QString &program, const QStringList &arguments, double *ms
 // page 2300 inserted after page 700, page 2000 removed. Empty when the manual or qpdf is missing.
 QString writeEditedRefman(const QString &directory);
 inline constexpr char kEditedRefmanChanges[] = "4 pageRemoved, 1 pageInserted";
+
+// A PDF of Courier text, `linesPerPage` lines a page, each line its words, written directly.
+QByteArray textPdf(const std::vector<QStringList> &lines, int linesPerPage);
 
 // Writes a generated document of `pages` pages of random words and a copy with `edits` word edits
 // (replaced, inserted or deleted words on distinct lines spread over it); the number of edits

@@ -92,7 +92,7 @@ int main(int argc, char **argv) {
     auto shoot = [&](const QString &name) {
         QTest::qWait(300);
         // The pages drawn sharp in both panes, as far as a busy machine allows.
-        QTest::qWaitFor([&] {
+        (void)QTest::qWaitFor([&] {
             const auto viewers = window->contentItem()->findChildren<pdf::DocumentViewer *>();
             return !viewers.isEmpty() && std::all_of(viewers.begin(), viewers.end(),
                                                      [](const pdf::DocumentViewer *v) { return v->isRenderComplete(); });
