@@ -27,7 +27,7 @@
 #include "pdf/registerqmltypes.h"
 #include "diffreport/diffcommand.h"
 #include "platform/framepacing.h"
-#include "viewer/documentviewerscreen.h"
+#include "pdf/ui/findbar.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -74,7 +74,7 @@ QQuickItem *findItem(QQuickItem *root, const QString &name) {
 class PageRun {
 public:
     PageRun(QQmlEngine &engine, QQuickWindow *window, const QString &first, const QString &second, bool comparing) {
-        QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/kelvora/qml/ComparisonPage.qml")));
+        QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/kelvora/qml/compare/ComparisonPage.qml")));
         QObject *object = component.beginCreate(engine.rootContext());
         if (!object)
             qFatal("cannot create the comparison page: %s", qPrintable(component.errorString()));
@@ -147,11 +147,11 @@ QList<RenderKey> visibleKeys(const QList<DocumentViewer *> &viewers, int index) 
 QQuickWindow *makeWindow(testing::QmlEnvironment &env) {
     AppStrings::init(&AppLocalizations::Delegate::load(QStringLiteral("en")));
     pdf::registerQmlTypes();
-    registerViewerQmlTypes();
+    pdf::registerFindBarQmlTypes();
     registerAnnotationQmlTypes();
     registerHomeQmlTypes();
     registerCompareQmlTypes();
-    registerViewerControllerFactory();
+    pdf::registerViewerControllerFactory();
     auto *window = qobject_cast<QQuickWindow *>(env.load(kHarness));
     if (!window)
         qFatal("cannot create the window");

@@ -8,6 +8,7 @@
 #include "home/homeqmltypes.h"
 #include "home/homescreen.h"
 #include "pdf/registerqmltypes.h"
+#include "pdf/ui/findbar.h"
 #include "viewer/documentviewerscreen.h"
 
 #include "platform/framepacing.h"
@@ -61,6 +62,7 @@ struct Interface {
         // Each module makes its own types known.
         registerAppQmlTypes(root.get(), &snackBars);
         pdf::registerQmlTypes();
+        pdf::registerFindBarQmlTypes();
         registerViewerQmlTypes();
         registerAnnotationQmlTypes();
         registerHomeQmlTypes();
@@ -114,7 +116,7 @@ int main(int argc, char *argv[]) {
     configureServices().then(&app, [&ui] {
         WindowMemory::instance().setStore(ServiceRegistry::instance().get<PreferenceStore>());
         // Every screen makes its viewer panes with this one factory.
-        registerViewerControllerFactory();
+        pdf::registerViewerControllerFactory();
         ui.start();
         if (ui.engine.rootObjects().isEmpty())
             QCoreApplication::exit(1);

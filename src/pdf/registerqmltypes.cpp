@@ -2,6 +2,7 @@
 
 #include "pdf/documentviewer.h"
 #include "pdf/documentviewercontroller.h"
+#include "platform/serviceregistry.h"
 
 #include <QQmlEngine>
 
@@ -12,6 +13,13 @@ void registerQmlTypes() {
     // Creatable, so a QML-only view can own one; screens usually make theirs in C++.
     qmlRegisterType<DocumentViewerController>("Kelvora.Pdf", 1, 0, "DocumentViewerController");
     qmlRegisterUncreatableType<PasswordRequest>("Kelvora.Pdf", 1, 0, "PasswordRequest", "made by a viewer");
+}
+
+void registerViewerControllerFactory() {
+    ServiceRegistry::instance().registerLazySingleton<ViewerControllerFactory>([] {
+        return std::make_shared<ViewerControllerFactory>(
+            ViewerControllerFactory{[](QObject *parent) -> ViewerController * { return new DocumentViewerController(parent); }});
+    });
 }
 
 }  // namespace kelvora::pdf

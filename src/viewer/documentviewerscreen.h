@@ -118,8 +118,5 @@ private:
 
 // Makes DocumentViewerScreen known to QML under `import Kelvora`.
 void registerViewerQmlTypes();
-// Registers the application's viewer as the pdf::ViewerControllerFactory in the ServiceRegistry:
-// the panes of every screen are made by it. Called once at start-up.
-void registerViewerControllerFactory();
 
 }  // namespace kelvora

@@ -56,7 +56,7 @@ class AnnotationDialogsTest : public QObject {
     Context context;
 
     QObject *openDialog(const char *file, QObject *state) {
-        QQmlComponent component(&env->engine(), QUrl(QStringLiteral("qrc:/kelvora/qml/") + file));
+        QQmlComponent component(&env->engine(), QUrl(QStringLiteral("qrc:/kelvora/qml/annotations/") + file));
         if (!component.isReady()) {
             qWarning().noquote() << component.errorString();
             return nullptr;

@@ -18,7 +18,7 @@
 #include "platform/serviceregistry.h"
 #include "pdf/documentviewercontroller.h"
 #include "pdf/registerqmltypes.h"
-#include "viewer/documentviewerscreen.h"
+#include "pdf/ui/findbar.h"
 
 #include <QFile>
 #include <QQuickItem>
@@ -45,7 +45,7 @@ ApplicationWindow {
         initialItem: Item {}
     }
     function open(first, second) {
-        navigation.push("ComparisonPage.qml", { firstFile: first, secondFile: second,
+        navigation.push("compare/ComparisonPage.qml", { firstFile: first, secondFile: second,
                                                 firstName: "left.pdf", secondName: "right.pdf" })
     }
     function back() { navigation.pop(null) }
@@ -90,7 +90,7 @@ private Q_SLOTS:
         m_env = std::make_unique<QmlEnvironment>();
         AppStrings::init(&AppLocalizations::Delegate::load(QStringLiteral("en")));
         pdf::registerQmlTypes();
-        registerViewerQmlTypes();
+        pdf::registerFindBarQmlTypes();
         registerAnnotationQmlTypes();
         registerCompareQmlTypes();
         // The application's viewer, or fakes while a case asks for them.

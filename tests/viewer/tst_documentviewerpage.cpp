@@ -1,5 +1,6 @@
 // The single-document viewer page in a window, with the real viewer on a generated PDF.
 #include "viewer/documentviewerscreen.h"
+#include "pdf/ui/findbar.h"
 
 #include "await.h"
 #include "accessibility.h"
@@ -45,7 +46,7 @@ ApplicationWindow {
         initialItem: Item {}
     }
     function open(path) {
-        navigation.push("DocumentViewerPage.qml", { filePath: path, fileName: "ten.pdf", label: "First PDF" })
+        navigation.push("viewer/DocumentViewerPage.qml", { filePath: path, fileName: "ten.pdf", label: "First PDF" })
     }
 })";
 
@@ -99,8 +100,9 @@ private Q_SLOTS:
         m_root->setSystemLanguages({QStringLiteral("en-US")});
         registerAppQmlTypes(m_root.get(), &m_snackBars);
         pdf::registerQmlTypes();
+        pdf::registerFindBarQmlTypes();
         registerViewerQmlTypes();
-        registerViewerControllerFactory();
+        pdf::registerViewerControllerFactory();
         m_engine = std::make_unique<QQmlApplicationEngine>();
 
         m_tenPages = m_dir.filePath("ten.pdf");

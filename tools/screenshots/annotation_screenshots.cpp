@@ -15,10 +15,10 @@
 #include "l10n/appstrings.h"
 #include "pdf/documentviewercontroller.h"
 #include "pdf/registerqmltypes.h"
+#include "pdf/ui/findbar.h"
 #include "platform/icons.h"
 #include "platform/serviceregistry.h"
 #include "platform/statuscolors.h"
-#include "viewer/documentviewerscreen.h"
 
 #include <QDir>
 #include <QGuiApplication>
@@ -60,6 +60,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
 import Kelvora
+import "app"
 ThemedWindow {
     width: 1000; height: 760; visible: true
 }
@@ -85,7 +86,7 @@ QByteArray clausePages() {
 int comparisonShots(const QString &out) {
     QmlEnvironment env;
     pdf::registerQmlTypes();
-    registerViewerQmlTypes();
+    pdf::registerFindBarQmlTypes();
     registerAnnotationQmlTypes();
     registerCompareQmlTypes();
     QList<FakeViewerController *> fakes;
@@ -215,7 +216,7 @@ int main(int argc, char **argv) {
                                                               {"ClearAnnotationsDialog", &clear},
                                                               {"CommentDialog", &comment}};
             for (const auto &[name, state] : dialogs) {
-                QQmlComponent component(&env.engine(), QUrl("qrc:/kelvora/qml/" + name + ".qml"));
+                QQmlComponent component(&env.engine(), QUrl("qrc:/kelvora/qml/annotations/" + name + ".qml"));
                 QObject *dialog = component.createWithInitialProperties(
                     {{"state", QVariant::fromValue(state)}, {"parent", QVariant::fromValue(window->contentItem())}});
                 if (!dialog) {

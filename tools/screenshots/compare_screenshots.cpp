@@ -14,8 +14,8 @@
 #include "compare/comparisonscreen.h"
 #include "pdf/documentviewercontroller.h"
 #include "pdf/registerqmltypes.h"
+#include "pdf/ui/findbar.h"
 #include "platform/serviceregistry.h"
-#include "viewer/documentviewerscreen.h"
 
 #include <QDir>
 #include <QFile>
@@ -50,7 +50,7 @@ int main(int argc, char **argv) {
     QDir().mkpath(out);
     QmlEnvironment env;
     pdf::registerQmlTypes();
-    registerViewerQmlTypes();
+    pdf::registerFindBarQmlTypes();
     registerAnnotationQmlTypes();
     registerCompareQmlTypes();
     // The application's viewer, and fakes for the part on fake panes below.

@@ -18,6 +18,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
 import Kelvora
+import "app"
 ThemedWindow {
     width: %1; height: %2; visible: true
     StackView {
@@ -34,7 +35,7 @@ ThemedWindow {
         anchors.bottom: parent.bottom
     }
     function open(first, second) {
-        navigation.push("ComparisonPage.qml", { firstFile: first, secondFile: second,
+        navigation.push("compare/ComparisonPage.qml", { firstFile: first, secondFile: second,
                                                 firstName: "%3", secondName: "%4" },
                         StackView.Immediate)
     }

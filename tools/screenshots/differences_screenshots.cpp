@@ -13,7 +13,7 @@
 #include "compare/differences.h"
 #include "pdf/documentviewer.h"
 #include "pdf/registerqmltypes.h"
-#include "viewer/documentviewerscreen.h"
+#include "pdf/ui/findbar.h"
 
 #include <QDir>
 #include <QFile>
@@ -75,10 +75,10 @@ int main(int argc, char **argv) {
     QDir().mkpath(out);
     testing::QmlEnvironment env;
     pdf::registerQmlTypes();
-    registerViewerQmlTypes();
+    pdf::registerFindBarQmlTypes();
     registerAnnotationQmlTypes();
     registerCompareQmlTypes();
-    registerViewerControllerFactory();
+    pdf::registerViewerControllerFactory();
     // One name in two folders: the headings tell them apart by the folder.
     pdf::test::TestFiles dir;
     QDir().mkpath(dir.filePath(QStringLiteral("2025")));

@@ -1,6 +1,7 @@
 // Renders the single-document viewer page for review: light and dark, English, German and
 // Turkish, zoom 0.5, 1.0 and 3.0. Run under xvfb-run: viewer_screenshots OUT_DIR [file.pdf]
 #include "viewer/documentviewerscreen.h"
+#include "pdf/ui/findbar.h"
 
 #include "await.h"
 #include "qmlenvironment.h"
@@ -45,14 +46,16 @@ int main(int argc, char **argv) {
     testing::QmlEnvironment env;
     AppRootState &root = env.root();
     pdf::registerQmlTypes();
+    pdf::registerFindBarQmlTypes();
     registerViewerQmlTypes();
-    registerViewerControllerFactory();
+    pdf::registerViewerControllerFactory();
     QObject::connect(&root, &AppRootState::languageChanged, &env.engine(), &QQmlEngine::retranslate);
     auto *window = qobject_cast<QQuickWindow *>(env.load(R"(
         import QtQuick
         import QtQuick.Controls
         import QtQuick.Controls.Material
         import Kelvora
+        import "app"
         ThemedWindow {
             width: 1100; height: 760; visible: true
             StackView { id: navigation; anchors.fill: parent; initialItem: Item {} }
@@ -61,7 +64,7 @@ int main(int argc, char **argv) {
                 anchors.left: parent.left; anchors.right: parent.right; anchors.bottom: parent.bottom
             }
             function open(path, name, label) {
-                navigation.push("DocumentViewerPage.qml", { filePath: path, fileName: name, label: label })
+                navigation.push("viewer/DocumentViewerPage.qml", { filePath: path, fileName: name, label: label })
             }
         })"));
     if (!window)

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Kelvora
+import "../app"
 
 // Picks the colour of new markup per document and type.
 Dialog {

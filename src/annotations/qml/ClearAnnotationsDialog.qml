@@ -3,6 +3,7 @@ import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Kelvora
+import "../app"
 
 // Asks which document's annotations to remove; the choice is the confirmation.
 Dialog {

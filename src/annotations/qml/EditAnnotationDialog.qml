@@ -3,6 +3,7 @@ import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Kelvora
+import "../app"
 
 // Gives the selected annotation another colour.
 Dialog {

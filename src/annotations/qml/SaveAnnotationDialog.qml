@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Kelvora
+import "../app"
 
 // Confirms the pending text selection with a markup type.
 Dialog {

@@ -3,6 +3,7 @@ import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Kelvora
+import "../app"
 
 // The side panel listing the annotations of both documents; its AnnotationListPanel reads them.
 Rectangle {

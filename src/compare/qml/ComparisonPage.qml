@@ -4,6 +4,9 @@ import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Kelvora
 import Kelvora.Pdf
+import "../app"
+import "../pdf"
+import "../annotations"
 
 // Two documents side by side under one toolbar. Everything it shows comes from its
 // ComparisonScreen; input goes straight back to it.

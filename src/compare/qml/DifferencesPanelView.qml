@@ -4,6 +4,7 @@ import QtQuick.Controls.Material
 import QtQuick.Dialogs
 import QtQuick.Layouts
 import Kelvora
+import "../app"
 
 // The side panel listing the changes between the two documents, in the style of the annotation
 // panel: counts per kind, the options, then one row per change. A row brings both panes to it.

@@ -3,6 +3,7 @@ import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Kelvora
+import "../app"
 
 // The kinds of change as chips: each shows its kind's colour and line style as the pages draw it
 // (the legend), its name and count, and switches the kind on or off in the list, the pages, the

@@ -3,6 +3,8 @@ import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Kelvora
+import "../app"
+import "../annotations"
 
 // A question with its answers as buttons; closing it any other way cancels.
 Dialog {

@@ -3,6 +3,7 @@ import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Kelvora
+import "../app"
 
 // The first screen: choose two PDFs, compare them, reopen a recent comparison. Where a chosen
 // comparison or document opens is the app root's business: this page only asks for it.

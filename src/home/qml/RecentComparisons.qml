@@ -3,6 +3,7 @@ import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Kelvora
+import "../app"
 
 // The recent comparisons of the home screen: a header with "Clear History" and one row per entry.
 ColumnLayout {

@@ -4,6 +4,8 @@ import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Kelvora
 import Kelvora.Pdf
+import "../app"
+import "../pdf"
 
 // One document alone: title with label and file name, zoom buttons, the viewer, page navigation.
 Page {

@@ -1,5 +1,5 @@
 // The find bar's rules over two real searches of generated documents, without a window.
-#include "viewer/findbar.h"
+#include "pdf/ui/findbar.h"
 
 #include "l10n/appstrings.h"
 #include "pdf/engine/pdfdocument.h"
@@ -30,7 +30,7 @@ bool settle(pdf::TextSearch &search) {
 
 struct Fixture {
     pdf::TextSearch first, second;
-    FindBarState bar;
+    pdf::FindBarState bar;
     Fixture() {
         first.setDocument(document(6, {2, 4, 5}));
         second.setDocument(document(4, {}));
@@ -69,18 +69,18 @@ private Q_SLOTS:
 
     // Which documents are searched, which one Enter steps through, and which one follows it.
     void scopeAndActivePane_data() {
-        QTest::addColumn<FindBarState::Scope>("scope");
+        QTest::addColumn<pdf::FindBarState::Scope>("scope");
         QTest::addColumn<bool>("firstActive");
         QTest::addColumn<bool>("firstSearched");
         QTest::addColumn<bool>("secondSearched");
         QTest::addColumn<QString>("stepped");  // which search Next moves: "first", "second"
-        QTest::newRow("both, first active") << FindBarState::Scope::Both << true << true << true << "first";
-        QTest::newRow("both, second active") << FindBarState::Scope::Both << false << true << true << "second";
-        QTest::newRow("first only, second active") << FindBarState::Scope::First << false << true << false << "first";
-        QTest::newRow("second only, first active") << FindBarState::Scope::Second << true << false << true << "second";
+        QTest::newRow("both, first active") << pdf::FindBarState::Scope::Both << true << true << true << "first";
+        QTest::newRow("both, second active") << pdf::FindBarState::Scope::Both << false << true << true << "second";
+        QTest::newRow("first only, second active") << pdf::FindBarState::Scope::First << false << true << false << "first";
+        QTest::newRow("second only, first active") << pdf::FindBarState::Scope::Second << true << false << true << "second";
     }
     void scopeAndActivePane() {
-        QFETCH(FindBarState::Scope, scope);
+        QFETCH(pdf::FindBarState::Scope, scope);
         QFETCH(bool, firstActive);
         QFETCH(bool, firstSearched);
         QFETCH(bool, secondSearched);
@@ -116,7 +116,7 @@ private Q_SLOTS:
         f.bar.setQuery("word");
         QVERIFY(f.settled());
         QVERIFY(f.bar.canStep());
-        QSignalSpy open(&f.bar, &FindBarState::openChanged);
+        QSignalSpy open(&f.bar, &pdf::FindBarState::openChanged);
         f.bar.close();
         QCOMPARE(open.count(), 1);
         QCOMPARE(f.first.count(), 0);  // no highlights left
@@ -136,10 +136,10 @@ private Q_SLOTS:
     void theSingleViewerHasOneDocument() {
         pdf::TextSearch only;
         only.setDocument(document(3, {3}));
-        FindBarState bar;
+        pdf::FindBarState bar;
         bar.setFirstSearch(&only);
         QVERIFY(!bar.twoDocuments());
-        bar.setScope(FindBarState::Scope::Second);  // has no meaning without a second document
+        bar.setScope(pdf::FindBarState::Scope::Second);  // has no meaning without a second document
         bar.openBar();
         bar.setQuery("word");
         QVERIFY(settle(only));

@@ -3,6 +3,7 @@ import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Kelvora
+import "../app"
 
 // Asks for the password of a protected file when a viewer's controller requests it. The typed
 // password goes to the request and is cleared from the field at once; it is never shown.

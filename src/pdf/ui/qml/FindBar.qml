@@ -3,6 +3,7 @@ import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Kelvora
+import "../app"
 
 // The find bar: a query, where to search (with two documents), "3 of 17" per document, stepping
 // and closing. Everything it shows and does is the FindBarState's.

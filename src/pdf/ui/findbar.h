@@ -6,7 +6,7 @@
 #include <QPointer>
 #include <QString>
 
-namespace kelvora {
+namespace kelvora::pdf {
 
 // The find bar of the single viewer and of the comparison: one query for one or both documents,
 // a "3 of 17" per document, and stepping through the matches. With both documents searched,
@@ -37,10 +37,10 @@ public:
     void setQuery(const QString &query);
     Scope scope() const { return m_scope; }
     void setScope(Scope scope);
-    pdf::TextSearch *firstSearch() const { return m_first; }
-    void setFirstSearch(pdf::TextSearch *search);
-    pdf::TextSearch *secondSearch() const { return m_second; }
-    void setSecondSearch(pdf::TextSearch *search);
+    TextSearch *firstSearch() const { return m_first; }
+    void setFirstSearch(TextSearch *search);
+    TextSearch *secondSearch() const { return m_second; }
+    void setSecondSearch(TextSearch *search);
     bool firstActive() const { return m_firstActive; }
     void setFirstActive(bool first);
     bool twoDocuments() const { return m_first && m_second; }
@@ -65,9 +65,9 @@ Q_SIGNALS:
     void summariesChanged();
 
 private:
-    QString summary(const pdf::TextSearch *search, bool searched) const;
-    pdf::TextSearch *stepTarget() const;
-    void watch(pdf::TextSearch *search);
+    QString summary(const TextSearch *search, bool searched) const;
+    TextSearch *stepTarget() const;
+    void watch(TextSearch *search);
     void search();
     void updateFollowing();
 
@@ -75,11 +75,12 @@ private:
     QString m_query;
     Scope m_scope = Scope::Both;
     bool m_firstActive = true;
-    QPointer<pdf::TextSearch> m_first;
-    QPointer<pdf::TextSearch> m_second;
+    QPointer<TextSearch> m_first;
+    QPointer<TextSearch> m_second;
 };
 
-// Registers FindBarState (and TextSearch, which it names) under `import Kelvora`.
+// Registers FindBarState (and TextSearch, which it names) under `import Kelvora`; the find bar and
+// the password dialog are in the QML folder "pdf".
 void registerFindBarQmlTypes();
 
-}  // namespace kelvora
+}  // namespace kelvora::pdf

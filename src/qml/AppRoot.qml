@@ -2,6 +2,8 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
 import Kelvora
+import "app"
+import "home"
 
 // The window: title, theme and language come from App; screens live on the navigation stack,
 // which this root alone moves forward: pages ask for what to open, and go back by popping.
@@ -22,10 +24,10 @@ ThemedWindow {
         anchors.fill: parent
         initialItem: HomePage {
             onComparisonRequested: (firstFile, secondFile, firstName, secondName) =>
-                navigation.push("ComparisonPage.qml", { firstFile: firstFile, secondFile: secondFile,
+                navigation.push("compare/ComparisonPage.qml", { firstFile: firstFile, secondFile: secondFile,
                                                         firstName: firstName, secondName: secondName })
             onDocumentRequested: (filePath, fileName, label) =>
-                navigation.push("DocumentViewerPage.qml", { filePath: filePath, fileName: fileName, label: label })
+                navigation.push("viewer/DocumentViewerPage.qml", { filePath: filePath, fileName: fileName, label: label })
         }
     }
 

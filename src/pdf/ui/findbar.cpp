@@ -4,19 +4,19 @@
 
 #include <QQmlEngine>
 
-namespace kelvora {
+namespace kelvora::pdf {
 
 FindBarState::FindBarState(QObject *parent) : QObject(parent) {}
 
-void FindBarState::watch(pdf::TextSearch *search) {
+void FindBarState::watch(TextSearch *search) {
     if (!search)
         return;
-    for (auto signal : {&pdf::TextSearch::matchesChanged, &pdf::TextSearch::currentChanged,
-                        &pdf::TextSearch::searchingChanged, &pdf::TextSearch::queryChanged})
+    for (auto signal : {&TextSearch::matchesChanged, &TextSearch::currentChanged,
+                        &TextSearch::searchingChanged, &TextSearch::queryChanged})
         connect(search, signal, this, &FindBarState::summariesChanged, Qt::UniqueConnection);
 }
 
-void FindBarState::setFirstSearch(pdf::TextSearch *search) {
+void FindBarState::setFirstSearch(TextSearch *search) {
     if (search == m_first)
         return;
     if (m_first)
@@ -29,7 +29,7 @@ void FindBarState::setFirstSearch(pdf::TextSearch *search) {
     Q_EMIT summariesChanged();
 }
 
-void FindBarState::setSecondSearch(pdf::TextSearch *search) {
+void FindBarState::setSecondSearch(TextSearch *search) {
     if (search == m_second)
         return;
     if (m_second)
@@ -102,35 +102,35 @@ void FindBarState::close() {
     if (!m_open)
         return;
     m_open = false;
-    for (pdf::TextSearch *search : {m_first.data(), m_second.data()})
+    for (TextSearch *search : {m_first.data(), m_second.data()})
         if (search)
             search->clear();
     Q_EMIT openChanged();
     Q_EMIT summariesChanged();
 }
 
-pdf::TextSearch *FindBarState::stepTarget() const {
+TextSearch *FindBarState::stepTarget() const {
     if (firstSearched() && secondSearched())
         return m_firstActive ? m_first.data() : m_second.data();
     return firstSearched() ? m_first.data() : secondSearched() ? m_second.data() : nullptr;
 }
 
 bool FindBarState::canStep() const {
-    const pdf::TextSearch *target = stepTarget();
+    const TextSearch *target = stepTarget();
     return m_open && target && target->count() > 0;
 }
 
 void FindBarState::next() {
-    if (pdf::TextSearch *target = m_open ? stepTarget() : nullptr)
+    if (TextSearch *target = m_open ? stepTarget() : nullptr)
         target->next();
 }
 
 void FindBarState::previous() {
-    if (pdf::TextSearch *target = m_open ? stepTarget() : nullptr)
+    if (TextSearch *target = m_open ? stepTarget() : nullptr)
         target->previous();
 }
 
-QString FindBarState::summary(const pdf::TextSearch *search, bool searched) const {
+QString FindBarState::summary(const TextSearch *search, bool searched) const {
     if (!m_open || !search || !searched || search->query().isEmpty())
         return {};
     if (search->count() == 0)
@@ -140,7 +140,7 @@ QString FindBarState::summary(const pdf::TextSearch *search, bool searched) cons
 
 void registerFindBarQmlTypes() {
     qmlRegisterType<FindBarState>("Kelvora", 1, 0, "FindBarState");
-    qmlRegisterUncreatableType<pdf::TextSearch>("Kelvora", 1, 0, "TextSearch", "owned by a viewer");
+    qmlRegisterUncreatableType<TextSearch>("Kelvora", 1, 0, "TextSearch", "owned by a viewer");
 }
 
-}  // namespace kelvora
+}  // namespace kelvora::pdf

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Kelvora
+import "../app"
 
 // The home view test's stand-in for the comparison screen: the contract's four values, and back.
 Page {
