@@ -6,6 +6,8 @@
 #include <QGuiApplication>
 #include <QLocale>
 
+#include <future>
+
 namespace kelvora::diffreport {
 
 void print(std::FILE *stream, const QString &text) {
@@ -14,21 +16,32 @@ void print(std::FILE *stream, const QString &text) {
     std::fflush(stream);
 }
 
+namespace {
+
+std::shared_ptr<pdf::PdfDocument> openForComparing(const QString &path) {
+    try {
+        return pdf::PdfDocument::open(path);
+    } catch (const pdf::PdfError &e) {
+        // The user's reason first, the engine's detail after it where it says more.
+        QString line = QStringLiteral("%1: %2").arg(path, e.shortText());
+        if (e.kind() == pdf::PdfError::Kind::Damaged || e.kind() == pdf::PdfError::Kind::Other)
+            line += QStringLiteral(" (%1)").arg(QString::fromUtf8(e.what()));
+        throw PairTrouble(line);
+    } catch (const std::exception &e) {
+        throw PairTrouble(QStringLiteral("%1: %2").arg(path, QString::fromUtf8(e.what())));
+    }
+}
+
+}  // namespace
+
 ComparedPair comparePair(const QString &first, const QString &second, const diff::Options &options) {
     ComparedPair pair{{first, second}, {}, {}};
-    for (int i = 0; i < 2; ++i) {
-        try {
-            pair.documents[i] = pdf::PdfDocument::open(pair.paths[i]);
-        } catch (const pdf::PdfError &e) {
-            // The user's reason first, the engine's detail after it where it says more.
-            QString line = QStringLiteral("%1: %2").arg(pair.paths[i], e.shortText());
-            if (e.kind() == pdf::PdfError::Kind::Damaged || e.kind() == pdf::PdfError::Kind::Other)
-                line += QStringLiteral(" (%1)").arg(QString::fromUtf8(e.what()));
-            throw PairTrouble(line);
-        } catch (const std::exception &e) {
-            throw PairTrouble(QStringLiteral("%1: %2").arg(pair.paths[i], QString::fromUtf8(e.what())));
-        }
-    }
+    // Each document has an engine context of its own, so both open at once; a trouble with the
+    // first is told before one with the second.
+    std::future<std::shared_ptr<pdf::PdfDocument>> opening =
+        std::async(std::launch::async, [path = pair.paths[1]] { return openForComparing(path); });
+    pair.documents[0] = openForComparing(pair.paths[0]);
+    pair.documents[1] = opening.get();
     pair.result = diff::compare(std::make_shared<diff::PdfPageSource>(pair.documents[0]),
                                 std::make_shared<diff::PdfPageSource>(pair.documents[1]), options);
     return pair;
