@@ -27,6 +27,7 @@
 #include "pdf/registerqmltypes.h"
 #include "diffreport/diffcommand.h"
 #include "platform/framepacing.h"
+#include "platform/memoryrelease.h"
 #include "pdf/ui/findbar.h"
 
 #include <QDeadlineTimer>
@@ -482,7 +483,7 @@ void comparisonTimes(const QString &first, const QString &second, bool quick, in
         return;
     }
     const double commandMs = (*command)["ms"].toDouble();
-    out() << "  kelvora diff               " << fmt(commandMs, 0) << " ms (" << fmt((*command)["cpuS"].toDouble(), 1)
+    out() << "  kelvora diff                    " << fmt(commandMs, 0) << " ms (" << fmt((*command)["cpuS"].toDouble(), 1)
           << " s CPU)" << Qt::endl;
     struct Run {
         QString label;
@@ -505,7 +506,7 @@ void comparisonTimes(const QString &first, const QString &second, bool quick, in
         }
         const QJsonObject &x = *result;
         const double done = x["doneMs"].toDouble(), shown = x["shownMs"].toDouble();
-        out() << "  " << head.leftJustified(27) << fmt(done, 0) << " ms from opening (" << ratio(done, commandMs)
+        out() << "  " << head.leftJustified(32) << fmt(done, 0) << " ms from opening (" << ratio(done, commandMs)
               << " kelvora diff), " << fmt(x["cpuS"].toDouble(), 1) << " s CPU; both documents shown after "
               << fmt(shown, 0) << " ms, first progress " << fmt(x["firstProgressMs"].toDouble() - shown, 0)
               << " ms and first change " << fmt(x["firstChangeMs"].toDouble() - shown, 0) << " ms after that; "
@@ -513,7 +514,7 @@ void comparisonTimes(const QString &first, const QString &second, bool quick, in
         QString extra;
         if (x.contains("scroll")) {
             const QJsonObject s = x["scroll"].toObject();
-            out() << "                             UI busy per frame while comparing: max " << fmt(s["busyMaxMs"].toDouble())
+            out() << "                                  UI busy per frame while comparing: max " << fmt(s["busyMaxMs"].toDouble())
                   << " ms, p99 " << fmt(s["busyP99Ms"].toDouble()) << " ms (" << s["frames"].toInt() << " frames)\n";
             extra = QStringLiteral("%1, %2 ms").arg(fmt(s["busyMaxMs"].toDouble()), fmt(s["busyP99Ms"].toDouble()));
         }
@@ -521,7 +522,7 @@ void comparisonTimes(const QString &first, const QString &second, bool quick, in
         for (const QJsonValue &ms : x["togglesMs"].toArray())
             toggles << QStringLiteral("%1 (%2)").arg(fmt(ms.toDouble(), 0), ratio(ms.toDouble(), done));
         if (!toggles.isEmpty())
-            out() << "                             again after an option switch: " << toggles.join(QStringLiteral(", "))
+            out() << "                                  again after an option switch: " << toggles.join(QStringLiteral(", "))
                   << " ms (× the first comparison)\n";
         rows << QStringLiteral("| %1 | %2 ms (%3) | %4 ms / %5 ms | %6 | %7 | %8 MiB |")
                     .arg(head, fmt(done, 0), ratio(done, commandMs), fmt(x["firstProgressMs"].toDouble() - shown, 0),
@@ -664,6 +665,7 @@ int main(int argc, char *argv[]) {
         return measureDiffCommand(args.value(1), args.value(2));
     if (args.value(0) == QStringLiteral("--comparison-time") || args.value(0) == QStringLiteral("--soak")) {
         const bool scrolling = args.removeAll(QStringLiteral("--scrolling")) > 0;
+        keepFreedMemoryReturnable();  // as the application does
         BenchApplication app(argc, argv);
         paceFramesToTheDisplay();
         if (args.value(0) == QStringLiteral("--soak"))
@@ -671,12 +673,14 @@ int main(int argc, char *argv[]) {
         return measureComparisonTime(args.value(1), args.value(2), scrolling, frames);
     }
     if (args.value(0) == QStringLiteral("--map-child")) {
+        keepFreedMemoryReturnable();  // as the application does
         BenchApplication app(argc, argv);
         paceFramesToTheDisplay();
         return measureMap(args.value(1), args.value(2), frames, stops);
     }
     if (args.value(0) == QStringLiteral("--child")) {
         const bool comparing = args.removeAll(QStringLiteral("--comparing")) > 0;
+        keepFreedMemoryReturnable();  // as the application does
         BenchApplication app(argc, argv);
         paceFramesToTheDisplay();  // as the application does
         return measurePair(args.value(1), args.value(2), comparing, frames, stops);

@@ -11,6 +11,7 @@
 #include "pdf/documentviewercontroller.h"
 #include "pdf/engine/pdfdocument.h"
 #include "platform/framepacing.h"
+#include "platform/memoryrelease.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -268,6 +269,7 @@ int main(int argc, char *argv[]) {
 
     if (args.value(0) == QStringLiteral("--child")) {
         const bool noScroll = args.removeAll(QStringLiteral("--no-scroll")) > 0;
+        kelvora::keepFreedMemoryReturnable();  // as the application does
         BenchApplication app(argc, argv);
         kelvora::paceFramesToTheDisplay();  // as the application does
         try {

@@ -12,6 +12,7 @@
 #include "viewer/documentviewerscreen.h"
 
 #include "platform/framepacing.h"
+#include "platform/memoryrelease.h"
 #include "platform/icons.h"
 #include "platform/serviceregistry.h"
 #include "platform/snackbarhost.h"
@@ -105,6 +106,7 @@ int main(int argc, char *argv[]) {
     QGuiApplication::setApplicationName(QStringLiteral("Kelvora"));
     // Wayland and the desktops find the window's icon and name through the installed entry.
     QGuiApplication::setDesktopFileName(QStringLiteral("org.kelvora.Kelvora"));
+    keepFreedMemoryReturnable();
     QGuiApplication app(argc, argv);
     paceFramesToTheDisplay();
     QQuickStyle::setStyle(QStringLiteral("Material"));

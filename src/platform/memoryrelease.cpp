@@ -17,6 +17,14 @@ namespace {
 // starts the wait again, so a burst of releases ends in one trim after the last.
 constexpr int kDelayMs = 1000;
 
+// Blocks from this size on are mapped on their own. glibc starts at 128 KiB but raises the
+// threshold to the size of each such block freed, after which page images come from the heaps
+// and leave them fragmented: a long session's resident memory then grows from one comparison
+// to the next.
+constexpr int kMappedFromBytes = 256 * 1024;
+// glibc makes up to eight heaps per core, one for each thread that allocates at once.
+constexpr int kHeaps = 4;
+
 }  // namespace
 
 void releaseFreedMemorySoon() {
@@ -37,6 +45,13 @@ void releaseFreedMemorySoon() {
             timer->start();
         },
         Qt::QueuedConnection);
+#endif
+}
+
+void keepFreedMemoryReturnable() {
+#if defined(__GLIBC__)
+    mallopt(M_MMAP_THRESHOLD, kMappedFromBytes);
+    mallopt(M_ARENA_MAX, kHeaps);
 #endif
 }
 

@@ -8,4 +8,10 @@ namespace kelvora {
 // there is nothing to do. Callable from any thread; calls close together release once.
 void releaseFreedMemorySoon();
 
+// Sets up the allocator for a long session whose large blocks (page images, a page's structured
+// text) come and go: they stay mapped on their own and go back to the system when freed, and a
+// few heaps shared by the threads hold less free memory than one per thread. Call once at the
+// start, before the threads.
+void keepFreedMemoryReturnable();
+
 }  // namespace kelvora
