@@ -4,10 +4,11 @@
 //
 // Cases: the R reference manual against a copy with pages removed and one inserted (made with
 // qpdf), and a generated 1,200-page document against a copy with a few hundred known word edits.
-// Each case runs in a child process so its peak memory is its own.
+// Each case runs in a child process so its peak memory is its own; the comparison runs as
+// `kelvora diff` runs it, then once more while a second process keeps one core busy.
 // Then the typeset revision pairs of tests/diff/revisions: per pair, the changes reported against
 // the edits known, judged by the rule of tst_revisions.
-// Usage: kelvora_diff_bench [--corpus | --child CASE FIRST SECOND]  (--corpus: the pairs alone)
+// Usage: kelvora_diff_bench [--corpus | --child CASE FIRST SECOND | --spin]  (--corpus: the pairs alone)
 #include "benchcommon.h"
 
 #include "diff/comparison.h"
@@ -23,6 +24,7 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTextStream>
 
 #include <algorithm>
@@ -30,6 +32,8 @@
 #include <set>
 #include <atomic>
 #include <cstdio>
+#include <functional>
+#include <future>
 #include <thread>
 
 using namespace kelvora;
@@ -39,6 +43,22 @@ namespace {
 using namespace kelvora::bench;
 
 // --- one case, in a child process ------------------------------------------------------------
+
+// Opens both documents at once and compares them at normal priority, as `kelvora diff` does;
+// returns the documents, so that closing them is not timed.
+std::pair<std::shared_ptr<pdf::PdfDocument>, std::shared_ptr<pdf::PdfDocument>>
+compareAsCommand(const QString &first, const QString &second, const std::function<void(const diff::Update &)> &sink) {
+    auto opening = std::async(std::launch::async, [&] { return pdf::PdfDocument::open(second); });
+    const auto a = pdf::PdfDocument::open(first);
+    const auto b = opening.get();
+    diff::Options options;
+    options.background = false;
+    diff::Comparison comparison(std::make_shared<diff::PdfPageSource>(a), std::make_shared<diff::PdfPageSource>(b),
+                                options, [&](diff::Update u) { sink(u); });
+    comparison.start();
+    comparison.wait();
+    return {a, b};
+}
 
 void child(const QString &name, const QString &first, const QString &second) {
     // The engine's own extraction, one page after the other, both documents.
@@ -52,26 +72,30 @@ void child(const QString &name, const QString &first, const QString &second) {
     }
     const double extractMs = double(timer.nsecsElapsed()) / 1e6;
 
-    // The comparison: open both (as the command line does), then compare.
+    // The comparison as the command line runs it: both documents opened at once, read at
+    // normal priority.
     const double before = residentMiB("VmRSS:");
     resetPeak();
     timer.restart();
-    const auto a = pdf::PdfDocument::open(first);
-    const auto b = pdf::PdfDocument::open(second);
     std::atomic<double> firstChangeMs{-1};
     diff::ChangeList result;
-    {
-        diff::Comparison comparison(std::make_shared<diff::PdfPageSource>(a), std::make_shared<diff::PdfPageSource>(b), {},
-                                    [&](diff::Update u) {
-                                        if (!u.added.empty() && firstChangeMs.load() < 0)
-                                            firstChangeMs.store(double(timer.nsecsElapsed()) / 1e6);
-                                        result.apply(u);
-                                    });
-        comparison.start();
-        comparison.wait();
-    }
+    const auto [a, b] = compareAsCommand(first, second, [&](const diff::Update &u) {
+        if (!u.added.empty() && firstChangeMs.load() < 0)
+            firstChangeMs.store(double(timer.nsecsElapsed()) / 1e6);
+        result.apply(u);
+    });
     const double totalMs = double(timer.nsecsElapsed()) / 1e6;
     const double peak = residentMiB("VmHWM:");
+    // Again with a second process keeping one core busy, as beside a build.
+    QProcess spinner;
+    spinner.start(QCoreApplication::applicationFilePath(), {"--spin"});
+    spinner.waitForStarted();
+    QThread::msleep(200);
+    timer.restart();
+    compareAsCommand(first, second, [](const diff::Update &) {});
+    const double busyMs = double(timer.nsecsElapsed()) / 1e6;
+    spinner.kill();
+    spinner.waitForFinished();
     const diff::ChangeCounts counts = result.counts();
     int firstChangePage = -1;
     if (!result.changes().empty()) {
@@ -84,7 +108,7 @@ void child(const QString &name, const QString &first, const QString &second) {
             kinds << QStringLiteral("%1 %2").arg(counts.byKind[size_t(k)]).arg(QLatin1String(diff::kindName(diff::ChangeKind(k))));
     out() << kResultTag << name << '\t' << a->pageCount() << '\t' << b->pageCount() << '\t' << words << '\t'
           << extractMs << '\t' << totalMs << '\t' << firstChangeMs.load() << '\t' << firstChangePage << '\t'
-          << (peak - before) << '\t' << kinds.join(QStringLiteral(", ")) << Qt::endl;
+          << (peak - before) << '\t' << kinds.join(QStringLiteral(", ")) << '\t' << busyMs << Qt::endl;
 }
 
 // --- typeset revision pairs ------------------------------------------------------------------
@@ -243,6 +267,15 @@ struct Row {
 int main(int argc, char *argv[]) {
     if (argc == 5 && qstrcmp(argv[1], "--report-child") == 0)
         return reportChild(argv);
+    if (argc == 2 && qstrcmp(argv[1], "--spin") == 0) {
+        // Keeps one core busy until killed (at most ten minutes).
+        QElapsedTimer alive;
+        alive.start();
+        std::atomic<quint64> n{0};
+        while (alive.elapsed() < 600000)
+            n.fetch_add(1, std::memory_order_relaxed);
+        return 0;
+    }
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
     if (args.size() == 5 && args[1] == QLatin1String("--child")) {
@@ -273,8 +306,8 @@ int main(int argc, char *argv[]) {
                   QStringLiteral("%1 word changes").arg(edits)});
 
     out() << "Comparison engine: time and memory against the engine's own text extraction\n\n";
-    out() << "| case | pages | words | extraction alone, both (in-process / mutool stext) | comparison | ratio to in-process / mutool | first change (page) | extra peak memory | found (expected) |\n";
-    out() << "|---|---|---|---|---|---|---|---|---|\n";
+    out() << "| case | pages | words | extraction alone, both (in-process / mutool stext) | comparison | ratio to in-process / mutool | first change (page) | extra peak memory | found (expected) | with one core busy (× quiet) |\n";
+    out() << "|---|---|---|---|---|---|---|---|---|---|\n";
     for (const Case &c : cases) {
         double mutoolMs = 0;
         bool mutoolOk = true;
@@ -299,7 +332,8 @@ int main(int argc, char *argv[]) {
               << " ms | " << QString::number(total / extract, 'f', 2) << "× / "
               << (mutoolOk ? QString::number(total / mutoolMs, 'f', 2) + u'×' : QStringLiteral("n/a")) << " | "
               << qRound(f[6].toDouble()) << " ms (p. " << f[7] << ") | " << qRound(f[8].toDouble()) << " MiB | " << f[9]
-              << " (" << c.expected << ") |\n";
+              << " (" << c.expected << ") | " << qRound(f[10].toDouble()) << " ms (" << ratio(f[10].toDouble(), total)
+              << ") |\n";
     }
     corpusTable();
     QList<std::array<QString, 3>> reportCases;
