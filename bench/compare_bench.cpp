@@ -467,7 +467,7 @@ int soak(const QString &firstPath, const QString &secondPath, int times) {
                 return 0;
             }
         }
-        idle(1500);  // the closed page's documents go on workers, and freed memory is released
+        idle(5500);  // the closed page's documents go on workers, and freed memory is released twice
         afterClose.append(residentMiB("VmRSS:"));
     }
     printResult({{"afterCloseMiB", afterClose}, {"peakMiB", peakResidentMiB()}});

@@ -13,9 +13,10 @@
 namespace kelvora {
 namespace {
 
-// Long enough for the documents of a closed screen to go, which happens on workers. Each call
-// starts the wait again, so a burst of releases ends in one trim after the last.
-constexpr int kDelayMs = 1000;
+// Long enough for the documents of a closed screen to go, which happens on workers; once more
+// later for what renders still in flight held, which on a busy machine takes seconds. Each call
+// starts the waits again, so a burst of releases ends in one trim each after the last.
+constexpr int kDelaysMs[] = {1000, 5000};
 
 // Blocks from this size on are mapped on their own. glibc starts at 128 KiB but raises the
 // threshold to the size of each such block freed, after which page images come from the heaps
@@ -35,14 +36,19 @@ void releaseFreedMemorySoon() {
     QMetaObject::invokeMethod(
         app,
         [app] {
-            static QTimer *timer = [app] {
-                auto *t = new QTimer(app);
-                t->setSingleShot(true);
-                t->setInterval(kDelayMs);
-                QObject::connect(t, &QTimer::timeout, app, [] { fileWorkPool().start([] { malloc_trim(0); }); });
-                return t;
+            static const QList<QTimer *> timers = [app] {
+                QList<QTimer *> made;
+                for (const int delay : kDelaysMs) {
+                    auto *t = new QTimer(app);
+                    t->setSingleShot(true);
+                    t->setInterval(delay);
+                    QObject::connect(t, &QTimer::timeout, app, [] { fileWorkPool().start([] { malloc_trim(0); }); });
+                    made << t;
+                }
+                return made;
             }();
-            timer->start();
+            for (QTimer *t : timers)
+                t->start();
         },
         Qt::QueuedConnection);
 #endif
