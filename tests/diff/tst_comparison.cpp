@@ -5,6 +5,7 @@
 
 #include <QTest>
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 
@@ -571,6 +572,26 @@ private Q_SLOTS:
             const ChangeList result = compare(std::make_shared<FakeSource>(a), failing, {}, kept);
             QCOMPARE(result.warnings().size(), 1);
             QCOMPARE(failing->reads.load(), run == 0 ? 3 : 1);
+        }
+    }
+
+    // Two vocabularies sharing their words, one ignoring case: each gives its own mode's keys,
+    // whatever was interned before in the other or in an earlier vocabulary.
+    void vocabulariesOnOneThread() {
+        const QStringList words{"alpha", "Beta", "co-op", "Gamma"};
+        for (int round = 0; round < 3; ++round) {
+            Vocabulary withCase(false);
+            Vocabulary ignoringCase(withCase, true);
+            // Different orders per round, so a leftover id would name another word.
+            QStringList order = words;
+            std::rotate(order.begin(), order.begin() + round, order.end());
+            for (int pass = 0; pass < 2; ++pass)
+                for (const QString &word : order)
+                    for (Vocabulary *v : {&withCase, &ignoringCase}) {
+                        const Vocabulary::Ids ids = v->intern(word);
+                        QCOMPARE(v->text(ids.text), word);
+                        QCOMPARE(v->text(ids.key), keyOf(word, v->ignoreCase()));
+                    }
         }
     }
 
