@@ -48,16 +48,6 @@ void CommentDialogState::cancel() {
     Q_EMIT finished();
 }
 
-std::optional<pdf::UserSpaceRect> noteRectangle(QSizeF box, std::optional<pdf::UserSpacePoint> clicked) {
-    const double w = box.width(), h = box.height();
-    if (w - 30 < 10 || h - 30 < 10)
-        return std::nullopt;
-    const pdf::UserSpacePoint corner = clicked.value_or(pdf::UserSpacePoint(50, 50));
-    const double x = std::clamp(corner.x(), 10.0, w - 30);
-    const double y = std::clamp(corner.y(), 10.0, h - 30);
-    return pdf::UserSpaceRect(x, y, 20, 20);
-}
-
 QColor noteColor(const QColor &color) {
     const auto channel = [](double fraction) { return std::clamp(int(std::lround(fraction * 255)), 0, 255); };
     return QColor(channel(color.redF()), channel(color.greenF()), channel(color.blueF()));

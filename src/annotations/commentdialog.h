@@ -62,11 +62,6 @@ private:
     std::optional<Result> m_result;
 };
 
-// Where a 20 × 20 point note goes on a page whose unrotated box has the size `box`, given the
-// clicked point on that page (none: the corner 50, 50). The corner is kept within 10 … W − 30
-// and 10 … H − 30; a page too small for that gives nothing.
-std::optional<pdf::UserSpaceRect> noteRectangle(QSizeF box, std::optional<pdf::UserSpacePoint> clicked);
-
 // The colour a note is written in: each channel rounded to a whole PDF RGB component 0…255.
 QColor noteColor(const QColor &color);
 

@@ -5,10 +5,11 @@
 #include "annotations/annotationdialogs.h"
 #include "annotations/commentdialog.h"
 #include "l10n/appstrings.h"
-#include "platform/filereplace.h"
+#include "platform/futures.h"
 #include "platform/icons.h"
 #include "platform/snackbarhost.h"
 
+#include <QDateTime>
 #include <QTimer>
 #include <QUuid>
 
@@ -80,8 +81,7 @@ void ComparisonScreen::startAddComment(pdf::ViewerController *controller, int pa
 
 void ComparisonScreen::addCommentToDocument(const QColor &colour, pdf::ViewerController *controller, int page,
                                             std::optional<QPointF> position, const QString &text) {
-    NoteWrite request;
-    request.filePath = m_contextMenuInFirstPane ? m_firstFile : m_secondFile;
+    pdf::NoteRequest request;
     // The note goes where the user clicked: the viewer maps the click to its page and point.
     // Off a page, it goes to the pane's current page at the corner (50, 50).
     request.page = page;
@@ -91,68 +91,31 @@ void ComparisonScreen::addCommentToDocument(const QColor &colour, pdf::ViewerCon
             request.point = hit->point;
         }
     }
-    request.text = text;
-    request.color = colour;
-    request.author = AppStrings::commentAuthor();
-    request.subject = AppStrings::commentSubject();
+    request.note.contents = text;
+    request.note.color = noteColor(colour);
+    request.note.author = AppStrings::commentAuthor();
+    request.note.subject = AppStrings::commentSubject();
+    request.note.modified = QDateTime::currentDateTime();
+    request.note.name = QUuid::createUuid().toString(QUuid::WithoutBraces);
     request.invalidPageError =
         QStringLiteral("Exception: ") + AppStrings::text("invalidPageNumber", {{QStringLiteral("page"), request.page}});
-    request.when = QDateTime::currentDateTime();
-    request.name = QUuid::createUuid().toString(QUuid::WithoutBraces);
 
     const bool firstPane = m_contextMenuInFirstPane;
     pdf::ViewerController *pane = firstPane ? m_first : m_second;
-    // The pane's document gets the note first, placed on its own copy of the page: a save asked
-    // for while the file is being written then holds the note too, whichever write comes last.
-    QPointer<pdf::ViewerAnnotation> early;
-    if (const auto box = pane->pageBoxSize(request.page)) {
-        if ((request.rect = noteRectangle(*box, request.point))) {
-            pdf::PageNote note;
-            note.page = request.page;
-            note.rect = *request.rect;
-            note.contents = request.text;
-            note.author = request.author;
-            note.subject = request.subject;
-            note.modified = request.when;
-            note.color = noteColor(colour);
-            note.name = request.name;
-            early = pane->addNote(note);
-            if (early)
-                rebuild();
+    const QFuture<pdf::PageNote> added = pane->addNote(request);
+    // Shown at once, while the file is being written.
+    rebuild();
+    whenFinished<pdf::PageNote>(this, added, [this, firstPane](QFuture<pdf::PageNote> done) {
+        if (m_detached)
+            return;
+        if (auto error = failureOf(done)) {
+            rebuild();
+            showMessage({AppStrings::text("errorAddingComment", {{QStringLiteral("error"), *error}}), kCommentFailure,
+                         5000, IconTable::errorOutline(), false, true});
+            return;
         }
-    }
-    // Read, change and write are one step of the file's queue: a save cannot land in between. A
-    // save asked for earlier may have exported without the note, so its write has to go first.
-    const FileUpdater writer =
-        m_commentWriter ? m_commentWriter
-                        : FileUpdater([known = firstPane ? m_firstKnown : m_secondKnown](
-                                          const QString &path, std::function<QByteArray(const QByteArray &)> change) {
-                              return updateFileReplacing(path, std::move(change), known);
-                          });
-    whenSaveWritesQueued(request.filePath, [=, this] {
-        writeNote(
-            this, request, writer,
-            [this, firstPane, early](const pdf::PageNote &note) {
-                if (m_detached)
-                    return;
-                pdf::ViewerController *pane = firstPane ? m_first : m_second;
-                // The pane shows the note, and a later save keeps it.
-                if (!early)
-                    pane->addNote(note);
-                pane->goToPage(note.page);
-                rebuild();
-            },
-            [this, firstPane, early](const QString &error) {
-                if (m_detached)
-                    return;
-                // The file did not take the note: neither does the pane.
-                if (early) {
-                    (firstPane ? m_first : m_second)->deleteAnnotation(early);
-                    rebuild();
-                }
-                showMessage({AppStrings::text("errorAddingComment", {{QStringLiteral("error"), error}}), kCommentFailure,
-                             5000, IconTable::errorOutline(), false, true});
-            });
+        (firstPane ? m_first : m_second)->goToPage(done.result().page);
+        rebuild();
     });
 }
 

@@ -80,7 +80,7 @@ void ComparisonScreen::setFirstFile(const QString &path) {
         return;
     m_firstFile = path;
     if (isShown())
-        noteOpenedFiles();
+        m_first->load(path);
     Q_EMIT inputsChanged();
 }
 
@@ -89,7 +89,7 @@ void ComparisonScreen::setSecondFile(const QString &path) {
         return;
     m_secondFile = path;
     if (isShown())
-        noteOpenedFiles();
+        m_second->load(path);
     Q_EMIT inputsChanged();
 }
 
@@ -144,6 +144,8 @@ void ComparisonScreen::replacePane(bool first, const QString &path, const QStrin
         m_selectedAnnotationController = nullptr;
     }
     forgetSelection(first);
+    // A new file opens as it is set; the same file is asked for again.
+    const bool opens = isShown() && path != (first ? m_firstFile : m_secondFile);
     if (first) {
         setFirstName(name);
         setFirstFile(path);
@@ -151,52 +153,15 @@ void ComparisonScreen::replacePane(bool first, const QString &path, const QStrin
         setSecondName(name);
         setSecondFile(path);
     }
-    (first ? m_first : m_second)->load(path);
+    if (!opens)
+        (first ? m_first : m_second)->load(path);
     Q_EMIT loadFailuresChanged();
     Q_EMIT selectionChanged();
     Q_EMIT annotationsChanged();
 }
 
-void ComparisonScreen::noteOpenedFiles() {
-    // Taken before the viewers read the files: a change that slips in between is noticed once
-    // too often, never once too few.
-    auto known = [](const QString &path) {
-        auto version = std::make_shared<KnownVersion>();
-        if (!path.isEmpty()) {
-            version->set(FileVersion::of(path));
-            removeStaleTemporary(path);
-        }
-        return version;
-    };
-    m_firstKnown = known(m_firstFile);
-    m_secondKnown = showsOneFile() ? m_firstKnown : known(m_secondFile);
-}
-
 bool ComparisonScreen::showsOneFile() const {
     return !m_firstFile.isEmpty() && replacementTarget(m_firstFile) == replacementTarget(m_secondFile);
-}
-
-void ComparisonScreen::noteSaveWriteOwed(const QString &path, int delta) {
-    const QString target = replacementTarget(path);
-    const int owed = (m_owedSaveWrites[target] += delta);
-    if (owed > 0)
-        return;
-    m_owedSaveWrites.remove(target);
-    const auto waiting = std::exchange(m_waitingForSaves, {});
-    for (const auto &[file, then] : waiting) {
-        if (file == target)
-            then();
-        else
-            m_waitingForSaves.append({file, then});
-    }
-}
-
-void ComparisonScreen::whenSaveWritesQueued(const QString &path, std::function<void()> then) {
-    const QString target = replacementTarget(path);
-    if (m_owedSaveWrites.value(target) > 0)
-        m_waitingForSaves.append({target, std::move(then)});
-    else
-        then();
 }
 
 QuestionDialogState *ComparisonScreen::askQuestion(const QString &title, const QString &text,
@@ -251,7 +216,6 @@ void ComparisonScreen::attach() {
         return;
     m_attached = true;
     m_sync->attach();
-    noteOpenedFiles();
     m_first->load(m_firstFile);
     m_second->load(m_secondFile);
 }

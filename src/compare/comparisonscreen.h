@@ -1,7 +1,6 @@
 #pragma once
 
 #include "annotations/annotationcontext.h"
-#include "annotations/commentflow.h"
 #include "compare/differences.h"
 #include "pdf/viewercontroller.h"
 #include "platform/windowmemory.h"
@@ -21,7 +20,6 @@
 
 namespace kelvora {
 
-class KnownVersion;
 class SnackBarHost;
 class AnnotationListPanel;
 class PaneSync;
@@ -106,6 +104,7 @@ public:
     QString secondName() const { return m_secondName; }
     QString firstTitle() const;
     QString secondTitle() const;
+    // Set while the screen is shown, the pane opens the file.
     void setFirstFile(const QString &path);
     void setSecondFile(const QString &path);
     void setFirstName(const QString &name);
@@ -233,19 +232,14 @@ public:
     };
     QuestionDialogState *askQuestion(const QString &title, const QString &text, const QList<Answer> &answers,
                      const QString &cancelKey, std::function<void(const QString &)> answered);
-    // A save that will still queue a write of `path` (+1), or has queued it or never will (-1).
-    // A comment's write of that file waits for those, so that it lands after theirs.
-    void noteSaveWriteOwed(const QString &path, int delta);
 
-    // Comments: the menu entry starts the comment dialog 100 ms later; on Save the note is
-    // written into the pane's file and added to the pane's document.
+    // Comments: the menu entry starts the comment dialog 100 ms later; on Save the pane adds the
+    // note to its document and writes it into its file.
     Q_INVOKABLE void chooseAddComment(kelvora::pdf::ViewerController *controller, int page, const QString &name);
     void startAddComment(pdf::ViewerController *controller, int page, const QString &name,
                          std::optional<QPointF> position);
     void addCommentToDocument(const QColor &colour, pdf::ViewerController *controller, int page,
                               std::optional<QPointF> position, const QString &text);
-    // Reads and replaces files for comments (tests hand in their own).
-    void setCommentWriter(FileUpdater updater) { m_commentWriter = std::move(updater); }
     Q_INVOKABLE void dismissDialog(QObject *state);
 
     SnackBarHost *snackBars() const { return m_snackBars; }
@@ -301,11 +295,6 @@ Q_SIGNALS:
 private:
     void connectPane(pdf::ViewerController *controller, bool first);
     void rememberLayout();
-    // Notes the versions of the files as they are opened, and clears away what an unfinished
-    // write of an earlier run left behind.
-    void noteOpenedFiles();
-    // Runs `then` once no save owes a write of the file `path` (at once when none does).
-    void whenSaveWritesQueued(const QString &path, std::function<void()> then);
     // Leaving documents: `unsaved` names those of them with unsaved changes, asked when the
     // question is shown and again whenever a save ends while it is open; `leave` goes.
     void leaveAfterAsking(std::function<QStringList()> unsaved, std::function<void()> leave);
@@ -356,12 +345,6 @@ private:
     QPointer<WindowMemory> m_windowMemory;
     QString m_firstLoadFailure;
     QString m_secondLoadFailure;
-    FileUpdater m_commentWriter;
-    // The files' versions as last read or written by this screen; one object for one file.
-    std::shared_ptr<KnownVersion> m_firstKnown;
-    std::shared_ptr<KnownVersion> m_secondKnown;
-    QHash<QString, int> m_owedSaveWrites;  // by replacementTarget()
-    QList<std::pair<QString, std::function<void()>>> m_waitingForSaves;
     bool m_attached = false;
     bool m_detached = false;
     bool m_leaving = false;  // a leave is being asked about or saved for

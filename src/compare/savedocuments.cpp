@@ -9,9 +9,11 @@
 #include "platform/statuscolors.h"
 
 #include <QPointer>
+#include <QPromise>
 
 #include <exception>
 #include <functional>
+#include <stdexcept>
 
 namespace kelvora {
 
@@ -45,80 +47,69 @@ QString writeFailure(QFuture<void> future, bool *changed) {
 
 }  // namespace
 
-// One run of "Save Annotations". It is not the screen's child: a run whose screen closes still
-// finishes its writes; it only stops talking to the user.
+// One run of "Save Annotations": the viewers export and write their documents; the run says in
+// which order, asks before overwriting another program's change and tells the user. It is not
+// the screen's child: a run whose screen closes still finishes its writes; it only stops talking
+// to the user.
 class SaveRun : public QObject {
 public:
     struct Target {
-        QString path;
         QString name;
         QPointer<pdf::ViewerController> controller;
-        quint64 changeCount = 0;
-        QFuture<QByteArray> exported;
-        std::shared_ptr<KnownVersion> known;
     };
 
     SaveRun(ComparisonScreen *screen, QList<Target> targets, std::function<void(bool)> finished)
         : m_screen(screen), m_targets(std::move(targets)), m_finished(std::move(finished)) {
-        // A comment on one of the files waits until this run's write of that file is queued.
-        for (const Target &target : std::as_const(m_targets))
-            m_screen->noteSaveWriteOwed(target.path, +1);
         m_screen->saveRunStarted();
     }
 
-    void start() { exportNext(0); }
+    // Every export is asked for at once, so that a screen closed meanwhile still has its save
+    // finished; each write waits for its turn: all exports arrived, the file before it written.
+    void start() {
+        for (const Target &target : std::as_const(m_targets)) {
+            auto turn = std::make_shared<QPromise<void>>();
+            turn->start();
+            m_turns.append(turn);
+            m_steps.append(target.controller->save({false, turn->future()}));
+        }
+        exportNext(0);
+    }
 
 private:
-    // Every export must have arrived before the first file is touched.
     void exportNext(int i) {
         if (i == m_targets.size())
-            return writeNext(0, false);
-        whenFinished<QByteArray>(this, m_targets[i].exported, [this, i](QFuture<QByteArray> f) {
+            return writeNext(0);
+        whenFinished<void>(this, m_steps[i].exported, [this, i](QFuture<void> f) {
             if (auto error = failureOf(f))
                 return fail(*error);
-            m_bytes.append(f.result());
             exportNext(i + 1);
         });
     }
 
-    void writeNext(int i, bool overwrite) {
+    void writeNext(int i) {
         if (i == m_targets.size())
             return succeed();
-        const Target &target = m_targets[i];
-        QFuture<void> written = writeFileReplacing(target.path, m_bytes[i], {target.known, overwrite});
-        settleOwed(i + 1);
-        whenFinished<void>(this, written, [this, i](QFuture<void> f) {
-                               bool changed = false;
-                               const QString error = writeFailure(f, &changed);
-                               if (changed)
-                                   return askOverwrite(i);
-                               if (!error.isEmpty())
-                                   return fail(error);
-                               if (m_targets[i].controller)
-                                   m_targets[i].controller->markSaved(m_targets[i].changeCount);
-                               writeNext(i + 1, false);
-                           });
+        m_turns[i]->finish();
+        whenWritten(i, m_steps[i].written);
     }
 
-    // The first `count` targets have their writes queued; the comments waiting for them may go.
-    void settleOwed(int count) {
-        for (; m_settled < count; ++m_settled)
-            if (m_screen)
-                m_screen->noteSaveWriteOwed(m_targets[m_settled].path, -1);
+    void whenWritten(int i, QFuture<void> written) {
+        whenFinished<void>(this, written, [this, i](QFuture<void> f) {
+            bool changed = false;
+            const QString error = writeFailure(f, &changed);
+            if (changed)
+                return askOverwrite(i);
+            if (!error.isEmpty())
+                return fail(error);
+            writeNext(i + 1);
+        });
     }
 
     // The document as it is now, notes added meanwhile included, over the other program's change.
     void overwrite(int i) {
-        Target &target = m_targets[i];
-        if (!target.controller)
+        if (!m_targets[i].controller)
             return end(false);
-        target.changeCount = target.controller->changeCount();
-        whenFinished<QByteArray>(this, target.controller->exportDocument(), [this, i](QFuture<QByteArray> f) {
-            if (auto error = failureOf(f))
-                return fail(*error);
-            m_bytes[i] = f.result();
-            writeNext(i, true);
-        });
+        whenWritten(i, m_targets[i].controller->save({true, std::nullopt}).written);
     }
 
     // Another program changed the file since it was read: only the user may throw that away.
@@ -153,7 +144,13 @@ private:
     }
 
     void end(bool ok) {
-        settleOwed(int(m_targets.size()));
+        // Writes whose turn never came are not made.
+        for (const auto &turn : std::as_const(m_turns)) {
+            if (turn->future().isFinished())
+                continue;
+            turn->setException(std::make_exception_ptr(std::runtime_error("the save was stopped")));
+            turn->finish();
+        }
         if (m_screen)
             m_screen->saveRunEnded();
         if (m_finished && m_screen)
@@ -163,8 +160,8 @@ private:
 
     QPointer<ComparisonScreen> m_screen;
     QList<Target> m_targets;
-    QList<QByteArray> m_bytes;
-    int m_settled = 0;  // targets whose write is queued or will never be
+    QList<pdf::SaveSteps> m_steps;
+    QList<std::shared_ptr<QPromise<void>>> m_turns;
     std::function<void(bool)> m_finished;
     PendingWrite m_pending;  // quitting waits for this run
 };
@@ -267,13 +264,10 @@ void ComparisonScreen::setFinishingSave(bool finishing) {
 
 void ComparisonScreen::saveAnnotatedDocuments(std::function<void(bool)> finished) {
     showMessage({AppStrings::savingAnnotations(), QColor(), 2000, {}, true});
-    // Both exports are asked for at once, so that a screen closed meanwhile still has its save
-    // finished. One file shown in both panes is one document: it is exported and written once.
-    QList<SaveRun::Target> targets;
-    targets.append({m_firstFile, m_firstName, m_first, m_first->changeCount(), m_first->exportDocument(), m_firstKnown});
+    // One file shown in both panes is one document: it is exported and written once.
+    QList<SaveRun::Target> targets{{m_firstName, m_first}};
     if (!showsOneFile())
-        targets.append(
-            {m_secondFile, m_secondName, m_second, m_second->changeCount(), m_second->exportDocument(), m_secondKnown});
+        targets.append({m_secondName, m_second});
     auto *run = new SaveRun(this, std::move(targets), std::move(finished));
     run->start();
 }

@@ -1,15 +1,17 @@
 #include "pdf/documentsession.h"
 
+#include "pdf/documentfile.h"
 #include "pdf/engine/pdfdocument.h"
 #include "platform/threadpriority.h"
 
-#include <QDateTime>
 #include <QFileInfo>
 #include <QFutureWatcher>
 #include <QHash>
+#include <QPromise>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
+#include <stdexcept>
 #include <utility>
 
 namespace kelvora::pdf {
@@ -28,20 +30,16 @@ QString fileKey(const QString &path) {
     return canonical.isEmpty() ? info.absoluteFilePath() : canonical;
 }
 
-// Size and modification time, to tell whether the file is still the one that was read.
-std::pair<qint64, qint64> fileStamp(const QString &path) {
-    const QFileInfo info(path);
-    if (!info.exists())
-        return {-1, 0};
-    return {info.size(), info.lastModified().toMSecsSinceEpoch()};
-}
-
 struct ReadResult {
     std::shared_ptr<PdfDocument> document;
     QString errorText;
     PdfError::Kind errorKind = PdfError::Kind::Other;
-    std::pair<qint64, qint64> stamp{-1, 0};
 };
+
+template <typename T>
+QFuture<T> failedFuture(const char *why) {
+    return QtFuture::makeExceptionalFuture<T>(std::make_exception_ptr(std::runtime_error(why)));
+}
 
 }  // namespace
 
@@ -51,15 +49,13 @@ std::shared_ptr<DocumentSession> DocumentSession::open(const QString &path, cons
         it = it->expired() ? map.erase(it) : std::next(it);
     const QString key = fileKey(path);
     if (auto existing = map.value(key).lock()) {
-        // A file changed on disk since it was read is another document.
-        const bool sameFile = !existing->m_finished ||
-                              (existing->m_document && fileStamp(key) == std::pair(existing->m_readSize,
-                                                                                   existing->m_readModified));
-        if (sameFile)
+        // A file changed on disk since it was read or written is another document.
+        if (!existing->m_finished || (existing->m_document && !existing->m_file->changedOnDisk()))
             return existing;
     }
     std::shared_ptr<DocumentSession> session(new DocumentSession);
     session->m_key = key;
+    session->m_file = DocumentFile::open(path);
     map.insert(key, session);
     session->start(path, password);
     return session;
@@ -71,8 +67,6 @@ void DocumentSession::start(const QString &path, const QByteArray &password) {
     // The result is left in a ticket so that the document has one owner once it is taken.
     auto ticket = std::make_shared<ReadResult>();
     QFuture<void> future = QtConcurrent::run(&fileWorkPool(), [path, password, ticket] {
-        // Taken before reading: a change that slips in between makes the next opening read anew.
-        ticket->stamp = fileStamp(path);
         try {
             // The viewer lays out the first pages at once and reads the other sizes after.
             ticket->document = PdfDocument::open(path, password, PdfDocument::PageSizes::FirstPages);
@@ -90,7 +84,6 @@ void DocumentSession::start(const QString &path, const QByteArray &password) {
         m_document = std::move(result.document);
         m_errorText = result.errorText;
         m_errorKind = result.errorKind;
-        std::tie(m_readSize, m_readModified) = result.stamp;
         m_finished = true;
         // A failed reading is not shared: the next opening tries again.
         if (!m_document && sessions().value(m_key).lock().get() == this)
@@ -110,6 +103,37 @@ void DocumentSession::notePageChanged(int pageIndex, QObject *origin, bool alsoI
     if (alsoInFile && saved)
         m_savedChangeCount = m_changeCount;
     Q_EMIT pageAnnotationsChanged(pageIndex, origin);
+}
+
+QFuture<QByteArray> DocumentSession::exportDocument() {
+    if (!m_document)
+        return failedFuture<QByteArray>("no document is loaded");
+    // A promise, not QtConcurrent::run: the engine's error reaches the reader as itself.
+    auto promise = std::make_shared<QPromise<QByteArray>>();
+    QFuture<QByteArray> future = promise->future();
+    promise->start();
+    fileWorkPool().start([promise, document = m_document] {
+        try {
+            promise->addResult(document->save());
+        } catch (...) {
+            promise->setException(std::current_exception());
+        }
+        promise->finish();
+    });
+    return future;
+}
+
+SaveSteps DocumentSession::save(const SaveOptions &options) {
+    if (!m_document) {
+        const QFuture<void> none = failedFuture<void>("no document is loaded");
+        return {none, none};
+    }
+    const quint64 count = m_changeCount;
+    return m_file->save(exportDocument(), options, [self = shared_from_this(), count] { self->markSaved(count); });
+}
+
+QFuture<PageNote> DocumentSession::writeNote(const NoteRequest &request) {
+    return m_file->addNote(request);
 }
 
 }  // namespace kelvora::pdf

@@ -2,14 +2,17 @@
 
 #include "pdf/annotationset.h"
 #include "pdf/documentannotation.h"
+#include "pdf/documentfile.h"
 #include "pdf/documentsession.h"
 #include "pdf/engine/pdfdocument.h"
+#include "platform/futures.h"
 #include "platform/threadpriority.h"
 
 #include <QClipboard>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLoggingCategory>
+#include <QPointer>
 
 #include <QPromise>
 #include <QThreadPool>
@@ -389,14 +392,46 @@ quint64 DocumentViewerController::changeCount() const { return m_session ? m_ses
 
 quint64 DocumentViewerController::savedChangeCount() const { return m_session ? m_session->savedChangeCount() : 0; }
 
-void DocumentViewerController::markSaved(quint64 changeCount) {
-    if (m_session)
-        m_session->markSaved(changeCount);
-}
-
-ViewerAnnotation *DocumentViewerController::addNote(const PageNote &note) {
-    // The file gets the same note: a document that was saved stays saved.
-    return insertNote(note.page, note, true);
+QFuture<PageNote> DocumentViewerController::addNote(const NoteRequest &request) {
+    if (!m_session || !m_document)
+        return QtFuture::makeExceptionalFuture<PageNote>(
+            std::make_exception_ptr(PdfError(PdfError::Kind::Other, "no document is loaded")));
+    NoteRequest placed = request;
+    // The document gets the note first, placed on its own copy of the page: a save asked for
+    // while the file is being written then holds the note too, whichever write comes last. The
+    // file gets the same note, so a document that was saved stays saved.
+    QPointer<DocumentAnnotation> early;
+    if (const auto box = pageBoxSize(request.page)) {
+        if ((placed.rect = request.rect ? request.rect : noteRectangle(*box, request.point))) {
+            Note note = request.note;
+            note.rect = *placed.rect;
+            early = insertNote(request.page, note, true);
+        }
+    }
+    auto result = std::make_shared<QPromise<PageNote>>();
+    result->start();
+    whenFinished<PageNote>(this, m_session->writeNote(placed), [this, early, result](QFuture<PageNote> written) {
+        try {
+            const PageNote note = written.result();
+            // Placed by the file alone: the pane shows it now.
+            if (!early)
+                insertNote(note.page, note, true);
+            result->addResult(note);
+        } catch (...) {
+            // The file did not take the note: neither does the document, which is as saved as
+            // it was before.
+            if (early && m_annotations->contains(early)) {
+                const int page = early->pageNumber();
+                if (m_annotations->remove(early)) {
+                    countChange(page - 1, true);
+                    Q_EMIT pageContentChanged(page);
+                }
+            }
+            result->setException(std::current_exception());
+        }
+        result->finish();
+    });
+    return result->future();
 }
 
 void DocumentViewerController::revealSearchMatch() {
@@ -531,20 +566,17 @@ void DocumentViewerController::setMarkupDefaultColor(MarkupKind kind, const QCol
 }
 
 QFuture<QByteArray> DocumentViewerController::exportDocument() {
-    if (!m_document)
+    if (!m_session || !m_document)
         return failedExport("no document is loaded");
-    auto promise = std::make_shared<QPromise<QByteArray>>();
-    QFuture<QByteArray> future = promise->future();
-    promise->start();
-    fileWorkPool().start([promise, document = m_document] {
-        try {
-            promise->addResult(document->save());
-        } catch (...) {
-            promise->setException(std::current_exception());
-        }
-        promise->finish();
-    });
-    return future;
+    return m_session->exportDocument();
+}
+
+SaveSteps DocumentViewerController::save(const SaveOptions &options) {
+    if (!m_session || !m_document) {
+        const QFuture<void> none(failedExport("no document is loaded"));
+        return {none, none};
+    }
+    return m_session->save(options);
 }
 
 }  // namespace kelvora::pdf

@@ -131,11 +131,11 @@ public:
     QFuture<QByteArray> exportDocument() override;
     std::optional<UserSpacePagePoint> userSpacePointAt(QPointF panePoint) const override;
     std::optional<QSizeF> pageBoxSize(int page) const override;
-    ViewerAnnotation *addNote(const PageNote &note) override;
+    QFuture<PageNote> addNote(const NoteRequest &request) override;
+    SaveSteps save(const SaveOptions &options = {}) override;
     // Counted for the document, which another viewer of the same file shares.
     quint64 changeCount() const override;
     quint64 savedChangeCount() const override;
-    void markSaved(quint64 changeCount) override;
     void setDifferenceMarks(const QList<DifferenceMark> &marks) override;
     const QList<DifferenceMark> &differenceMarks() const { return m_marks; }
     void showPageRect(int page, const DisplayedRect &rect) override;

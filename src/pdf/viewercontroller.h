@@ -35,6 +35,34 @@ struct PageNote : Note {
     int page = 0;  // 1-based
 };
 
+// A note to add to a page of a document and its file, gathered on the UI thread (texts in the
+// language active then). `note.rect` is not read: the note goes at `rect` when given, otherwise
+// where `point` says on the page (none: its corner).
+struct NoteRequest {
+    int page = 1;  // 1-based
+    std::optional<UserSpacePoint> point;
+    std::optional<UserSpaceRect> rect;
+    // Its unique name (/NM) keeps a file that holds it already from getting it twice.
+    Note note;
+    QString invalidPageError;  // the error text for a page the document does not have
+};
+
+// How a save writes: whether it may overwrite a file another program changed (the user said
+// so), and what its write waits for (e.g. the exports of every document saved together); when
+// that fails, nothing is written and the save fails with its error.
+struct SaveOptions {
+    bool overwriteChanges = false;
+    std::optional<QFuture<void>> mayWrite;
+};
+
+// The two steps of a save: the export of the document (off the UI thread), and the write of the
+// file. `written` ends once the file holds the export, or fails with why: FileChangedError
+// (platform/filereplace.h) when another program changed the file and nothing was written.
+struct SaveSteps {
+    QFuture<void> exported;
+    QFuture<void> written;
+};
+
 // A mark the comparison lays over a page: data drawn by the viewer, never part of the document.
 struct DifferenceMark {
     enum class Kind { Deleted, Inserted, Replaced, Moved, Visual };
@@ -143,18 +171,21 @@ public:
         Q_UNUSED(page);
         return std::nullopt;
     }
-    // Adds a note to the document the viewer shows, one that is (being) written to the file as
-    // well: it is not an unsaved change. Null when the viewer could not add it.
-    virtual ViewerAnnotation *addNote(const PageNote &note) {
-        Q_UNUSED(note);
-        return nullptr;
-    }
+    // Adds a note to the document the viewer shows and writes it into its file, in one step of
+    // the file's write queue: shown at once, it is no unsaved change, and when the file does not
+    // take it the document loses it again. Yields the note as placed, or fails with a readable
+    // text; ends also when the viewer is gone meanwhile.
+    virtual QFuture<PageNote> addNote(const NoteRequest &request);
+
+    // Writes the document with all its annotations over its file: exported off the UI thread,
+    // then put in place through the file's write queue (a temporary file moved over it). Once
+    // written, the changes the export held count as saved.
+    virtual SaveSteps save(const SaveOptions &options = {});
 
     // Annotation changes made to the document since it was opened, and how many of them its file
-    // holds: after writing an export taken at changeCount() n, the saver calls markSaved(n).
+    // holds.
     virtual quint64 changeCount() const { return 0; }
     virtual quint64 savedChangeCount() const { return 0; }
-    virtual void markSaved(quint64 changeCount) { Q_UNUSED(changeCount); }
     bool hasUnsavedChanges() const { return changeCount() != savedChangeCount(); }
 
     // Comparison side. The open document, for readers that go through all of it in the

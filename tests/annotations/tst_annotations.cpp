@@ -280,28 +280,6 @@ private Q_SLOTS:
         QCOMPARE(dialog.result()->color, rgba(0xFFEF9A9A));
     }
 
-    void noteRectangleIsClampedToThePage_data() {
-        QTest::addColumn<QSizeF>("page");
-        QTest::addColumn<QVariant>("clicked");  // invalid: no point
-        QTest::addColumn<QRectF>("expected");
-        QTest::newRow("inside") << QSizeF(612, 792) << QVariant(QPointF(100, 592)) << QRectF(100, 592, 20, 20);
-        QTest::newRow("no point") << QSizeF(612, 792) << QVariant() << QRectF(50, 50, 20, 20);
-        QTest::newRow("right edge") << QSizeF(612, 792) << QVariant(QPointF(611, 5)) << QRectF(582, 10, 20, 20);
-        QTest::newRow("just big enough") << QSizeF(40, 40) << QVariant(QPointF(0, 100)) << QRectF(10, 10, 20, 20);
-    }
-    void noteRectangleIsClampedToThePage() {
-        QFETCH(QSizeF, page);
-        QFETCH(QVariant, clicked);
-        QFETCH(QRectF, expected);
-        const auto point = clicked.isValid() ? std::optional(pdf::UserSpacePoint(clicked.toPointF())) : std::nullopt;
-        QCOMPARE(QRectF(noteRectangle(page, point).value()), expected);
-    }
-
-    void noteNeedsAPageOfAtLeastFortyPoints() {
-        QVERIFY(!noteRectangle(QSizeF(39, 800), pdf::UserSpacePoint(10, 10)));
-        QVERIFY(!noteRectangle(QSizeF(800, 39.5), std::nullopt));
-    }
-
     void noteColourIsRoundedToWholeChannels() {
         const QColor rgb = noteColor(rgba(0xFF90CAF9));
         QCOMPARE(rgb.red(), 0x90);

@@ -303,6 +303,7 @@ private Q_SLOTS:
         f.first->changes = answer.isEmpty() ? 0 : 2;
         f.second->changes = sameFile ? f.first->changes : 0;
         QuestionAnswerer answerer(*f.screen, answer);
+        f.clearCalls();  // the panes opened the files set above
         QList<QUrl> urls;
         for (const QString &name : dropped)
             urls << QUrl::fromLocalFile(dir.filePath(name));

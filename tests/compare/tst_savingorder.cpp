@@ -9,12 +9,14 @@
 #include "platform/snackbarhost.h"
 #include "support/testpdf.h"
 
+#include <QDir>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTest>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <cerrno>
 #include <memory>
 
 using namespace kelvora;
@@ -243,13 +245,14 @@ private Q_SLOTS:
         const QString a = m_files.write(twoLinePdf(1));
         const QString b = m_files.write(twoLinePdf(1));
         RealScreen s(a, b);
-        s.screen->setCommentWriter([](const QString &, std::function<QByteArray(const QByteArray &)>) {
-            return QtConcurrent::run([] { throw FileWriteError(QStringLiteral("disk full")); });
-        });
+        // A folder where the temporary file goes: the write cannot make it.
+        QVERIFY(QDir().mkdir(a + QStringLiteral(".tmp")));
         s.comment(true, QStringLiteral("lost"));
         QCOMPARE(s.first->annotationList().size(), 1);  // shown while the file is written
-        QTRY_COMPARE(s.snackBars.text(), QStringLiteral("Error adding comment: disk full"));
+        QTRY_COMPARE(s.snackBars.text(), QStringLiteral("Error adding comment: ") + qt_error_string(EEXIST));
         QCOMPARE(s.first->annotationList().size(), 0);
+        QVERIFY(!s.first->hasUnsavedChanges());
+        QVERIFY(QDir().rmdir(a + QStringLiteral(".tmp")));
         QVERIFY(s.save());
         QCOMPARE(subtypesIn(a), QStringList());
     }

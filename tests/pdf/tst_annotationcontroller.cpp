@@ -475,24 +475,32 @@ private Q_SLOTS:
         QCOMPARE(annotations[0].subtype, QString("Highlight"));
     }
 
-    // The screens' hook: the note written to the file is shown at once and exported once.
+    // The screens' hook: the note is shown at once, written into the file, and exported once; the
+    // document stays saved.
     void noteThroughTheInterface() {
         const auto controller = twoLines();
         ViewerController &base = *controller;
         QSignalSpy redraw(controller.get(), &DocumentViewerController::pageContentChanged);
-        PageNote note;
-        note.page = 1;
-        note.rect = UserSpaceRect(50, 60, 20, 20);
-        note.contents = "Seen";
-        note.author = "Ana";
-        note.subject = "Comment";
-        note.modified = QDateTime(QDate(2026, 3, 4), QTime(5, 6, 7), Qt::UTC);
-        note.color = QColor(0, 128, 255);
-        base.addNote(note);
+        NoteRequest request;
+        request.page = 1;
+        request.rect = UserSpaceRect(50, 60, 20, 20);
+        request.note.contents = "Seen";
+        request.note.author = "Ana";
+        request.note.subject = "Comment";
+        request.note.modified = QDateTime(QDate(2026, 3, 4), QTime(5, 6, 7), Qt::UTC);
+        request.note.color = QColor(0, 128, 255);
+        request.note.name = "seen-1";
+        QFuture<PageNote> written = base.addNote(request);
         QCOMPARE(redraw.size(), 1);
         QCOMPARE(controller->annotationList().size(), 1);
         QCOMPARE(controller->annotationList()[0]->kindTypeName(), QString("StickyNoteAnnotation"));
         QVERIFY(sameColor(controller->annotationList()[0]->color(), QColor(0, 128, 255)));
+        QVERIFY(!controller->hasUnsavedChanges());
+        QTRY_VERIFY(written.isFinished());
+        QCOMPARE(QRectF(written.result().rect), QRectF(50, 60, 20, 20));
+        QVERIFY(PdfDocument::open(controller->path())->hasAnnotationNamed(0, "seen-1"));
+        QCOMPARE(controller->annotationList().size(), 1);
+        QVERIFY(!controller->hasUnsavedChanges());
         const QByteArray bytes = exported(*controller);
         const QList<PdfAnnotation> saved = PdfDocument::openBytes(bytes)->allAnnotations();
         QCOMPARE(saved.size(), 1);

@@ -1,9 +1,11 @@
 #pragma once
 
+#include "pdf/documentfile.h"
 #include "pdf/viewercontroller.h"
 
 #include <QFutureInterface>
 #include <QMap>
+#include <QPointer>
 #include <QPromise>
 #include <QStringList>
 
@@ -58,9 +60,14 @@ public:
     QString exportError = QStringLiteral("export failed");
     int exportCount = 0;
 
-    // The files load() was asked to open, in order; the fake opens nothing by itself.
+    // The files load() was asked to open, in order. The fake reads no document, but owns the
+    // file as the viewer does: saves and notes write it as the real viewer's do.
     QStringList loaded;
-    void load(const QString &path) override { loaded << path; }
+    std::shared_ptr<pdf::DocumentFile> file;
+    void load(const QString &path) override {
+        loaded << path;
+        file = path.isEmpty() ? nullptr : pdf::DocumentFile::open(path);
+    }
 
     int addChangeListener(ChangeListener listener) override {
         const int id = ++m_nextId;
@@ -151,20 +158,37 @@ public:
     QList<pdf::PageNote> notes;
     std::optional<pdf::UserSpacePagePoint> userSpacePointAt(QPointF) const override { return pagePoint; }
     std::optional<QSizeF> pageBoxSize(int) const override { return pageBox; }
-    pdf::ViewerAnnotation *addNote(const pdf::PageNote &note) override {
-        calls << QStringLiteral("addNote(%1)").arg(note.page);
-        notes << note;
-        auto *added = new FakeAnnotation(note.page, note.color, QStringLiteral("StickyNoteAnnotation"), this);
-        annotations << added;
-        return added;
+    // Notes go into the file (placed on the file's page) and, once written, into `notes`.
+    QFuture<pdf::PageNote> addNote(const pdf::NoteRequest &request) override {
+        calls << QStringLiteral("addNote(%1)").arg(request.page);
+        if (!file)
+            return pdf::ViewerController::addNote(request);
+        // Recorded before the caller hears of it.
+        return file->addNote(request).then(this, [this](const pdf::PageNote &note) {
+            notes << note;
+            annotations << new FakeAnnotation(note.page, note.color, QStringLiteral("StickyNoteAnnotation"), this);
+            return note;
+        });
     }
 
-    // Unsaved changes as a test sets them; markSaved records what the saver reported.
+    // Saves write what exportDocument yields over the loaded file.
+    pdf::SaveSteps save(const pdf::SaveOptions &options = {}) override {
+        calls << QStringLiteral("save");
+        if (!file)
+            return pdf::ViewerController::save(options);
+        const quint64 count = changes;
+        return file->save(exportDocument(), options, [self = QPointer(this), count] {
+            if (self)
+                self->markSaved(count);
+        });
+    }
+
+    // Unsaved changes as a test sets them; markSaved records what a save reported.
     quint64 changes = 0;
     quint64 savedChanges = 0;
     quint64 changeCount() const override { return changes; }
     quint64 savedChangeCount() const override { return savedChanges; }
-    void markSaved(quint64 count) override {
+    void markSaved(quint64 count) {
         calls << QStringLiteral("markSaved(%1)").arg(count);
         savedChanges = count;
     }
