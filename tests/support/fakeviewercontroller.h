@@ -11,6 +11,7 @@
 
 #include <map>
 #include <memory>
+#include <stdexcept>
 
 namespace kelvora::testing {
 
@@ -174,8 +175,12 @@ public:
     // Saves write what exportDocument yields over the loaded file.
     pdf::SaveSteps save(const pdf::SaveOptions &options = {}) override {
         calls << QStringLiteral("save");
-        if (!file)
-            return pdf::ViewerController::save(options);
+        if (!file) {
+            // Exported as ever; only the write fails.
+            QFuture<QByteArray> exported = exportDocument();
+            return {QFuture<void>(exported),
+                    exported.then([](const QByteArray &) { throw std::runtime_error("no file is open"); })};
+        }
         const quint64 count = changes;
         return file->save(exportDocument(), options, [self = QPointer(this), count] {
             if (self)
