@@ -77,10 +77,6 @@ std::optional<std::pair<int, pdf::DisplayedRect>> placeOf(const diff::ChangeSide
     return std::pair(side.page + 1, bounds);
 }
 
-std::shared_ptr<const diff::PageSource> openPdf(const QString &path) {
-    return std::make_shared<diff::PdfPageSource>(pdf::PdfDocument::open(path));
-}
-
 }  // namespace
 
 // ---- the list ----
@@ -158,7 +154,7 @@ void ChangeListModel::rowChanged(int row) {
 ComparisonDifferences::ComparisonDifferences(pdf::ViewerController *first, pdf::ViewerController *second,
                                              SnackBarHost *snackBars, GuardedMove guardedMove, QObject *parent)
     : QObject(parent), m_first(first), m_second(second), m_snackBars(snackBars), m_guardedMove(std::move(guardedMove)),
-      m_opener(openPdf), m_model(new ChangeListModel(this)),
+      m_opener(&diff::PdfPageSource::open), m_model(new ChangeListModel(this)),
       m_report(new ReportExport([this](const QString &text, const QColor &colour) { showMessage(text, colour, 4000); }, this)) {
     m_model->setSource(&m_list.changes(), &m_rows);
     m_maps[0] = new ChangeMap(first, this);

@@ -464,4 +464,8 @@ ChangeList compare(std::shared_ptr<const PageSource> first, std::shared_ptr<cons
     return result;
 }
 
+std::shared_ptr<const PageSource> PdfPageSource::open(const QString &path) {
+    return std::make_shared<PdfPageSource>(pdf::PdfDocument::open(path));
+}
+
 }  // namespace kelvora::diff
