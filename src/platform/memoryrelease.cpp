@@ -23,6 +23,11 @@ constexpr int kDelaysMs[] = {1000, 5000};
 // and leave them fragmented: a long session's resident memory then grows from one comparison
 // to the next.
 constexpr int kMappedFromBytes = 256 * 1024;
+// Setting the threshold above also stops glibc from raising the one for trimming a heap's top;
+// left at 128 KiB, each page read gave its memory back to the system and faulted it in again,
+// and a comparison took about a tenth more CPU time. What stays below this goes back through
+// releaseFreedMemorySoon.
+constexpr int kTrimFromBytes = 4 << 20;
 // glibc makes up to eight heaps per core, one for each thread that allocates at once.
 constexpr int kHeaps = 4;
 
@@ -57,6 +62,7 @@ void releaseFreedMemorySoon() {
 void keepFreedMemoryReturnable() {
 #if defined(__GLIBC__)
     mallopt(M_MMAP_THRESHOLD, kMappedFromBytes);
+    mallopt(M_TRIM_THRESHOLD, kTrimFromBytes);
     mallopt(M_ARENA_MAX, kHeaps);
 #endif
 }
