@@ -1,6 +1,6 @@
 // The comparison screen's side of the annotation dialogs and of comments.
 #include "comparisonscreen.h"
-#include "questiondialog.h"
+#include "pdf/ui/questiondialog.h"
 
 #include "annotations/annotationdialogs.h"
 #include "annotations/commentdialog.h"

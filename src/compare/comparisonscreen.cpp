@@ -3,7 +3,6 @@
 #include "annotationlistpanel.h"
 #include "differences.h"
 #include "panesync.h"
-#include "questiondialog.h"
 
 #include "l10n/appstrings.h"
 #include "platform/filepicker.h"
@@ -167,11 +166,8 @@ bool ComparisonScreen::showsOneFile() const {
 QuestionDialogState *ComparisonScreen::askQuestion(const QString &title, const QString &text,
                                                   const QList<Answer> &answers, const QString &cancelKey,
                                                   std::function<void(const QString &)> answered) {
-    QList<QuestionDialogState::Answer> list;
-    for (const Answer &a : answers)
-        list.append({a.key, a.label, a.emphasis});
-    auto *state = new QuestionDialogState(title, text, list, cancelKey, std::move(answered), this);
-    Q_EMIT questionDialogRequested(state);
+    auto *state = new QuestionDialogState(title, text, answers, cancelKey, std::move(answered), this);
+    showQuestion(state);
     return state;
 }
 

@@ -2,6 +2,8 @@
 
 #include "annotations/annotationcontext.h"
 #include "compare/differences.h"
+#include "pdf/ui/documentsaving.h"
+#include "pdf/ui/questiondialog.h"
 #include "pdf/viewercontroller.h"
 #include "platform/windowmemory.h"
 
@@ -23,11 +25,10 @@ namespace kelvora {
 class SnackBarHost;
 class AnnotationListPanel;
 class PaneSync;
-class QuestionDialogState;
 
 // The side-by-side workspace: two viewer panes, their coupling, the page bar, the annotation
 // panel and saving. QML lays it out and forwards input; every rule lives here.
-class ComparisonScreen : public QObject, public AnnotationContext {
+class ComparisonScreen : public QObject, public AnnotationContext, public SavingScreen {
     Q_OBJECT
     // Inputs, set once when the page is created.
     Q_PROPERTY(QString firstFile READ firstFile WRITE setFirstFile NOTIFY inputsChanged)
@@ -205,8 +206,8 @@ public:
     bool finishingSave() const { return m_finishingSave; }
     // Saves of this screen under way (SaveRun counts itself in and out).
     int savesRunning() const { return m_savesRunning; }
-    void saveRunStarted() { ++m_savesRunning; }
-    void saveRunEnded();
+    void saveRunStarted() override { ++m_savesRunning; }
+    void saveRunEnded() override;
     // For tests: how long leaving waits for a save (leaveWaitMs by default).
     void setLeaveWaitLimit(int ms) { m_leaveWait.setInterval(ms); }
     // PDFs dropped onto a pane: one replaces that pane's document, two fill both panes in the
@@ -223,13 +224,9 @@ public:
     // Shows `path` in the first or second pane in place of what it showed.
     void replacePane(bool first, const QString &path, const QString &name);
     // Shown: inserted into the interface and not yet removed.
-    bool isShown() const { return m_attached && !m_detached; }
+    bool isShown() const override { return m_attached && !m_detached; }
     // Asks the user through a QuestionDialogState; `answered` gets the chosen answer's key.
-    struct Answer {
-        QString key;
-        QString label;
-        QString emphasis;
-    };
+    using Answer = QuestionDialogState::Answer;
     QuestionDialogState *askQuestion(const QString &title, const QString &text, const QList<Answer> &answers,
                      const QString &cancelKey, std::function<void(const QString &)> answered);
 
@@ -259,6 +256,7 @@ public:
     void annotationsCleared() override { rebuild(); }
     // Shows a message through the host, if the screen has one.
     void showMessage(const SnackBarHost::Message &message) override;
+    void showQuestion(QuestionDialogState *question) override { Q_EMIT questionDialogRequested(question); }
 
 Q_SIGNALS:
     void inputsChanged();

@@ -1,7 +1,7 @@
 // The save flow, on real files in a temporary folder.
 #include "screenfixture.h"
 
-#include "compare/questiondialog.h"
+#include "pdf/ui/questiondialog.h"
 #include "l10n/appstrings.h"
 #include "platform/filereplace.h"
 #include "platform/icons.h"

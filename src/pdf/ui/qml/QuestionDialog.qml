@@ -4,7 +4,6 @@ import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Kelvora
 import "../app"
-import "../annotations"
 
 // A question with its answers as buttons; closing it any other way cancels.
 Dialog {
