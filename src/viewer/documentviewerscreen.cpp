@@ -159,6 +159,52 @@ bool DocumentViewerScreen::jump(const QString &text) {
     return true;
 }
 
+void DocumentViewerScreen::save() { save({}); }
+
+void DocumentViewerScreen::save(std::function<void(bool)> finished) {
+    if (m_controller)
+        saveDocuments(this, this, {{m_fileName, m_controller}}, std::move(finished));
+}
+
+void DocumentViewerScreen::showMessage(const SnackBarHost::Message &message) {
+    if (m_snackBars)
+        m_snackBars->show(message);
+}
+
+void DocumentViewerScreen::requestLeave() {
+    if (m_leaving)
+        return;
+    if (!hasUnsavedChanges())
+        return Q_EMIT leaveApproved();
+    m_leaving = true;
+    m_leaveQuestion = UnsavedWorkQuestion::make(
+        {m_fileName},
+        [this](UnsavedWorkQuestion::Answer answer) {
+            m_leaveQuestion = nullptr;
+            if (answer != UnsavedWorkQuestion::Answer::Save) {
+                m_leaving = false;
+                if (answer == UnsavedWorkQuestion::Answer::Leave)
+                    Q_EMIT leaveApproved();
+                return;
+            }
+            // A failed save stays here, its error shown.
+            save([this](bool ok) {
+                m_leaving = false;
+                if (ok)
+                    Q_EMIT leaveApproved();
+            });
+        },
+        this);
+    showQuestion(m_leaveQuestion);
+}
+
+void DocumentViewerScreen::saveRunEnded() {
+    --m_savesRunning;
+    // A save that was under way when the question came may have saved everything.
+    if (m_leaveQuestion)
+        UnsavedWorkQuestion::follow(m_leaveQuestion, hasUnsavedChanges() ? QStringList{m_fileName} : QStringList{});
+}
+
 void DocumentViewerScreen::onDocumentLoaded(int pageCount) {
     if (pageCount == m_pageCount)
         return;

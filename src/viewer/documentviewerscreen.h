@@ -1,5 +1,7 @@
 #pragma once
 
+#include "pdf/ui/documentsaving.h"
+#include "pdf/ui/questiondialog.h"
 #include "pdf/viewercontroller.h"
 #include "platform/pagenumber.h"
 #include "platform/snackbarhost.h"
@@ -14,9 +16,10 @@
 
 namespace kelvora {
 
-// State of the screen that shows one document alone: page counter, zoom buttons, navigation bar
-// and jump dialog. The embedded viewer is driven only through its ViewerController.
-class DocumentViewerScreen : public QObject, public QQmlParserStatus {
+// State of the screen that shows one document alone: page counter, zoom buttons, navigation bar,
+// jump dialog, and saving the markup made in it. The embedded viewer is driven only through its
+// ViewerController.
+class DocumentViewerScreen : public QObject, public QQmlParserStatus, public SavingScreen {
     Q_OBJECT
     Q_INTERFACES(QQmlParserStatus)
     Q_PROPERTY(QString filePath READ filePath WRITE setFilePath NOTIFY inputsChanged)
@@ -89,6 +92,25 @@ public:
     // The dialog's jump button: true when the input named a page and the dialog closes.
     Q_INVOKABLE bool jump(const QString &text);
 
+    // Writes the document with its markup back over its file; `finished` hears whether it was
+    // written, while the screen is still there.
+    Q_INVOKABLE void save();
+    void save(std::function<void(bool ok)> finished);
+    // The document holds markup its file does not.
+    bool hasUnsavedChanges() const { return m_controller && m_controller->hasUnsavedChanges(); }
+    // Leaving the screen (back, closing the window): at once when nothing is unsaved, otherwise
+    // after asking Save / Discard / Cancel. leaveApproved() says the screen may go; Save leaves
+    // only once the file is written. An open question follows saves that end meanwhile.
+    Q_INVOKABLE void requestLeave();
+    int savesRunning() const { return m_savesRunning; }
+
+    // How a save reaches the user: through this screen's dialogs and snack bars.
+    void showQuestion(QuestionDialogState *question) override { Q_EMIT questionDialogRequested(question); }
+    void showMessage(const SnackBarHost::Message &message) override;
+    bool isShown() const override { return true; }
+    void saveRunStarted() override { ++m_savesRunning; }
+    void saveRunEnded() override;
+
 Q_SIGNALS:
     void inputsChanged();
     void viewerControllerChanged();
@@ -98,6 +120,9 @@ Q_SIGNALS:
     void textsChanged();
     // The field label carries the page count at the moment the dialog opens.
     void jumpDialogRequested(const QString &fieldLabel);
+    // A question (QuestionDialogState) for the view's question dialog.
+    void questionDialogRequested(QObject *state);
+    void leaveApproved();
 
 private:
     void start(const pdf::ViewerControllerFactory &factory);
@@ -114,6 +139,9 @@ private:
     int m_currentPage = 1;
     int m_pageCount = 0;
     double m_lastZoom = fitZoom;
+    int m_savesRunning = 0;
+    bool m_leaving = false;
+    QPointer<QuestionDialogState> m_leaveQuestion;  // the open question about unsaved changes
 };
 
 // Makes DocumentViewerScreen known to QML under `import Kelvora`.

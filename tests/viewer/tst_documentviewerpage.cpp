@@ -6,6 +6,7 @@
 #include "accessibility.h"
 #include "capitalisedtexts.h"
 #include "qmlwarnings.h"
+#include "qpdfjson.h"
 #include "support/lockedpdf.h"
 #include "support/testpdf.h"
 
@@ -15,11 +16,15 @@
 #include "app/settingsstores.h"
 #include "pdf/registerqmltypes.h"
 #include "pdf/textsearch.h"
+#include "l10n/appstrings.h"
+#include "pdf/ui/questiondialog.h"
 #include "platform/icons.h"
+#include "platform/pendingwrites.h"
 #include "platform/preferencestore.h"
 #include "platform/snackbarhost.h"
 #include "platform/systemappearance.h"
 
+#include <QFile>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickStyle>
@@ -81,6 +86,15 @@ class TestDocumentViewerPage : public QObject {
     T *find(const char *name) const {
         return m_window->findChild<T *>(QString::fromLatin1(name));
     }
+    // An item below `root` by its object name, also where the QObject tree does not lead to it.
+    static QQuickItem *findItem(QQuickItem *root, const QString &name) {
+        if (!root || root->objectName() == name)
+            return root;
+        for (QQuickItem *child : root->childItems())
+            if (QQuickItem *found = findItem(child, name))
+                return found;
+        return nullptr;
+    }
     static void click(QObject *button) {
         QVERIFY(button);
         QVERIFY(button->property("enabled").toBool());
@@ -127,7 +141,7 @@ private Q_SLOTS:
         QTRY_COMPARE(screen->pageCount(), 10);
 
         for (const char *name : {"backButton", "titleLabel", "titleFileName", "pageCounter", "zoomInButton",
-                                 "zoomOutButton", "fitButton", "documentViewer", "navigationBar", "firstPageButton",
+                                 "zoomOutButton", "fitButton", "saveAnnotationsButton", "documentViewer", "navigationBar", "firstPageButton",
                                  "previousPageButton", "pageChip", "nextPageButton", "lastPageButton"}) {
             QQuickItem *item = find(name);
             QVERIFY2(item, name);
@@ -146,11 +160,12 @@ private Q_SLOTS:
         QCOMPARE(testing::accessibleName(find("nextPageButton")), QStringLiteral("Next Page"));
         find("backButton")->forceActiveFocus(Qt::TabFocusReason);
         QStringList visited;
-        for (int i = 0; i < 9; ++i) {
+        for (int i = 0; i < 10; ++i) {
             QTest::keyClick(m_window, Qt::Key_Tab);
             visited << (m_window->activeFocusItem() ? m_window->activeFocusItem()->objectName() : QString("none"));
         }
-        QCOMPARE(visited, (QStringList{"findButton", "zoomInButton", "zoomOutButton", "fitButton", "documentViewer",
+        QCOMPARE(visited, (QStringList{"findButton", "zoomInButton", "zoomOutButton", "fitButton",
+                                       "saveAnnotationsButton", "documentViewer",
                                        "pageChip", "nextPageButton", "lastPageButton", "backButton"}));
 
         click(find("lastPageButton"));
@@ -289,6 +304,57 @@ private Q_SLOTS:
         QCOMPARE(m_snackBars.background(), QColor::fromRgba(0xFFF44336));
         QVERIFY(!find("navigationBar")->isVisible());
         QVERIFY(!find("pageCounter")->isVisible());
+        QVERIFY2(warnings.warnings().isEmpty(), qPrintable(warnings.warnings().join('\n')));
+    }
+
+    // Markup made in the viewer is saved into the file by Ctrl+S, and leaving with more markup
+    // asks first; its Save writes the file before the page goes. qpdf, an independent reader,
+    // counts the highlights in the file.
+    void savesMarkupAndAsksBeforeLeaving() {
+        testing::WarningTrap warnings;
+        const QString path = m_dir.filePath("marked.pdf");
+        QFile::remove(path);
+        QVERIFY(QFile::copy(m_tenPages, path));
+        QQuickItem *page = openPage(path);
+        QVERIFY(page);
+        auto *screen = page->property("screen").value<DocumentViewerScreen *>();
+        QTRY_COMPARE(screen->pageCount(), 10);
+        auto *navigation = m_window->findChild<QQuickItem *>("navigation");
+        QTRY_COMPARE(navigation->property("depth").toInt(), 2);
+        pdf::ViewerController *controller = screen->viewerController();
+        const QColor yellow = QColor::fromRgba(0xFFFFEB3B);
+
+        QVERIFY(controller->addTextMarkup(1, {pdf::DisplayedRect(72, 72, 200, 20)}, pdf::MarkupKind::Highlight, yellow));
+        QVERIFY(screen->hasUnsavedChanges());
+        QVERIFY(find("saveAnnotationsButton")->isVisible());
+        m_window->requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(m_window));
+        QTest::keyClick(m_window, Qt::Key_S, Qt::ControlModifier);
+        QTRY_COMPARE(m_snackBars.text(), AppStrings::annotationsSavedToPdf());
+        QVERIFY(!screen->hasUnsavedChanges());
+        QTRY_COMPARE(pendingFileWrites(), 0);
+        auto highlights = testing::annotationsByQpdf(path, "/Highlight");
+        QVERIFY(highlights);
+        QCOMPARE(highlights->size(), 1);
+
+        // More markup, then back: the question names the file; Save writes it and the page goes.
+        QVERIFY(controller->addTextMarkup(2, {pdf::DisplayedRect(72, 72, 200, 20)}, pdf::MarkupKind::Highlight, yellow));
+        click(find("backButton"));
+        QObject *dialog = nullptr;
+        QTRY_VERIFY((dialog = m_window->findChild<QObject *>("questionDialog")) && dialog->property("opened").toBool());
+        QCOMPARE(navigation->property("depth").toInt(), 2);
+        auto *question = qobject_cast<QuestionDialogState *>(dialog->property("state").value<QObject *>());
+        QVERIFY(question);
+        QCOMPARE(question->title(), AppStrings::unsavedChangesTitle());
+        QCOMPARE(question->text(), QStringLiteral("Annotation changes in these documents are not saved yet:\n• ten.pdf"));
+        QObject *saveButton = findItem(dialog->property("footer").value<QQuickItem *>(), "saveButton");
+        QVERIFY(saveButton);
+        QMetaObject::invokeMethod(saveButton, "clicked");
+        QTRY_COMPARE(navigation->property("depth").toInt(), 1);
+        QTRY_COMPARE(pendingFileWrites(), 0);
+        highlights = testing::annotationsByQpdf(path, "/Highlight");
+        QVERIFY(highlights);
+        QCOMPARE(highlights->size(), 2);
         QVERIFY2(warnings.warnings().isEmpty(), qPrintable(warnings.warnings().join('\n')));
     }
 };

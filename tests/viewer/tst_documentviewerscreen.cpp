@@ -4,10 +4,16 @@
 
 #include "l10n/applocalizations.h"
 #include "l10n/appstrings.h"
+#include "pdf/ui/questiondialog.h"
+#include "platform/pendingwrites.h"
 #include "platform/snackbarhost.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QPointer>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
@@ -15,6 +21,7 @@
 using kelvora::AppLocalizations;
 using kelvora::AppStrings;
 using kelvora::DocumentViewerScreen;
+using kelvora::QuestionDialogState;
 using kelvora::SnackBarHost;
 using kelvora::StringsModel;
 using kelvora::testing::FakeViewerController;
@@ -44,9 +51,9 @@ struct Fixture {
     FakeViewerController *controller = nullptr;
     std::unique_ptr<DocumentViewerScreen> screen;
 
-    explicit Fixture(double startZoom = 1.0) {
+    explicit Fixture(double startZoom = 1.0, const QString &path = QStringLiteral("/docs/a.pdf")) {
         screen = std::make_unique<DocumentViewerScreen>(
-            QStringLiteral("/docs/a.pdf"), QStringLiteral("a.pdf"), QStringLiteral("First PDF"),
+            path, QStringLiteral("a.pdf"), QStringLiteral("First PDF"),
             kelvora::pdf::ViewerControllerFactory{[this, startZoom](QObject *parent) -> kelvora::pdf::ViewerController * {
                 controller = new FakeViewerController(parent);
                 controller->currentZoom = startZoom;
@@ -65,6 +72,31 @@ struct Fixture {
         Q_EMIT controller->pageChanged(page);
     }
     QStringList callsSince(int from) const { return controller->calls.mid(from); }
+};
+
+QByteArray readAll(const QString &path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool writeAll(const QString &path, const QByteArray &bytes) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// Answers every question the screen asks with `key`, and remembers what was asked.
+struct QuestionAnswerer {
+    QStringList titles;
+    QStringList texts;
+    QuestionAnswerer(DocumentViewerScreen &screen, QString key) {
+        QObject::connect(&screen, &DocumentViewerScreen::questionDialogRequested, &screen, [this, key](QObject *state) {
+            auto *question = qobject_cast<QuestionDialogState *>(state);
+            QVERIFY(question);
+            titles << question->title();
+            texts << question->text();
+            question->answer(key);
+        });
+    }
 };
 
 }  // namespace
@@ -366,6 +398,170 @@ private Q_SLOTS:
         QSignalSpy dialog(f.screen.get(), &DocumentViewerScreen::jumpDialogRequested);
         f.screen->openJumpDialog();
         QTEST(dialog.at(0).at(0).toString(), "fieldLabel");
+    }
+
+    // Save writes the document with its markup over its file and says so; a file that cannot be
+    // replaced keeps what it held, and the error is shown.
+    void saveWritesTheFile_data() {
+        QTest::addColumn<bool>("writable");
+        QTest::newRow("written") << true;
+        QTest::newRow("a folder in its place") << false;
+    }
+    void saveWritesTheFile() {
+        QFETCH(bool, writable);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("a.pdf"));
+        if (writable)
+            QVERIFY(writeAll(path, "old"));
+        else
+            QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("a.pdf")));
+        Fixture f(1.0, path);
+        f.controller->exportBytes = QByteArray("with markup");
+        f.controller->changes = 2;
+        QVERIFY(f.screen->hasUnsavedChanges());
+        bool finished = false, ok = false;
+        f.screen->save([&](bool result) { finished = true, ok = result; });
+        QCOMPARE(f.snackBars.text(), AppStrings::savingAnnotations());
+        QTRY_VERIFY(finished);
+        QCOMPARE(ok, writable);
+        QCOMPARE(f.screen->savesRunning(), 0);
+        if (writable) {
+            QCOMPARE(readAll(path), QByteArray("with markup"));
+            QCOMPARE(f.snackBars.text(), AppStrings::annotationsSavedToPdf());
+            QCOMPARE(f.snackBars.background(), QColor::fromRgba(0xFF4CAF50));
+            QVERIFY(!f.screen->hasUnsavedChanges());
+        } else {
+            QVERIFY(QFileInfo(path).isDir());
+            QVERIFY(f.snackBars.text().startsWith(QStringLiteral("❌ Error: ")));
+            QCOMPARE(f.snackBars.background(), QColor::fromRgba(0xFFF44336));
+            QVERIFY(f.screen->hasUnsavedChanges());
+        }
+        QTRY_COMPARE(kelvora::pendingFileWrites(), 0);
+        QCOMPARE(QDir(dir.path()).entryList({QStringLiteral("*.tmp")}, QDir::Files | QDir::Hidden), QStringList());
+    }
+
+    // Saving over a file another program changed since it was read asks first; only Overwrite
+    // replaces it, and once written the file is the viewer's again.
+    void saveAsksBeforeOverwritingAChange_data() {
+        QTest::addColumn<QString>("answer");
+        QTest::newRow("cancel") << "cancel";
+        QTest::newRow("overwrite") << "overwrite";
+    }
+    void saveAsksBeforeOverwritingAChange() {
+        QFETCH(QString, answer);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("a.pdf"));
+        QVERIFY(writeAll(path, "old"));
+        Fixture f(1.0, path);
+        f.controller->exportBytes = QByteArray("with markup");
+        f.controller->changes = 1;
+        QVERIFY(writeAll(path, "changed by another program"));
+        QuestionAnswerer answerer(*f.screen, answer);
+        bool finished = false, ok = false;
+        f.screen->save([&](bool result) { finished = true, ok = result; });
+        QTRY_VERIFY(finished);
+        QCOMPARE(answerer.titles, QStringList{AppStrings::fileChangedTitle()});
+        QVERIFY(answerer.texts.value(0).contains(QStringLiteral("a.pdf")));
+        const bool overwritten = answer == QLatin1String("overwrite");
+        QCOMPARE(ok, overwritten);
+        QCOMPARE(readAll(path), overwritten ? QByteArray("with markup") : QByteArray("changed by another program"));
+        QCOMPARE(f.snackBars.text(), overwritten ? AppStrings::annotationsSavedToPdf() : AppStrings::savingAnnotations());
+        QCOMPARE(f.screen->hasUnsavedChanges(), !overwritten);
+        if (overwritten) {
+            finished = false;
+            f.controller->changes = 2;
+            f.screen->save([&](bool result) { finished = true, ok = result; });
+            QTRY_VERIFY(finished);
+            QVERIFY(ok);
+            QCOMPARE(answerer.titles.size(), 1);
+        }
+        QTRY_COMPARE(kelvora::pendingFileWrites(), 0);
+    }
+
+    // Leaving with unsaved markup asks Save / Discard / Cancel; Save leaves only once the file is
+    // written, and a failed write keeps the screen with its error.
+    void leavingWithUnsavedMarkupAsks_data() {
+        QTest::addColumn<bool>("unsaved");
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<bool>("writable");
+        QTest::addColumn<bool>("leaves");
+        QTest::addColumn<bool>("written");
+        QTest::newRow("nothing unsaved") << false << "" << true << true << false;
+        QTest::newRow("cancel") << true << "cancel" << true << false << false;
+        QTest::newRow("discard") << true << "discard" << true << true << false;
+        QTest::newRow("save") << true << "save" << true << true << true;
+        QTest::newRow("save fails") << true << "save" << false << false << false;
+    }
+    void leavingWithUnsavedMarkupAsks() {
+        QFETCH(bool, unsaved);
+        QFETCH(QString, answer);
+        QFETCH(bool, writable);
+        QFETCH(bool, leaves);
+        QFETCH(bool, written);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("a.pdf"));
+        if (writable)
+            QVERIFY(writeAll(path, "old"));
+        else
+            QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("a.pdf")));
+        Fixture f(1.0, path);
+        f.controller->exportBytes = QByteArray("with markup");
+        f.controller->changes = unsaved ? 3 : 0;
+        QuestionAnswerer answerer(*f.screen, answer);
+        QSignalSpy left(f.screen.get(), &DocumentViewerScreen::leaveApproved);
+
+        f.screen->requestLeave();
+        QTRY_COMPARE(f.screen->savesRunning(), 0);
+        QTRY_COMPARE(kelvora::pendingFileWrites(), 0);
+        QCoreApplication::processEvents();
+        QCOMPARE(answerer.texts.size(), unsaved ? 1 : 0);
+        if (unsaved) {
+            QCOMPARE(answerer.titles.value(0), AppStrings::unsavedChangesTitle());
+            QCOMPARE(answerer.texts.value(0), QStringLiteral("Annotation changes in these documents are not saved yet:\n• a.pdf"));
+        }
+        QCOMPARE(left.count(), leaves ? 1 : 0);
+        if (writable)
+            QCOMPARE(readAll(path), written ? QByteArray("with markup") : QByteArray("old"));
+        if (!writable) {
+            QCOMPARE(f.snackBars.background(), QColor::fromRgba(0xFFF44336));
+            // Asked again, it asks again.
+            f.screen->requestLeave();
+            QTRY_COMPARE(answerer.texts.size(), 2);
+            QTRY_COMPARE(kelvora::pendingFileWrites(), 0);
+        }
+    }
+
+    // Asked while a save is under way, the question follows it: once the save has written every
+    // change the question goes and the screen is left; a change made meanwhile keeps it open.
+    void anOpenQuestionFollowsASaveThatEnds_data() {
+        QTest::addColumn<bool>("changedDuringSave");
+        QTest::newRow("the save covers every change") << false;
+        QTest::newRow("a change after the save took the document") << true;
+    }
+    void anOpenQuestionFollowsASaveThatEnds() {
+        QFETCH(bool, changedDuringSave);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("a.pdf"));
+        QVERIFY(writeAll(path, "old"));
+        Fixture f(1.0, path);
+        f.controller->changes = 2;
+        f.controller->holdExports = true;
+        QPointer<QuestionDialogState> question;
+        connect(f.screen.get(), &DocumentViewerScreen::questionDialogRequested, this,
+                [&question](QObject *state) { question = qobject_cast<QuestionDialogState *>(state); });
+        QSignalSpy left(f.screen.get(), &DocumentViewerScreen::leaveApproved);
+
+        f.screen->save();
+        if (changedDuringSave)
+            f.controller->changes = 3;
+        f.screen->requestLeave();
+        QVERIFY(question);
+        QVERIFY(!question->isAnswered());
+        f.controller->releaseExports();
+        QTRY_COMPARE(f.screen->savesRunning(), 0);
+        QCOMPARE(question->isAnswered(), !changedDuringSave);
+        QCOMPARE(left.count(), changedDuringSave ? 0 : 1);
+        QTRY_COMPARE(kelvora::pendingFileWrites(), 0);
     }
 
 private:

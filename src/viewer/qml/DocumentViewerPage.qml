@@ -7,7 +7,8 @@ import Kelvora.Pdf
 import "../app"
 import "../pdf"
 
-// One document alone: title with label and file name, zoom buttons, the viewer, page navigation.
+// One document alone: title with label and file name, zoom and save buttons, the viewer, page
+// navigation.
 Page {
     id: page
     objectName: "documentViewerPage"
@@ -26,6 +27,29 @@ Page {
         label: page.label
         snackBars: SnackBars
         onJumpDialogRequested: fieldLabel => jumpDialog.ask(fieldLabel)
+        onQuestionDialogRequested: state => {
+            const dialog = questionDialog.createObject(page, {state: state})
+            // A dialog may finish closing after its answer has taken the page away.
+            dialog.closed.connect(() => { if (screen) dialog.destroy() })
+            dialog.open()
+        }
+        onLeaveApproved: {
+            const proceed = page.leaveProceed
+            page.leaveProceed = null
+            if (proceed)
+                proceed()
+            else
+                page.StackView.view.pop()
+        }
+    }
+    Component { id: questionDialog; QuestionDialog {} }
+
+    // Leaving asks first when markup is not saved. `proceed` continues what asked to leave
+    // (closing the window); without it the page goes back.
+    property var leaveProceed: null
+    function requestLeave(proceed) {
+        leaveProceed = proceed || null
+        screen.requestLeave()
     }
 
     FindBarState {
@@ -35,6 +59,8 @@ Page {
 
     component IconToolButton: ToolButton {
         property string tip
+        property color tint: App.colors.onSurface
+        Material.foreground: tint
         font.family: Icons.fontFamily
         font.pixelSize: 24
         Tip { text: parent.tip }
@@ -51,7 +77,7 @@ Page {
                 text: Icons.arrowBack
                 tip: Strings.s.back
                 transform: Scale { origin.x: 24; xScale: page.rtl ? -1 : 1 }
-                onClicked: page.StackView.view.pop()
+                onClicked: page.requestLeave(null)
             },
             ColumnLayout {
                 spacing: 0
@@ -77,7 +103,7 @@ Page {
             }
         ]
         readonly property real actionsWidth: counter.width + findButton.width + zoomInButton.width
-                                             + zoomOutButton.width + fitButton.width + 16
+                                             + zoomOutButton.width + fitButton.width + saveButton.width + 16
         actions: [
             Label {
                 id: counter
@@ -114,6 +140,14 @@ Page {
                 text: Icons.fitScreen
                 tip: Strings.s.fitToScreen
                 onClicked: screen.fitToScreen()
+            },
+            IconToolButton {
+                id: saveButton
+                objectName: "saveAnnotationsButton"
+                text: Icons.save
+                tint: StatusColors.success
+                tip: Strings.s.saveAnnotations
+                onClicked: screen.save()
             }
         ]
     }
@@ -325,6 +359,11 @@ Page {
         }
     }
 
+    Shortcut {
+        enabled: page.visible
+        sequence: StandardKey.Save
+        onActivated: screen.save()
+    }
     Shortcut {
         enabled: page.visible
         sequence: StandardKey.Find
