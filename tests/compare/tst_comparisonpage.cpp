@@ -4,6 +4,7 @@
 #include "capitalisedtexts.h"
 #include "fakeviewercontroller.h"
 #include "qmlenvironment.h"
+#include "itemtree.h"
 #include "qmlwarnings.h"
 #include "support/testpdf.h"
 
@@ -70,15 +71,6 @@ class TestComparisonPage : public QObject {
         QVERIFY(item);
         const QPoint centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
         QTest::mouseClick(item->window(), button, Qt::NoModifier, centre);
-    }
-    // Items a Repeater made have no QObject parent; they are found through the item tree.
-    static QQuickItem *findItem(QQuickItem *root, const QString &name) {
-        if (!root || root->objectName() == name)
-            return root;
-        for (QQuickItem *child : root->childItems())
-            if (QQuickItem *found = findItem(child, name))
-                return found;
-        return nullptr;
     }
     QString text(const char *name) const {
         auto *item = find(name);

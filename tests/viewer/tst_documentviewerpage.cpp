@@ -5,6 +5,7 @@
 #include "await.h"
 #include "accessibility.h"
 #include "capitalisedtexts.h"
+#include "itemtree.h"
 #include "qmlwarnings.h"
 #include "qpdfjson.h"
 #include "support/lockedpdf.h"
@@ -34,6 +35,7 @@
 
 using namespace kelvora;
 using kelvora::testing::await;
+using kelvora::testing::findItem;
 
 namespace {
 
@@ -85,15 +87,6 @@ class TestDocumentViewerPage : public QObject {
     template <class T = QQuickItem>
     T *find(const char *name) const {
         return m_window->findChild<T *>(QString::fromLatin1(name));
-    }
-    // An item below `root` by its object name, also where the QObject tree does not lead to it.
-    static QQuickItem *findItem(QQuickItem *root, const QString &name) {
-        if (!root || root->objectName() == name)
-            return root;
-        for (QQuickItem *child : root->childItems())
-            if (QQuickItem *found = findItem(child, name))
-                return found;
-        return nullptr;
     }
     static void click(QObject *button) {
         QVERIFY(button);

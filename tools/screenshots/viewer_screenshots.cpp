@@ -2,6 +2,7 @@
 // Turkish, zoom 0.5, 1.0 and 3.0. Run under xvfb-run: viewer_screenshots OUT_DIR [file.pdf]
 #include "viewer/documentviewerscreen.h"
 #include "pdf/ui/findbar.h"
+#include "pdf/ui/questiondialog.h"
 
 #include "await.h"
 #include "qmlenvironment.h"
@@ -142,6 +143,25 @@ int main(int argc, char **argv) {
             window->grabWindow().save(out.filePath(name));
             qInfo("%s", qPrintable(out.filePath(name)));
             QMetaObject::invokeMethod(findBar, "closeBar");
+        }
+    }
+
+    // Leaving with unsaved markup: the question, in every theme and language.
+    screen->viewerController()->addTextMarkup(1, {pdf::DisplayedRect(72, 72, 200, 20)}, pdf::MarkupKind::Highlight,
+                                              QColor::fromRgba(0xFFFFEB3B));
+    for (const QString &theme : {QStringLiteral("light"), QStringLiteral("dark")}) {
+        root.themeController()->chooseThemeMode(theme == QStringLiteral("light") ? 1 : 2);
+        for (const QString &language : {QStringLiteral("en"), QStringLiteral("de"), QStringLiteral("tr")}) {
+            testing::await(root.localeController()->setLocale(language));
+            screen->requestLeave();
+            QTest::qWait(400);
+            const QString name = QStringLiteral("viewer-unsaved-%1-%2.png").arg(theme, language);
+            window->grabWindow().save(out.filePath(name));
+            qInfo("%s", qPrintable(out.filePath(name)));
+            for (QObject *dialog : window->findChildren<QObject *>(QStringLiteral("questionDialog")))
+                if (auto *state = dialog->property("state").value<QuestionDialogState *>())
+                    state->cancel();
+            QTest::qWait(300);
         }
     }
 
