@@ -1,14 +1,13 @@
 #include "annotationdialogs.h"
 
 #include "l10n/appstrings.h"
+#include "pdf/palette.h"
 #include "platform/icons.h"
 #include "platform/statuscolors.h"
 
 namespace kelvora {
 
 namespace {
-
-const QColor kYellow = QColor::fromRgba(0xFFFFEB3B);
 
 QVariantList toVariantList(const QList<QColor> &colors) {
     QVariantList list;
@@ -111,14 +110,14 @@ const QList<QColor> &EditAnnotationDialogState::palette() {
 
 QColor EditAnnotationDialogState::startColor(const pdf::ViewerAnnotation *annotation) {
     if (!annotation)
-        return kYellow;
+        return pdf::markupYellow();
     const QString kind = shortAnnotationKind(annotation->kindTypeName());
     if (kind == QLatin1String("Highlight") || kind == QLatin1String("Underline") ||
         kind == QLatin1String("Strikethrough")) {
         const QColor color = annotation->color();
-        return color.isValid() ? color : kYellow;
+        return color.isValid() ? color : pdf::markupYellow();
     }
-    return kYellow;
+    return pdf::markupYellow();
 }
 
 QVariantList EditAnnotationDialogState::swatches() const { return toVariantList(palette()); }

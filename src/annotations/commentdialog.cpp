@@ -9,7 +9,7 @@ CommentDialogState::CommentDialogState(QString documentName, int page, QObject *
     : QObject(parent), m_documentName(std::move(documentName)), m_page(page) {}
 
 const QList<QColor> &CommentDialogState::palette() {
-    static const QList<QColor> colors = {QColor::fromRgba(0xFFFFEB3B), QColor::fromRgba(0xFF90CAF9),
+    static const QList<QColor> colors = {pdf::markupYellow(), QColor::fromRgba(0xFF90CAF9),
                                          QColor::fromRgba(0xFFA5D6A7), QColor::fromRgba(0xFFEF9A9A),
                                          QColor::fromRgba(0xFFFFCC80), QColor::fromRgba(0xFFCE93D8)};
     return colors;

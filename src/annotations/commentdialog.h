@@ -1,6 +1,7 @@
 #pragma once
 
 #include "pdf/engine/pdftypes.h"
+#include "pdf/palette.h"
 
 #include <QColor>
 #include <QObject>
@@ -58,7 +59,7 @@ private:
     QString m_documentName;
     int m_page;
     QString m_text;
-    QColor m_color = QColor::fromRgba(0xFFFFEB3B);
+    QColor m_color = pdf::markupYellow();
     std::optional<Result> m_result;
 };
 

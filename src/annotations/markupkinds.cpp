@@ -1,6 +1,7 @@
 #include "markupkinds.h"
 
 #include "l10n/appstrings.h"
+#include "pdf/palette.h"
 
 namespace kelvora {
 
@@ -37,10 +38,10 @@ QString markupKindDisplayText(MarkupKind kind) {
 
 QColor markupTint(MarkupKind kind) {
     switch (kind) {
-    case MarkupKind::Highlight: return QColor::fromRgba(0xFFFFEB3B);
+    case MarkupKind::Highlight: return pdf::markupYellow();
     case MarkupKind::Underline: return QColor::fromRgba(0xFF2196F3);
     case MarkupKind::Strikethrough: return QColor::fromRgba(0xFFF44336);
-    case MarkupKind::Squiggly: return QColor::fromRgba(0xFF4CAF50);  // the viewer's default for it
+    case MarkupKind::Squiggly: return pdf::markupDefaultColor(MarkupKind::Squiggly);
     }
     return {};
 }

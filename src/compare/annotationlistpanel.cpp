@@ -2,6 +2,7 @@
 
 #include "comparisonscreen.h"
 
+#include "annotations/markupkinds.h"
 #include "l10n/appstrings.h"
 #include "platform/statuscolors.h"
 
@@ -23,19 +24,15 @@ AnnotationListPanel::AnnotationListPanel(ComparisonScreen *screen) : QObject(scr
     reload();
 }
 
-QString AnnotationListPanel::shortKind(const QString &kindTypeName) {
-    return QString(kindTypeName).remove(QStringLiteral("Annotation"));
-}
-
 QString AnnotationListPanel::spacedKind(const QString &kindTypeName) {
-    return shortKind(kindTypeName).replace(QLatin1Char('_'), QLatin1Char(' '));
+    return shortAnnotationKind(kindTypeName).replace(QLatin1Char('_'), QLatin1Char(' '));
 }
 
 QString AnnotationListPanel::titleOf(const pdf::ViewerAnnotation &annotation) {
     const auto text = annotation.selectionText();
     if (text && !text->isEmpty())
         return *text;
-    return pageLabel(annotation.pageNumber()) + QStringLiteral(" - ") + shortKind(annotation.kindTypeName());
+    return pageLabel(annotation.pageNumber()) + QStringLiteral(" - ") + shortAnnotationKind(annotation.kindTypeName());
 }
 
 QString AnnotationListPanel::subtitleOf(const pdf::ViewerAnnotation &annotation, const QString &documentName) {

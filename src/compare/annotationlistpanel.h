@@ -26,8 +26,7 @@ public:
     QVariantList entries() const;
     bool deletePending() const { return !m_pendingDelete.annotation.isNull(); }
 
-    // "HighlightAnnotation" → "Highlight"; spaced: "Free_Text" → "Free Text".
-    static QString shortKind(const QString &kindTypeName);
+    // "FreeTextAnnotation" → "Free Text" (shortAnnotationKind, spaced: "Free_Text" → "Free Text").
     static QString spacedKind(const QString &kindTypeName);
     static QString titleOf(const pdf::ViewerAnnotation &annotation);
     static QString subtitleOf(const pdf::ViewerAnnotation &annotation, const QString &documentName);

@@ -1,6 +1,6 @@
 #include "compare/changemapview.h"
 
-#include "pdf/differencepalette.h"
+#include "pdf/palette.h"
 
 #include <QQuickWindow>
 #include <QSGImageNode>

@@ -32,7 +32,11 @@ pdf::ViewerControllerFactory registeredFactory() {
 
 }  // namespace
 
-ComparisonScreen::ComparisonScreen(QObject *parent) : ComparisonScreen(nullptr, registeredFactory(), parent) {}
+// QML makes the screen without arguments: what start-up registered is read here, once.
+ComparisonScreen::ComparisonScreen(QObject *parent) : ComparisonScreen(nullptr, registeredFactory(), parent) {
+    if (ServiceRegistry::instance().isRegistered<PreferenceStore>())
+        m_differences->setPreferences(ServiceRegistry::instance().get<PreferenceStore>());
+}
 
 ComparisonScreen::ComparisonScreen(SnackBarHost *snackBars, const pdf::ViewerControllerFactory &factory, QObject *parent)
     : QObject(parent), m_snackBars(snackBars) {
@@ -66,8 +70,6 @@ ComparisonScreen::ComparisonScreen(SnackBarHost *snackBars, const pdf::ViewerCon
     connect(&m_leaveWait, &QTimer::timeout, this, &ComparisonScreen::endSaveWait);
     connect(this, &ComparisonScreen::sharesChanged, m_sync,
             [this] { m_sync->setPaneShares(m_firstPaneShare, m_secondPaneShare); });
-    if (ServiceRegistry::instance().isRegistered<PreferenceStore>())
-        m_differences->setPreferences(ServiceRegistry::instance().get<PreferenceStore>());
 }
 
 ComparisonScreen::~ComparisonScreen() {
@@ -436,25 +438,6 @@ void ComparisonScreen::clearSelectedAnnotation() {
     m_selectedAnnotation.clear();
     m_selectedAnnotationController.clear();
     Q_EMIT selectionChanged();
-}
-
-QVariant ComparisonScreen::pendingSelectionTextValue() const {
-    const auto text = pendingSelectionText();
-    return text ? QVariant(*text) : QVariant();
-}
-
-QVariant ComparisonScreen::pendingSelectionSourceValue() const {
-    const auto source = pendingSelectionSource();
-    return source ? QVariant(*source) : QVariant();
-}
-
-QVariant ComparisonScreen::pendingSelectionPageValue() const {
-    const auto page = pendingSelectionPage();
-    return page ? QVariant(*page) : QVariant();
-}
-
-QVariant ComparisonScreen::contextMenuPositionValue() const {
-    return m_contextMenuPosition ? QVariant(*m_contextMenuPosition) : QVariant();
 }
 
 }  // namespace kelvora

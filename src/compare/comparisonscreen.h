@@ -30,6 +30,7 @@ class PaneSync;
 // panel and saving. QML lays it out and forwards input; every rule lives here.
 class ComparisonScreen : public QObject, public AnnotationContext, public SavingScreen {
     Q_OBJECT
+    // QML is given only what the page reads; tests read the rest through the getters below.
     // Inputs, set once when the page is created.
     Q_PROPERTY(QString firstFile READ firstFile WRITE setFirstFile NOTIFY inputsChanged)
     Q_PROPERTY(QString secondFile READ secondFile WRITE setSecondFile NOTIFY inputsChanged)
@@ -47,22 +48,8 @@ class ComparisonScreen : public QObject, public AnnotationContext, public Saving
     Q_PROPERTY(int secondPageCount READ secondPageCount NOTIFY pagesChanged)
     Q_PROPERTY(bool scrollSyncEnabled READ scrollSyncEnabled NOTIFY couplingChanged)
     Q_PROPERTY(bool zoomSyncEnabled READ zoomSyncEnabled NOTIFY couplingChanged)
-    // Its own signal: the guard flips many times a second and must not rebuild the view.
-    Q_PROPERTY(bool syncInProgress READ syncInProgress NOTIFY syncInProgressChanged)
     Q_PROPERTY(bool firstPaneActive READ firstPaneActive NOTIFY activePaneChanged)
-    // The optional fields read as null in QML while absent.
-    Q_PROPERTY(QVariant pendingSelectionText READ pendingSelectionTextValue NOTIFY selectionChanged)
-    Q_PROPERTY(QVariant pendingSelectionSource READ pendingSelectionSourceValue NOTIFY selectionChanged)
-    Q_PROPERTY(QVariant pendingSelectionPage READ pendingSelectionPageValue NOTIFY selectionChanged)
-    Q_PROPERTY(kelvora::pdf::ViewerAnnotation *selectedAnnotation READ selectedAnnotation NOTIFY selectionChanged)
-    Q_PROPERTY(kelvora::pdf::ViewerController *selectedAnnotationController READ selectedAnnotationController
-                   NOTIFY selectionChanged)
     Q_PROPERTY(bool annotationPanelVisible READ annotationPanelVisible NOTIFY annotationPanelVisibleChanged)
-    Q_PROPERTY(bool contextMenuInFirstPane READ contextMenuInFirstPane NOTIFY contextMenuChanged)
-    Q_PROPERTY(QVariant contextMenuPosition READ contextMenuPositionValue NOTIFY contextMenuChanged)
-    Q_PROPERTY(double firstPaneShare READ firstPaneShare NOTIFY sharesChanged)
-    Q_PROPERTY(double secondPaneShare READ secondPaneShare NOTIFY sharesChanged)
-    Q_PROPERTY(bool dividerDragging READ dividerDragging NOTIFY dividerDraggingChanged)
 
     // Derived values the view binds to.
     Q_PROPERTY(int firstPaneWeight READ firstPaneWeight NOTIFY sharesChanged)
@@ -309,11 +296,6 @@ private:
     void forgetSelection(bool first);
     void onLoadFailed(bool first, pdf::LoadFailure reason);
     void showToggleMessage(bool on, const QString &onText, const QString &offText, const QColor &onColour);
-
-    QVariant pendingSelectionTextValue() const;
-    QVariant pendingSelectionSourceValue() const;
-    QVariant pendingSelectionPageValue() const;
-    QVariant contextMenuPositionValue() const;
 
     SnackBarHost *m_snackBars = nullptr;
     QString m_firstFile, m_secondFile, m_firstName, m_secondName;

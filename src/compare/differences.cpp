@@ -2,9 +2,10 @@
 
 #include "diff/keptpages.h"
 #include "diff/report.h"
+#include "diffreport/pagemarks.h"
 #include "l10n/appstrings.h"
-#include "pdf/differencepalette.h"
 #include "pdf/engine/pdfdocument.h"
+#include "pdf/palette.h"
 #include "platform/futures.h"
 #include "platform/memoryrelease.h"
 #include "platform/preferencestore.h"
@@ -20,6 +21,7 @@
 namespace kelvora {
 namespace {
 
+using diffreport::markKind;
 
 // Preference keys of the switches, "true" or "false".
 const QString kShownKey = QStringLiteral("diff_show_differences");
@@ -27,12 +29,6 @@ const QString kIgnoreCaseKey = QStringLiteral("diff_ignore_case");
 const QString kIncludeHeadersKey = QStringLiteral("diff_include_headers");
 // The kinds the filter hides, by their names in reports.
 const QString kHiddenKindsKey = QStringLiteral("diff_hidden_kinds");
-
-// Markup colours of "Mark as annotations": the marks' colours, as light as a highlighter.
-const QColor kDeletedMarkup = QColor(0xD5, 0x5E, 0x00);
-const QColor kInsertedMarkup = QColor(0x56, 0xB4, 0xE9);
-const QColor kReplacedMarkup = QColor(0xF0, 0xE4, 0x42);
-const QColor kMovedMarkup = QColor(0xCC, 0x79, 0xA7);
 
 QString kindLabel(diff::ChangeKind kind) {
     switch (kind) {
@@ -45,19 +41,6 @@ QString kindLabel(diff::ChangeKind kind) {
     case diff::ChangeKind::Visual: return AppStrings::changeVisual();
     }
     return {};
-}
-
-pdf::DifferenceMark::Kind markKind(diff::ChangeKind kind) {
-    switch (kind) {
-    case diff::ChangeKind::Inserted:
-    case diff::ChangeKind::PageInserted: return pdf::DifferenceMark::Kind::Inserted;
-    case diff::ChangeKind::Deleted:
-    case diff::ChangeKind::PageRemoved: return pdf::DifferenceMark::Kind::Deleted;
-    case diff::ChangeKind::Moved: return pdf::DifferenceMark::Kind::Moved;
-    case diff::ChangeKind::Visual: return pdf::DifferenceMark::Kind::Visual;
-    case diff::ChangeKind::Replaced: break;
-    }
-    return pdf::DifferenceMark::Kind::Replaced;
 }
 
 // The most of a change's text a row holds: more than two lines show, a tooltip's worth.
@@ -234,9 +217,14 @@ void ComparisonDifferences::stop() {
         Q_EMIT progressChanged();
     }
     if (m_first)
-        m_first->setDifferenceMarks({});
+        m_first->clearDifferenceMarks();
     if (m_second)
-        m_second->setDifferenceMarks({});
+        m_second->clearDifferenceMarks();
+    for (const int side : {0, 1}) {
+        m_paneMarks[side].clear();
+        m_changesOnPage[side].clear();
+    }
+    m_pagesOfChange.clear();
     for (ChangeMap *map : m_maps)
         map->setMarks({});
 }
@@ -321,6 +309,12 @@ void ComparisonDifferences::apply(quint64 generation, const diff::Update &update
     m_list.apply(update);
     m_mapping.append(update.pages);
     const auto &changes = m_list.changes();
+    // Only the pages of the new and the updated changes are marked anew.
+    PageSets touched;
+    for (int i = int(m_pagesOfChange.size()); i < int(changes.size()); ++i)
+        indexChange(i, touched);
+    for (const diff::Change &c : update.updated)
+        indexChange(m_list.indexOf(c.id), touched);
     bool currentFound = false;
     for (int i = before; i < int(changes.size()); ++i) {
         if (!kindShown(changes[size_t(i)].kind))
@@ -374,7 +368,7 @@ void ComparisonDifferences::apply(quint64 generation, const diff::Update &update
     if (update.finished)
         countMarking();
     if (!update.added.empty() || !update.updated.empty()) {
-        updateMarks();
+        updateMarks(touched);
         Q_EMIT changesChanged();
         Q_EMIT currentChanged();
     }
@@ -407,34 +401,87 @@ QVariantList ComparisonDifferences::countsValue() const {
     return out;
 }
 
-QList<pdf::DifferenceMark> ComparisonDifferences::marksFor(bool first) const {
+QList<pdf::DifferenceMark> ComparisonDifferences::marksOf(const diff::Change &c, bool first, bool current) {
     QList<pdf::DifferenceMark> marks;
-    if (!m_shown)
-        return marks;
-    const auto &changes = m_list.changes();
-    for (const int i : m_rows) {
-        const diff::Change &c = changes[size_t(i)];
-        const diff::ChangeSide &side = first ? c.first : c.second;
-        const bool current = i == m_current;
-        const pdf::DifferenceMark::Kind kind = markKind(c.kind);
-        if (isPageChange(c.kind)) {
-            if (side.present)
-                marks.append({side.page + 1, side.rects.value(0), kind, pdf::DifferenceMark::Shape::Page, current,
-                              first ? AppStrings::onlyInFirstDocument() : AppStrings::onlyInSecondDocument()});
-        } else if (side.present) {
-            for (const pdf::DisplayedRect &r : side.rects)
-                marks.append({side.page + 1, r, kind, pdf::DifferenceMark::Shape::Text, current, {}});
-            for (const diff::PagePart &part : side.continued)
-                for (const pdf::DisplayedRect &r : part.rects)
-                    marks.append({part.page + 1, r, kind, pdf::DifferenceMark::Shape::Text, current, {}});
-        } else if (side.page >= 0 && !side.rects.isEmpty()) {
-            marks.append({side.page + 1, side.rects.first(), kind, pdf::DifferenceMark::Shape::Caret, current, {}});
-        }
+    const diff::ChangeSide &side = first ? c.first : c.second;
+    const pdf::DifferenceMark::Kind kind = markKind(c.kind);
+    if (isPageChange(c.kind)) {
+        if (side.present)
+            marks.append({side.page + 1, side.rects.value(0), kind, pdf::DifferenceMark::Shape::Page, current,
+                          first ? AppStrings::onlyInFirstDocument() : AppStrings::onlyInSecondDocument()});
+    } else if (side.present) {
+        for (const pdf::DisplayedRect &r : side.rects)
+            marks.append({side.page + 1, r, kind, pdf::DifferenceMark::Shape::Text, current, {}});
+        for (const diff::PagePart &part : side.continued)
+            for (const pdf::DisplayedRect &r : part.rects)
+                marks.append({part.page + 1, r, kind, pdf::DifferenceMark::Shape::Text, current, {}});
+    } else if (side.page >= 0 && !side.rects.isEmpty()) {
+        marks.append({side.page + 1, side.rects.first(), kind, pdf::DifferenceMark::Shape::Caret, current, {}});
     }
     return marks;
 }
 
+QList<pdf::DifferenceMark> ComparisonDifferences::marksOnPage(bool first, int page) const {
+    QList<pdf::DifferenceMark> marks;
+    const auto on = m_changesOnPage[first ? 0 : 1].find(page);
+    if (!m_shown || on == m_changesOnPage[first ? 0 : 1].end())
+        return marks;
+    const auto &changes = m_list.changes();
+    for (const int i : on->second) {
+        const diff::Change &c = changes[size_t(i)];
+        if (!kindShown(c.kind))
+            continue;
+        for (const pdf::DifferenceMark &mark : marksOf(c, first, i == m_current))
+            if (mark.page == page)
+                marks.append(mark);
+    }
+    return marks;
+}
+
+void ComparisonDifferences::indexChange(int index, PageSets &touched) {
+    if (index >= int(m_pagesOfChange.size()))
+        m_pagesOfChange.resize(size_t(index) + 1);
+    for (const int side : {0, 1}) {
+        QList<int> &pages = m_pagesOfChange[size_t(index)][size_t(side)];
+        for (const int page : std::as_const(pages)) {
+            auto &on = m_changesOnPage[side][page];
+            on.erase(std::remove(on.begin(), on.end(), index), on.end());
+            touched[size_t(side)].insert(page);
+        }
+        pages.clear();
+        for (const pdf::DifferenceMark &mark : marksOf(m_list.changes()[size_t(index)], side == 0, false))
+            if (!pages.contains(mark.page))
+                pages.append(mark.page);
+        for (const int page : std::as_const(pages)) {
+            auto &on = m_changesOnPage[side][page];
+            on.insert(std::lower_bound(on.begin(), on.end(), index), index);
+            touched[size_t(side)].insert(page);
+        }
+    }
+}
+
+void ComparisonDifferences::touchChange(int index, PageSets &touched) const {
+    if (index < 0 || index >= int(m_pagesOfChange.size()))
+        return;
+    for (const int side : {0, 1})
+        for (const int page : m_pagesOfChange[size_t(index)][size_t(side)])
+            touched[size_t(side)].insert(page);
+}
+
 void ComparisonDifferences::updateMarks() {
+    PageSets touched;
+    for (const int side : {0, 1}) {
+        for (auto it = m_paneMarks[side].cbegin(); it != m_paneMarks[side].cend(); ++it)
+            touched[size_t(side)].insert(it.key());
+        m_changesOnPage[side].clear();
+    }
+    m_pagesOfChange.clear();
+    for (int i = 0; i < int(m_list.changes().size()); ++i)
+        indexChange(i, touched);
+    updateMarks(touched);
+}
+
+void ComparisonDifferences::updateMarks(const PageSets &touched) {
     // A page of one document alone stands out in the other's map too, where the page map puts it.
     QList<ChangeMap::Boundary> boundaries[2];
     if (m_shown) {
@@ -448,11 +495,26 @@ void ComparisonDifferences::updateMarks() {
                 boundaries[inFirst ? 1 : 0].append({*at, markKind(c.kind)});
         }
     }
-    for (const bool first : {true, false}) {
-        const QList<pdf::DifferenceMark> marks = marksFor(first);
-        if (pdf::ViewerController *pane = first ? m_first : m_second)
-            pane->setDifferenceMarks(marks);
-        m_maps[first ? 0 : 1]->setMarks(marks, boundaries[first ? 0 : 1]);
+    for (const int side : {0, 1}) {
+        const bool first = side == 0;
+        pdf::PageMarks changed;
+        for (const int page : touched[size_t(side)]) {
+            QList<pdf::DifferenceMark> marks = marksOnPage(first, page);
+            if (marks == m_paneMarks[side].value(page))
+                continue;
+            if (marks.isEmpty())
+                m_paneMarks[side].remove(page);
+            else
+                m_paneMarks[side].insert(page, marks);
+            changed.insert(page, std::move(marks));
+        }
+        if (pdf::ViewerController *pane = first ? m_first : m_second; pane && !changed.isEmpty())
+            pane->updateDifferenceMarks(changed);
+        // The map merges every mark into its rows in one pass.
+        QList<pdf::DifferenceMark> all;
+        for (const QList<pdf::DifferenceMark> &marks : std::as_const(m_paneMarks[side]))
+            all += marks;
+        m_maps[side]->setMarks(all, boundaries[side]);
     }
 }
 
@@ -610,6 +672,10 @@ void ComparisonDifferences::select(int row) {
 
 void ComparisonDifferences::selectChange(int index) {
     const int oldRow = currentIndex();
+    // The marks of the change current before and of the one current now are drawn anew.
+    PageSets touched;
+    touchChange(m_current, touched);
+    touchChange(index, touched);
     m_current = index;
     m_model->setCurrent(index);
     m_model->rowChanged(oldRow);
@@ -640,7 +706,7 @@ void ComparisonDifferences::selectChange(int index) {
         m_guardedMove(move);
     else
         move();
-    updateMarks();
+    updateMarks(touched);
     Q_EMIT currentChanged();
 }
 
@@ -696,21 +762,20 @@ void ComparisonDifferences::refilter() {
 
 QList<ComparisonDifferences::Markup> ComparisonDifferences::markupsOf(const diff::Change &c) {
     QList<Markup> out;
-    auto add = [&](bool first, pdf::MarkupKind kind, const QColor &colour) {
+    const QColor colour = pdf::differenceMarkupColor(markKind(c.kind));
+    auto add = [&](bool first, pdf::MarkupKind kind) {
         const diff::ChangeSide &side = first ? c.first : c.second;
         if (side.present && side.page >= 0 && !side.rects.isEmpty())
             out.append({first, side.page + 1, side.rects, kind, colour});
     };
     switch (c.kind) {
-    case diff::ChangeKind::Deleted: add(true, pdf::MarkupKind::Strikethrough, kDeletedMarkup); break;
-    case diff::ChangeKind::Inserted: add(false, pdf::MarkupKind::Highlight, kInsertedMarkup); break;
+    case diff::ChangeKind::Deleted: add(true, pdf::MarkupKind::Strikethrough); break;
+    case diff::ChangeKind::Inserted: add(false, pdf::MarkupKind::Highlight); break;
     case diff::ChangeKind::Replaced:
-    case diff::ChangeKind::Moved: {
-        const QColor colour = c.kind == diff::ChangeKind::Moved ? kMovedMarkup : kReplacedMarkup;
-        add(true, pdf::MarkupKind::Highlight, colour);
-        add(false, pdf::MarkupKind::Highlight, colour);
+    case diff::ChangeKind::Moved:
+        add(true, pdf::MarkupKind::Highlight);
+        add(false, pdf::MarkupKind::Highlight);
         break;
-    }
     case diff::ChangeKind::PageInserted:
     case diff::ChangeKind::PageRemoved:
     case diff::ChangeKind::Visual:

@@ -14,7 +14,9 @@
 
 #include <array>
 #include <functional>
+#include <map>
 #include <memory>
+#include <set>
 
 namespace kelvora {
 
@@ -159,9 +161,6 @@ public:
     // The panes' annotations changed: which changes are marked is looked at again, once, soon.
     void annotationsChanged();
 
-    // The marks each pane shows now (also for tests).
-    QList<pdf::DifferenceMark> marksFor(bool first) const;
-
 Q_SIGNALS:
     void optionsChanged();
     void panelVisibleChanged();
@@ -208,7 +207,18 @@ private:
     // Steps from the place of the change that was current before the changes were compared anew.
     void stepFromAnchor(bool forward);
     void restart();
+    // Marks. The panes are given only the pages whose marks changed: a batch of changes touches
+    // the pages of the new changes, a step the pages of the changes made current and no longer
+    // current; the changes on a page are looked up by the page.
+    using PageSets = std::array<std::set<int>, 2>;  // pages (1-based) of the first and the second document
+    static QList<pdf::DifferenceMark> marksOf(const diff::Change &change, bool first, bool current);
+    QList<pdf::DifferenceMark> marksOnPage(bool first, int page) const;
+    // Enters a change into the pages it marks (again, after it was updated); adds them to `touched`.
+    void indexChange(int change, PageSets &touched);
+    void touchChange(int change, PageSets &touched) const;
+    // Every page anew: after the filter, the switch or the changes as a whole changed.
     void updateMarks();
+    void updateMarks(const PageSets &touched);
     void showMessage(const QString &text, const QColor &colour, int ms = 2000) const;
     void saveOption(const QString &key, bool on);
     QVariantList countsValue() const;
@@ -241,6 +251,9 @@ private:
     std::shared_ptr<const diff::PageSource> m_sources[2];  // what the last comparison read
     ReportExport *m_report = nullptr;
     ChangeMap *m_maps[2] = {nullptr, nullptr};
+    pdf::PageMarks m_paneMarks[2];  // as the panes were last given them
+    std::map<int, std::vector<int>> m_changesOnPage[2];  // page → the changes marking it, ascending
+    std::vector<std::array<QList<int>, 2>> m_pagesOfChange;  // the pages each change marks, per document
     int m_markable = 0;
     int m_unmarked = 0;
     bool m_markingQueued = false;

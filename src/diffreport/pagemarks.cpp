@@ -1,5 +1,7 @@
 #include "diffreport/pagemarks.h"
 
+#include "pdf/palette.h"
+
 #include <QFont>
 #include <QFontMetricsF>
 #include <QPainter>
@@ -9,18 +11,20 @@
 
 namespace kelvora::diffreport {
 
-QColor markColour(diff::ChangeKind kind) {
+pdf::DifferenceMark::Kind markKind(diff::ChangeKind kind) {
     switch (kind) {
-    case diff::ChangeKind::Deleted:
-    case diff::ChangeKind::PageRemoved: return QColor(0xD5, 0x5E, 0x00);
     case diff::ChangeKind::Inserted:
-    case diff::ChangeKind::PageInserted: return QColor(0x00, 0x72, 0xB2);
-    case diff::ChangeKind::Moved: return QColor(0xAA, 0x44, 0x99);
-    case diff::ChangeKind::Visual: return QColor(0x00, 0x9E, 0x73);
+    case diff::ChangeKind::PageInserted: return pdf::DifferenceMark::Kind::Inserted;
+    case diff::ChangeKind::Deleted:
+    case diff::ChangeKind::PageRemoved: return pdf::DifferenceMark::Kind::Deleted;
+    case diff::ChangeKind::Moved: return pdf::DifferenceMark::Kind::Moved;
+    case diff::ChangeKind::Visual: return pdf::DifferenceMark::Kind::Visual;
     case diff::ChangeKind::Replaced: break;
     }
-    return QColor(0xE6, 0x9F, 0x00);
+    return pdf::DifferenceMark::Kind::Replaced;
 }
+
+QColor markColour(diff::ChangeKind kind) { return pdf::differenceColor(markKind(kind)); }
 
 namespace {
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "diffreport/reportpages.h"
+#include "pdf/viewercontroller.h"
 
 #include <QColor>
 #include <QString>
@@ -12,8 +13,9 @@ class QRectF;
 
 namespace kelvora::diffreport {
 
-// The colour of a kind's marks, as the viewer draws them: told apart with any kind of colour
-// blindness (no red against green).
+// How a change of a kind is marked over a page (a page inserted is marked as inserted text).
+pdf::DifferenceMark::Kind markKind(diff::ChangeKind kind);
+// The colour of a kind's marks, as the viewer draws them (pdf/palette.h).
 QColor markColour(diff::ChangeKind kind);
 
 // Draws the marks of one page over its image, as the viewer does, each with its change's number

@@ -1,6 +1,6 @@
 #include "pdf/documentviewer.h"
 
-#include "pdf/differencepalette.h"
+#include "pdf/palette.h"
 #include "pdf/documentannotation.h"
 #include "pdf/engine/pdfdocument.h"
 #include "pdf/renderqueue.h"
@@ -81,7 +81,7 @@ void addRectangle(QSGNode *parent, QQuickWindow *window, const QRectF &rect, con
 }
 
 // Difference marks are drawn over the white pages alike in light and dark themes, each kind in
-// its colour (differencepalette.h) and with its own shape: deleted text is struck through,
+// its colour (palette.h) and with its own shape: deleted text is struck through,
 // inserted text underlined, moved text framed thinly, changed drawings framed boldly, and each
 // mark has a bar in the page's margin.
 const QColor kCurrentFrameColor = QColor(0x21, 0x21, 0x21);
@@ -480,9 +480,8 @@ void DocumentViewer::addDifferenceNodes(QSGNode *root, QQuickWindow *window, int
         return QRectF(pageRect.topLeft() + r.topLeft() * scale, r.size() * scale);
     };
     const double barWidth = std::max(3.0, 4 * std::min(1.0, scale));
-    for (const DifferenceMark &mark : m_controller->differenceMarks()) {
-        if (mark.page != page)
-            continue;
+    const QList<DifferenceMark> marks = m_controller->differenceMarks(page);
+    for (const DifferenceMark &mark : marks) {
         const QRectF r = toItem(mark.rect);
         switch (mark.shape) {
         case DifferenceMark::Shape::Page: {

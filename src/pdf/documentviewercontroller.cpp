@@ -5,6 +5,7 @@
 #include "pdf/documentfile.h"
 #include "pdf/documentsession.h"
 #include "pdf/engine/pdfdocument.h"
+#include "pdf/palette.h"
 #include "platform/futures.h"
 #include "platform/threadpriority.h"
 
@@ -51,10 +52,8 @@ QFuture<QByteArray> failedExport(const char *reason) {
 }  // namespace
 
 DocumentViewerController::DocumentViewerController(QObject *parent) : ViewerController(parent) {
-    m_markupColors = {{MarkupKind::Highlight, QColor::fromRgba(0xFFFFEB3B)},
-                      {MarkupKind::Underline, QColor::fromRgba(0xFF4CAF50)},
-                      {MarkupKind::Strikethrough, QColor::fromRgba(0xFFF44336)},
-                      {MarkupKind::Squiggly, QColor::fromRgba(0xFF4CAF50)}};
+    for (const MarkupKind kind : {MarkupKind::Highlight, MarkupKind::Underline, MarkupKind::Strikethrough, MarkupKind::Squiggly})
+        m_markupColors[kind] = pdf::markupDefaultColor(kind);  // the palette's, not the member
     m_annotations = new AnnotationSet(this);
     connect(m_annotations, &AnnotationSet::listChanged, this, &ViewerController::annotationsChanged);
     connect(m_annotations, &AnnotationSet::recoloured, this, [this](int pageIndex) {

@@ -136,8 +136,10 @@ public:
     // Counted for the document, which another viewer of the same file shares.
     quint64 changeCount() const override;
     quint64 savedChangeCount() const override;
-    void setDifferenceMarks(const QList<DifferenceMark> &marks) override;
-    const QList<DifferenceMark> &differenceMarks() const { return m_marks; }
+    void updateDifferenceMarks(const PageMarks &pages) override;
+    void clearDifferenceMarks() override;
+    // The marks over one page, looked up by the page.
+    QList<DifferenceMark> differenceMarks(int page) const { return m_marks.value(page); }
     void showPageRect(int page, const DisplayedRect &rect) override;
     std::optional<ViewPosition> viewPosition() const override;
     void scrollToViewPosition(const ViewPosition &position) override;
@@ -200,7 +202,7 @@ private:
     AnnotationSet *m_annotations = nullptr;
     bool m_sizesPending = false;
     PaneSelection m_selection;
-    QList<DifferenceMark> m_marks;
+    PageMarks m_marks;
     TextSearch *m_search = nullptr;
 };
 

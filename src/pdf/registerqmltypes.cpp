@@ -2,6 +2,7 @@
 
 #include "pdf/documentviewer.h"
 #include "pdf/documentviewercontroller.h"
+#include "pdf/palette.h"
 #include "platform/serviceregistry.h"
 
 #include <QQmlEngine>
@@ -13,6 +14,8 @@ void registerQmlTypes() {
     // Creatable, so a QML-only view can own one; screens usually make theirs in C++.
     qmlRegisterType<DocumentViewerController>("Kelvora.Pdf", 1, 0, "DocumentViewerController");
     qmlRegisterUncreatableType<PasswordRequest>("Kelvora.Pdf", 1, 0, "PasswordRequest", "made by a viewer");
+    static Palette palette;
+    qmlRegisterSingletonInstance("Kelvora.Pdf", 1, 0, "PdfPalette", &palette);
 }
 
 void registerViewerControllerFactory() {

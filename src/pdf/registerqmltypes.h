@@ -2,7 +2,7 @@
 
 namespace kelvora::pdf {
 
-// Makes DocumentViewer and DocumentViewerController available to QML as "Kelvora.Pdf 1.0".
+// Makes DocumentViewer, DocumentViewerController and the palette (PdfPalette) available to QML as "Kelvora.Pdf 1.0".
 // Called once by the application (and by tests) before QML that uses them is loaded.
 void registerQmlTypes();
 

@@ -14,8 +14,22 @@ QPolygonF quadOf(const QRectF &r) { return QPolygonF({r.topLeft(), r.topRight(),
 
 }  // namespace
 
-void DocumentViewerController::setDifferenceMarks(const QList<DifferenceMark> &marks) {
-    m_marks = marks;
+void DocumentViewerController::updateDifferenceMarks(const PageMarks &pages) {
+    if (pages.isEmpty())
+        return;
+    for (auto it = pages.cbegin(); it != pages.cend(); ++it) {
+        if (it->isEmpty())
+            m_marks.remove(it.key());
+        else
+            m_marks.insert(it.key(), *it);
+    }
+    Q_EMIT differenceMarksChanged();
+}
+
+void DocumentViewerController::clearDifferenceMarks() {
+    if (m_marks.isEmpty())
+        return;
+    m_marks.clear();
     Q_EMIT differenceMarksChanged();
 }
 

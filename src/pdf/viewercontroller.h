@@ -5,6 +5,7 @@
 #include <QColor>
 #include <QFuture>
 #include <QList>
+#include <QMap>
 #include <QObject>
 #include <QPointF>
 #include <QRectF>
@@ -75,7 +76,10 @@ struct DifferenceMark {
     Shape shape = Shape::Text;
     bool current = false;  // the change the reader is on
     QString label;  // Page: the band's text
+    bool operator==(const DifferenceMark &) const = default;
 };
+// Marks by page (1-based), each page's in the order they are drawn.
+using PageMarks = QMap<int, QList<DifferenceMark>>;
 
 // Where a pane's view stands: the page at the top of the viewport (1-based) and how far down
 // that page the top edge is (0 … 1).
@@ -193,8 +197,10 @@ public:
     // half the memory, and a file opened with a password needs no second one); null while none
     // is open, and from viewers that are not backed by a PDF document.
     virtual std::shared_ptr<PdfDocument> document() const { return {}; }
-    // The marks replace those set before; an empty list removes them.
-    virtual void setDifferenceMarks(const QList<DifferenceMark> &marks) { Q_UNUSED(marks); }
+    // The marks of each page given replace that page's (an empty list clears it); the other pages
+    // keep theirs, so a comparison sends only the pages whose marks changed.
+    virtual void updateDifferenceMarks(const PageMarks &pages) { Q_UNUSED(pages); }
+    virtual void clearDifferenceMarks() {}
     // Brings a rectangle of a page to the middle of the pane.
     virtual void showPageRect(int page, const DisplayedRect &rect) {
         Q_UNUSED(rect);

@@ -48,7 +48,6 @@ private Q_SLOTS:
         QVERIFY(!s.syncInProgress());
         QVERIFY(s.firstPaneActive());
         QVERIFY(!s.pendingSelectionText() && !s.pendingSelectionSource() && !s.pendingSelectionPage());
-        QVERIFY(s.property("pendingSelectionText").isNull());
         QVERIFY(!s.selectedAnnotation() && !s.selectedAnnotationController());
         QVERIFY(!s.annotationPanelVisible());
         QVERIFY(s.contextMenuInFirstPane());
@@ -630,8 +629,8 @@ private Q_SLOTS:
         QCOMPARE(entries[2].toMap()["subtitle"].toString(), QStringLiteral("Strikethrough • b.pdf - Page 2"));
         QCOMPARE(entries[2].toMap()["color"].value<QColor>(), kGreen);
 
-        QCOMPARE(AnnotationListPanel::shortKind(QStringLiteral("UnderlineAnnotation")), QStringLiteral("Underline"));
-        QCOMPARE(AnnotationListPanel::shortKind(QStringLiteral("SquigglyAnnotation")), QStringLiteral("Squiggly"));
+        QCOMPARE(shortAnnotationKind(QStringLiteral("UnderlineAnnotation")), QStringLiteral("Underline"));
+        QCOMPARE(shortAnnotationKind(QStringLiteral("SquigglyAnnotation")), QStringLiteral("Squiggly"));
 
         // A state change of the screen (an added annotation) rebuilds the list.
         FakeAnnotation b2(4, kRed, QStringLiteral("UnderlineAnnotation"));

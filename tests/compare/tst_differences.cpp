@@ -194,6 +194,37 @@ private Q_SLOTS:
         QVERIFY(f.differences().changesModel()->index(2, 0).data(ChangeListModel::CurrentRole).toBool());
     }
 
+    // A step draws anew only the pages of the change left and of the change reached; while the
+    // changes arrive, each batch sends only pages whose marks it changed.
+    void marksAreUpdatedByPage() {
+        const auto [a, b] = editedPair();
+        DifferencesFixture f(a, b);
+        QTRY_VERIFY(f.finished());
+        QVERIFY(!f.first->markUpdates.isEmpty());
+        QCOMPARE(f.first->pagesSentUnchanged, 0);
+        QCOMPARE(f.second->pagesSentUnchanged, 0);
+        f.first->markUpdates.clear();
+        f.second->markUpdates.clear();
+        f.differences().next();  // the replaced word on p. 2 of both
+        QCOMPARE(f.first->markUpdates, (QList<QList<int>>{{2}}));
+        QCOMPARE(f.second->markUpdates, (QList<QList<int>>{{2}}));
+        f.differences().next();  // the page only the first document has, p. 4
+        QCOMPARE(f.first->markUpdates.last(), (QList<int>{2, 4}));
+        QCOMPARE(f.second->markUpdates.size(), 2);
+        QCOMPARE(f.second->markUpdates.last(), (QList<int>{2}));
+        QVERIFY(!f.first->pageMarks.value(2).first().current);
+        QVERIFY(f.first->pageMarks.value(4).first().current);
+        QVERIFY(!f.first->pageMarks.value(6).first().current);
+        QCOMPARE(f.first->pagesSentUnchanged, 0);
+        QCOMPARE(f.second->pagesSentUnchanged, 0);
+        // Hiding a kind takes its marks off their pages only.
+        f.first->markUpdates.clear();
+        f.differences().setKindShown(QStringLiteral("replaced"), false);
+        QCOMPARE(f.first->markUpdates, (QList<QList<int>>{{2}}));
+        QVERIFY(!f.first->pageMarks.contains(2));
+        QCOMPARE(f.first->marks.size(), 2);
+    }
+
     void identicalDocumentsSayNoDifferences() {
         DifferencesFixture f(pages(3), pages(3));
         QTRY_VERIFY(f.finished());

@@ -259,6 +259,39 @@ private Q_SLOTS:
         QVERIFY(controller.annotationList().isEmpty());
     }
 
+    // Marks are kept by page: an update replaces the pages it names and leaves the others, an
+    // empty page clears it; one signal per update that changed something.
+    void differenceMarksByPage() {
+        DocumentViewerController controller;
+        QSignalSpy changed(&controller, &DocumentViewerController::differenceMarksChanged);
+        auto mark = [](int page, DifferenceMark::Kind kind, bool current = false) {
+            return DifferenceMark{page, DisplayedRect(10, 20, 30, 40), kind, DifferenceMark::Shape::Text, current, {}};
+        };
+        controller.updateDifferenceMarks({{2, {mark(2, DifferenceMark::Kind::Deleted), mark(2, DifferenceMark::Kind::Moved)}},
+                                          {5, {mark(5, DifferenceMark::Kind::Inserted)}}});
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(controller.differenceMarks(2).size(), 2);
+        QCOMPARE(controller.differenceMarks(5).size(), 1);
+        QVERIFY(controller.differenceMarks(3).isEmpty());
+
+        controller.updateDifferenceMarks({{5, {mark(5, DifferenceMark::Kind::Inserted, true)}}});
+        QCOMPARE(changed.count(), 2);
+        QVERIFY(controller.differenceMarks(5).first().current);
+        QCOMPARE(controller.differenceMarks(2).size(), 2);  // untouched
+
+        controller.updateDifferenceMarks({{2, {}}});
+        QVERIFY(controller.differenceMarks(2).isEmpty());
+        QCOMPARE(controller.differenceMarks(5).size(), 1);
+        controller.updateDifferenceMarks({});
+        QCOMPARE(changed.count(), 3);
+
+        controller.clearDifferenceMarks();
+        QCOMPARE(changed.count(), 4);
+        QVERIFY(controller.differenceMarks(5).isEmpty());
+        controller.clearDifferenceMarks();  // nothing left to clear
+        QCOMPARE(changed.count(), 4);
+    }
+
     void exportYieldsTheDocument() {
         auto controller = loaded(fivePages());
         QFuture<QByteArray> future = controller->exportDocument();

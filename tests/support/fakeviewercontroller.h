@@ -1,6 +1,7 @@
 #pragma once
 
 #include "pdf/documentfile.h"
+#include "pdf/palette.h"
 #include "pdf/viewercontroller.h"
 
 #include <QFutureInterface>
@@ -52,10 +53,12 @@ public:
     int pageCount = 0;
     bool released = false;
     QList<pdf::ViewerAnnotation *> annotations;
-    std::map<pdf::MarkupKind, QColor> markupColors{{pdf::MarkupKind::Highlight, QColor::fromRgba(0xFFFFEB3B)},
-                                                   {pdf::MarkupKind::Underline, QColor::fromRgba(0xFF4CAF50)},
-                                                   {pdf::MarkupKind::Strikethrough, QColor::fromRgba(0xFFF44336)},
-                                                   {pdf::MarkupKind::Squiggly, QColor::fromRgba(0xFF4CAF50)}};
+    // The real viewer's defaults.
+    std::map<pdf::MarkupKind, QColor> markupColors{
+        {pdf::MarkupKind::Highlight, pdf::markupDefaultColor(pdf::MarkupKind::Highlight)},
+        {pdf::MarkupKind::Underline, pdf::markupDefaultColor(pdf::MarkupKind::Underline)},
+        {pdf::MarkupKind::Strikethrough, pdf::markupDefaultColor(pdf::MarkupKind::Strikethrough)},
+        {pdf::MarkupKind::Squiggly, pdf::markupDefaultColor(pdf::MarkupKind::Squiggly)}};
     // What exportDocument yields; an empty optional makes it fail with exportError.
     std::optional<QByteArray> exportBytes = QByteArray("%PDF-1.7\n");
     QString exportError = QStringLiteral("export failed");
@@ -198,8 +201,13 @@ public:
         savedChanges = count;
     }
 
-    // The comparison's side: marks shown, where the view stands, markup made from changes.
+    // The comparison's side: marks shown (by page, and all of them in page order), the pages each
+    // update sent and how many of them came with the marks they had already, where the view
+    // stands, markup made from changes.
+    pdf::PageMarks pageMarks;
     QList<pdf::DifferenceMark> marks;
+    QList<QList<int>> markUpdates;
+    int pagesSentUnchanged = 0;
     double fraction = 0;  // how far down currentPage the view's top edge is
     struct Markup {
         int page;
@@ -208,7 +216,27 @@ public:
         QColor color;
     };
     QList<Markup> markups;
-    void setDifferenceMarks(const QList<pdf::DifferenceMark> &m) override { marks = m; }
+    void updateDifferenceMarks(const pdf::PageMarks &pages) override {
+        markUpdates.append(pages.keys());
+        for (auto it = pages.cbegin(); it != pages.cend(); ++it) {
+            if (*it == pageMarks.value(it.key()))
+                ++pagesSentUnchanged;
+            if (it->isEmpty())
+                pageMarks.remove(it.key());
+            else
+                pageMarks.insert(it.key(), *it);
+        }
+        flattenMarks();
+    }
+    void clearDifferenceMarks() override {
+        pageMarks.clear();
+        flattenMarks();
+    }
+    void flattenMarks() {
+        marks.clear();
+        for (const QList<pdf::DifferenceMark> &page : std::as_const(pageMarks))
+            marks += page;
+    }
     void showPageRect(int page, const pdf::DisplayedRect &rect) override {
         calls << QStringLiteral("showPageRect(%1,%2,%3)").arg(page).arg(rect.x()).arg(rect.y());
         currentPage = page;

@@ -162,7 +162,7 @@ Page {
                 IconToolButton {
                     objectName: "showDifferencesButton"
                     text: screen.differences.shown ? Icons.difference : Icons.visibilityOff
-                    tint: screen.differences.shown ? "#0072B2" : page.grey
+                    tint: screen.differences.shown ? PdfPalette.inserted : page.grey
                     tip: screen.differences.shown ? Strings.s.hideDifferences : Strings.s.showDifferences
                     Accessible.name: tip
                     onClicked: screen.differences.toggleShown()
@@ -274,7 +274,7 @@ Page {
         property var map  // where the changes stand in this pane's document
         color: "transparent"
         border.width: 2
-        border.color: highlighted ? (first ? page.blue : page.green) : page.frameGrey
+        border.color: highlighted ? (first ? PdfPalette.firstDocument : PdfPalette.secondDocument) : page.frameGrey
         Accessible.role: Accessible.Pane
         Accessible.name: first ? screen.firstName : screen.secondName
 
@@ -386,7 +386,7 @@ Page {
             visible: paneDrop.containsDrag
             color: pane.first ? Qt.rgba(0.13, 0.59, 0.95, 0.12) : Qt.rgba(0.30, 0.69, 0.31, 0.12)
             border.width: 3
-            border.color: pane.first ? page.blue : page.green
+            border.color: pane.first ? PdfPalette.firstDocument : PdfPalette.secondDocument
         }
         TapHandler {
             acceptedButtons: Qt.LeftButton
@@ -432,7 +432,7 @@ Page {
                         objectName: "firstHeading"
                         Layout.fillWidth: true
                         Layout.preferredWidth: panes.firstWidth
-                        tint: page.blue
+                        tint: PdfPalette.firstDocument
                         name: screen.firstTitle
                         path: screen.firstFile
                         current: screen.firstPage
@@ -442,7 +442,7 @@ Page {
                         objectName: "secondHeading"
                         Layout.fillWidth: true
                         Layout.preferredWidth: panes.shared - panes.firstWidth
-                        tint: page.green
+                        tint: PdfPalette.secondDocument
                         name: screen.secondTitle
                         path: screen.secondFile
                         current: screen.secondPage

@@ -3,6 +3,7 @@ import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Kelvora
+import Kelvora.Pdf
 import "../app"
 
 // The find bar: a query, where to search (with two documents), "3 of 17" per document, stepping
@@ -180,14 +181,14 @@ Rectangle {
             text: bar.finder ? bar.finder.firstSummary : ""
             name: bar.finder && bar.finder.twoDocuments ? bar.firstName : ""
             showDot: bar.finder && bar.finder.twoDocuments
-            tint: "#2196F3"
+            tint: PdfPalette.firstDocument
         }
         Summary {
             objectName: "secondFindSummary"
             text: bar.finder ? bar.finder.secondSummary : ""
             name: bar.secondName
             showDot: true
-            tint: "#4CAF50"
+            tint: PdfPalette.secondDocument
         }
 
         BarButton {
