@@ -10,6 +10,7 @@
 // Usage: kelvora_compare_bench [--quick] [--comparison-only] [--map-only] [--frames N] [first.pdf second.pdf]
 #include "benchcommon.h"
 #include "viewerbench.h"
+#include "itemtree.h"
 
 #include "qmlenvironment.h"
 
@@ -62,14 +63,7 @@ ApplicationWindow {
     width: 1600; height: 1000; visible: true
 })";
 
-QQuickItem *findItem(QQuickItem *root, const QString &name) {
-    if (!root || root->objectName() == name)
-        return root;
-    for (QQuickItem *child : root->childItems())
-        if (QQuickItem *found = findItem(child, name))
-            return found;
-    return nullptr;
-}
+using testing::findItem;
 
 // One ComparisonPage in the window, made as the navigation makes it; deleting it closes it.
 class PageRun {
