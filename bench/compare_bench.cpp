@@ -235,7 +235,7 @@ void printMap(const QJsonObject &r) {
           << " pages, " << r["changes"].toInt() << " changes, " << r["markedRows"].toInt()
           << " marked rows on the two maps, pixel ratio " << r["dpr"].toDouble() << "\n";
     printScroll(QStringLiteral("scroll, maps marked"), marked);
-    printScroll(QStringLiteral("scroll, differences hidden"), hidden);
+    printScroll(QStringLiteral("scroll, marks hidden"), hidden);
     out() << "  walk, 60 steps            UI busy/frame max " << fmt(r["walkMaxMs"].toDouble()) << " ms, p99 "
           << fmt(r["walkP99Ms"].toDouble()) << " ms, median " << fmt(r["walkMedianMs"].toDouble()) << " ms\n";
     out() << "  marked / hidden, p99      " << ratio(marked["busyP99Ms"].toDouble(), hidden["busyP99Ms"].toDouble())
