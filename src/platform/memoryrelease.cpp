@@ -6,6 +6,9 @@
 #include <QThreadPool>
 #include <QTimer>
 
+#include <mutex>
+#include <vector>
+
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
@@ -31,10 +34,33 @@ constexpr int kTrimFromBytes = 4 << 20;
 // glibc makes up to eight heaps per core, one for each thread that allocates at once.
 constexpr int kHeaps = 4;
 
+std::mutex hooksMutex;
+std::vector<std::function<void()>> &hooks() {
+    static std::vector<std::function<void()>> list;
+    return list;
+}
+
+void release() {
+    std::vector<std::function<void()>> run;
+    {
+        std::lock_guard lock(hooksMutex);
+        run = hooks();
+    }
+    for (const auto &hook : run)
+        hook();
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+}
+
 }  // namespace
 
+void addFreedMemoryReleaseHook(std::function<void()> hook) {
+    std::lock_guard lock(hooksMutex);
+    hooks().push_back(std::move(hook));
+}
+
 void releaseFreedMemorySoon() {
-#if defined(__GLIBC__)
     QCoreApplication *app = QCoreApplication::instance();
     if (!app)
         return;
@@ -47,7 +73,7 @@ void releaseFreedMemorySoon() {
                     auto *t = new QTimer(app);
                     t->setSingleShot(true);
                     t->setInterval(delay);
-                    QObject::connect(t, &QTimer::timeout, app, [] { fileWorkPool().start([] { malloc_trim(0); }); });
+                    QObject::connect(t, &QTimer::timeout, app, [] { fileWorkPool().start(release); });
                     made << t;
                 }
                 return made;
@@ -56,7 +82,6 @@ void releaseFreedMemorySoon() {
                 t->start();
         },
         Qt::QueuedConnection);
-#endif
 }
 
 void keepFreedMemoryReturnable() {

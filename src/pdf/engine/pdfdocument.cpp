@@ -1,5 +1,6 @@
 #include "pdf/engine/pdfdocument.h"
 
+#include "pdf/engine/imagememory.h"
 #include "pdf/engine/mupdfcontext.h"
 #include "pdf/engine/pdfdocumentimpl.h"
 
@@ -524,7 +525,7 @@ QImage PdfDocument::render(int index, double scale, QRect tile, RenderCookie *co
         return scaled;
     }
 
-    QImage image(tile.size(), QImage::Format_RGB32);
+    QImage image = engine::newPageImage(tile.size());
     if (image.isNull())
         throw PdfError(Kind::Other, "out of memory for the page image");
 

@@ -1,5 +1,7 @@
 #include "support/corpus.h"
+#include "pdf/engine/imagememory.h"
 #include "pdf/engine/pdfdocument.h"
+#include "platform/memoryrelease.h"
 #include "support/testpdf.h"
 
 #include <QCoreApplication>
@@ -251,6 +253,31 @@ private Q_SLOTS:
             thread.join();
         QCOMPARE(errors.load(), 0);
         QCOMPARE(mismatches.load(), 0);
+    }
+
+    // A page image's memory serves the next image of about its size, drawn over completely.
+    void pageImagesReuseFreedMemory() {
+        const auto doc = PdfDocument::openBytes(makePdf({TestPage{300, 100, 0, "BT /F1 30 Tf 10 40 Td (Ink) Tj ET"},
+                                                         TestPage{300, 100, 0, "q Q"}, TestPage{600, 400, 0, "q Q"}}));
+        const QImage blankFresh = doc->render(1, 2.0);
+        const uchar *inked = nullptr;
+        {
+            const QImage first = doc->render(0, 2.0);
+            inked = first.constBits();
+            QVERIFY(inkCount(first) > 100);
+        }
+        QVERIFY(engine::spareImageBytes() > 0);
+        const QImage blank = doc->render(1, 2.0);
+        QCOMPARE(blank.constBits(), inked);
+        QCOMPARE(blank, blankFresh);
+        QCOMPARE(inkCount(blank), 0);
+        // A much larger page gets memory of its own.
+        const QImage large = doc->render(2, 2.0);
+        QVERIFY(large.constBits() != blankFresh.constBits() && large.constBits() != blank.constBits());
+        QCOMPARE(inkCount(large), 0);
+
+        kelvora::releaseFreedMemorySoon();
+        QTRY_COMPARE_WITH_TIMEOUT(engine::spareImageBytes(), qsizetype(0), 4000);
     }
 
     void saveKeepsTheOriginalBytesUnlessRepaired() {
