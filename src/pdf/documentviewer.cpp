@@ -31,6 +31,10 @@ const QColor kSelectionColor = QColor(33, 150, 243, 90);
 const QColor kAnnotationFrameColor = QColor(25, 118, 210);
 constexpr double kFrameWidth = 2;
 constexpr double kMenuGap = 8;  // between the selection and its menu
+// A leap that follows another within this time holds renders back until the view has rested
+// this long: a single leap (a page number, a change, the map) draws at once.
+constexpr int kLeapGapMs = 100;
+constexpr int kLeapRestMs = 50;
 const QUrl kSelectionMenuUrl(QStringLiteral("qrc:/kelvora/pdf/SelectionMenu.qml"));
 
 // Owns the textures of the page images between frames, keyed by QImage::cacheKey(), so an image
@@ -117,6 +121,9 @@ DocumentViewer::DocumentViewer(QQuickItem *parent) : QQuickItem(parent), m_queue
     setAcceptedMouseButtons(Qt::LeftButton);
     connect(m_queue, &RenderQueue::imageReady, this, &DocumentViewer::onImageReady);
     connect(m_queue, &RenderQueue::idle, this, &DocumentViewer::scheduleRenders);
+    m_leaping.setSingleShot(true);
+    m_leaping.setInterval(kLeapRestMs);
+    connect(&m_leaping, &QTimer::timeout, this, &DocumentViewer::scheduleRenders);
     m_autoScroll.setInterval(kAutoScrollIntervalMs);
     connect(&m_autoScroll, &QTimer::timeout, this, [this] {
         if (!m_selecting || !m_controller || !m_controller->autoScrollSelection(m_dragPoint))
@@ -251,7 +258,7 @@ bool DocumentViewer::isRenderComplete() const {
 }
 
 void DocumentViewer::scheduleRenders() {
-    if (!hasDocument() || !window() || !isVisible() || width() <= 0 || height() <= 0) {
+    if (!hasDocument() || !window() || !isVisible() || width() <= 0 || height() <= 0 || m_leaping.isActive()) {
         m_queue->setRequests({});
         return;
     }
@@ -359,10 +366,22 @@ void DocumentViewer::onMenuChosen(int action) {
 void DocumentViewer::onViewChanged() {
     if (isSelectionMenuVisible())
         placeSelectionMenu();
-    const double y = m_controller->scrollOffset().y();
+    const QPointF offset = m_controller->scrollOffset();
+    const double y = offset.y();
     if (y != m_lastScrollY)
         m_scrollingUp = y < m_lastScrollY;
     m_lastScrollY = y;
+    // Nothing of the former view is still in view.
+    const QPointF moved = offset - m_lastOffset;
+    const bool leap = std::abs(moved.y()) >= height() || std::abs(moved.x()) >= width();
+    m_lastOffset = offset;
+    if (leap) {
+        if (m_sinceLeap.isValid() && m_sinceLeap.elapsed() < kLeapGapMs)
+            m_leaping.start();
+        m_sinceLeap.start();
+    } else {
+        m_leaping.stop();
+    }
     m_complete = false;
     scheduleRenders();
     update();

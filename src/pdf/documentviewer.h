@@ -5,6 +5,7 @@
 #include "pdf/tilecache.h"
 
 #include <QColor>
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QQuickItem>
 #include <QTimer>
@@ -124,7 +125,13 @@ private:
     // The window's panes share the render workers and this memory budget.
     TileCache m_cache{ImageBudget::shared()};
     double m_lastScrollY = 0;
+    QPointF m_lastOffset;
     bool m_scrollingUp = false;
+    // While the view leaps from screen to screen faster than pages draw (a fling, a fast drag of
+    // the scroll bar), renders wait until it rests: pages that are gone a frame later are not
+    // worth the workers, which the page the view stops at and the comparison need.
+    QTimer m_leaping;
+    QElapsedTimer m_sinceLeap;
     bool m_complete = false;
     bool m_selecting = false;  // a drag over text is in progress
     QPointF m_dragPoint;  // where the drag is now, in item points
