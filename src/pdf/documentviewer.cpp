@@ -257,6 +257,8 @@ bool DocumentViewer::isRenderComplete() const {
     return std::all_of(keys.begin(), keys.end(), [this](const RenderKey &key) { return m_cache.contains(key); });
 }
 
+bool DocumentViewer::isRendering() const { return m_queue->hasWantedWork(); }
+
 void DocumentViewer::scheduleRenders() {
     if (!hasDocument() || !window() || !isVisible() || width() <= 0 || height() <= 0 || m_leaping.isActive()) {
         m_queue->setRequests({});

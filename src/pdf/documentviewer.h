@@ -57,6 +57,8 @@ public:
 
     // True when every visible page is drawn from a sharp image and nothing is rendering.
     bool isRenderComplete() const;
+    // Whether renders of images this view wants are waiting or running; for tests.
+    bool isRendering() const;
     const TileCache &tileCache() const { return m_cache; }
     // The images a frame would draw for the visible pages, sharp or not; for tests.
     QList<RenderKey> visibleRenderKeys() const;

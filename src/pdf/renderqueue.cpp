@@ -3,6 +3,8 @@
 #include "pdf/engine/pdfdocument.h"
 #include "pdf/engine/rendercookie.h"
 
+#include <algorithm>
+
 namespace kelvora::pdf {
 
 RenderQueue::RenderQueue(QObject *parent, RenderScheduler *scheduler) : QObject(parent), m_scheduler(scheduler) {
@@ -59,6 +61,11 @@ void RenderQueue::setRequests(const QList<RenderKey> &keys, qsizetype visibleCou
     }
     if (m_scheduler)
         m_scheduler->pump();
+}
+
+bool RenderQueue::hasWantedWork() const {
+    return !m_waiting.isEmpty() ||
+           std::any_of(m_running.cbegin(), m_running.cend(), [](const auto &cookie) { return !cookie->isCancelled(); });
 }
 
 void RenderQueue::invalidatePage(int page) {

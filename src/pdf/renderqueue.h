@@ -38,6 +38,8 @@ public:
     qsizetype waitingCount() const { return m_waiting.size(); }
     qsizetype runningCount() const { return m_running.size(); }
     bool isIdle() const { return m_waiting.isEmpty() && m_running.isEmpty(); }
+    // Images waiting or under way that are still wanted (cancelled renders may still be running).
+    bool hasWantedWork() const;
 
 Q_SIGNALS:
     void imageReady(const kelvora::pdf::RenderKey &key, const QImage &image);

@@ -271,6 +271,20 @@ private Q_SLOTS:
         QCOMPARE(m_controller->scrollOffset().y(), 0.0);
     }
 
+    // A leap draws at once; leaps in quick succession (a fling) draw once the view rests.
+    void leapsInQuickSuccessionWaitForTheViewToRest() {
+        waitForSharpPages();
+        QTest::qWait(200);  // the leap of init() is past
+        const auto pageTop = [this](int page) { return QPointF(0, m_controller->pageRect(page).top()); };
+        m_controller->scrollToOffset(pageTop(4));
+        QVERIFY(m_viewer->isRendering());
+        m_controller->scrollToOffset(pageTop(3));  // neither shown nor fetched ahead before
+        QVERIFY(!m_viewer->isRendering());
+        QVERIFY(!m_viewer->isRenderComplete());
+        waitForSharpPages();
+        QCOMPARE(m_viewer->visibleRenderKeys().first().page, 2);  // zero-based
+    }
+
     void mapsItemPointsToPagePoints() {
         const QVariantMap hit = m_viewer->pagePointAt(QPointF(300, 300));
         QCOMPARE(hit.value("page").toInt(), 1);
