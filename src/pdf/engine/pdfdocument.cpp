@@ -141,6 +141,15 @@ bool countUnlockedPages(fz_context *ctx, pdf_document *doc, int *count) {
     return true;
 }
 
+// Without a map, each page lookup walks the page tree from its root, reading every node on the
+// way; on long documents that cost more than a seventh of reading all their text. Mapping it
+// reads the tree's inner nodes once (leaves under a node that counts them all stay unread). A
+// tree that cannot be mapped leaves the walk.
+void mapPageTree(fz_context *ctx, pdf_document *doc) {
+    fz_try(ctx) { pdf_load_page_tree(ctx, doc); }
+    fz_catch(ctx) {}
+}
+
 bool countPages(fz_context *ctx, pdf_document *doc, int *count, bool *needsPassword) {
     bool failed = false;
     fz_try(ctx) { *needsPassword = pdf_needs_password(ctx, doc) != 0; }
@@ -453,6 +462,7 @@ std::shared_ptr<PdfDocument> PdfDocument::openBytes(const QByteArray &bytes, con
     }
     if (count <= 0)
         throw PdfError(Kind::Damaged, "document has no pages");
+    mapPageTree(ctx, impl->doc);
 
     impl->sizes.resize(count);
     impl->bounds.resize(size_t(count));
