@@ -38,6 +38,13 @@ bool loadPdfPage(fz_context *ctx, pdf_document *doc, int index, pdf_page **resul
     return !failed;
 }
 
+// A page tree may list an object the file does not hold; MuPDF then loads an empty page and
+// crashes when an annotation is added to it. Called inside fz_try.
+void requirePageObject(fz_context *ctx, pdf_page *page) {
+    if (!pdf_is_dict(ctx, page->obj))
+        fz_throw(ctx, FZ_ERROR_GENERIC, "the page's object is missing");
+}
+
 // A Note as plain data in the form MuPDF takes it, made before the fz_try block.
 struct MupdfNote {
     std::string contents, author, subject, icon, name;
@@ -71,6 +78,7 @@ bool createNote(fz_context *ctx, pdf_document *doc, int index, const MupdfNote *
     fz_var(annot);
     fz_try(ctx) {
         page = pdf_load_page(ctx, doc, index);
+        requirePageObject(ctx, page);
         fz_rect box;
         fz_matrix ctm;
         pdf_page_transform(ctx, page, &box, &ctm);
@@ -164,6 +172,7 @@ bool createMarkup(fz_context *ctx, pdf_page *page, int type, const fz_quad *quad
     bool failed = false;
     fz_var(annot);
     fz_try(ctx) {
+        requirePageObject(ctx, page);
         annot = pdf_create_annot(ctx, page, static_cast<enum pdf_annot_type>(type));
         pdf_set_annot_color(ctx, annot, 3, rgb);
         if (opacity < 1)

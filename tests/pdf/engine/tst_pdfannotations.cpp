@@ -357,13 +357,15 @@ private Q_SLOTS:
         QVERIFY_THROWS_EXCEPTION(PdfError, doc->hasAnnotationNamed(-1, "x"));
     }
 
-    // A page that cannot be loaded takes no note, and the document stays usable.
+    // A page that cannot be loaded takes no note and no markup, and the document stays usable.
     void noteOnAPageThatCannotBeLoadedFails() {
         const auto doc = PdfDocument::openBytes(secondPageUnreachable());
         QCOMPARE(doc->pageCount(), 2);
         Note note;
         note.rect = UserSpaceRect(100, 200, 24, 24);
         QVERIFY_THROWS_EXCEPTION(PdfError, doc->addNote(1, note));
+        QVERIFY_THROWS_EXCEPTION(PdfError, doc->addMarkup(1, MarkupKind::Highlight, {QPolygonF(QRectF(100, 100, 50, 10))},
+                                                          QColor(Qt::yellow), {}));
         QCOMPARE(doc->addNote(0, note).subtype, QString("Text"));
         QCOMPARE(PdfDocument::openBytes(doc->save())->allAnnotations().size(), 1);
     }

@@ -90,15 +90,13 @@ inline QByteArray makePdf(const QList<TestPage> &pages, const QList<QByteArray> 
     return out;
 }
 
-// Two pages of which only the first can be loaded: the second hangs below a /Pages node that
-// claims no pages (/Count 0), so the page tree has it but a lookup by number never finds it.
+// Two pages of which only the first can be loaded: the page tree lists an object for the second
+// that the file does not hold.
 inline QByteArray secondPageUnreachable() {
     const QList<QByteArray> objects = {
         "<< /Type /Catalog /Pages 2 0 R >>",
-        "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>",
+        "<< /Type /Pages /Kids [3 0 R 9 0 R] /Count 2 >>",
         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>",
-        "<< /Type /Pages /Parent 2 0 R /Kids [5 0 R] /Count 0 >>",
-        "<< /Type /Page /Parent 4 0 R /MediaBox [0 0 612 792] >>",
     };
     QByteArray out = "%PDF-1.4\n";
     QList<qsizetype> offsets;
