@@ -141,15 +141,6 @@ bool countUnlockedPages(fz_context *ctx, pdf_document *doc, int *count) {
     return true;
 }
 
-// Without a map, each page lookup walks the page tree from its root, reading every node on the
-// way; on long documents that cost more than a seventh of reading all their text. Mapping it
-// reads the tree's inner nodes once (leaves under a node that counts them all stay unread). A
-// tree that cannot be mapped leaves the walk.
-void mapPageTree(fz_context *ctx, pdf_document *doc) {
-    fz_try(ctx) { pdf_load_page_tree(ctx, doc); }
-    fz_catch(ctx) {}
-}
-
 bool countPages(fz_context *ctx, pdf_document *doc, int *count, bool *needsPassword) {
     bool failed = false;
     fz_try(ctx) { *needsPassword = pdf_needs_password(ctx, doc) != 0; }
@@ -377,7 +368,22 @@ void PdfDocument::Impl::continueFrom(fz_context *ctx, const QByteArray &saved) {
         dropPageCaches(ctx, int(i));
     pdf_drop_document(ctx, doc);
     doc = reopened;
+    pageTreeMapped = false;
     bytes = saved;  // MuPDF reads lazily from these: assigned after the old document is gone
+}
+
+// Without a map, each page lookup walks the page tree from its root, reading every node on the
+// way; on long documents that cost more than a seventh of reading all their text. Mapping reads
+// every page object, which on a 2,400-page manual takes 0.2 s: done at opening only when all
+// page sizes are read there anyway (they then read faster), otherwise once the background read
+// of the sizes has read them (then it takes a millisecond). A tree that cannot be mapped leaves
+// the walk.
+void PdfDocument::Impl::mapPageTree(fz_context *ctx) {
+    if (pageTreeMapped)
+        return;
+    pageTreeMapped = true;
+    fz_try(ctx) { pdf_load_page_tree(ctx, doc); }
+    fz_catch(ctx) {}
 }
 
 void PdfDocument::Impl::checkIndex(int index) {
@@ -409,8 +415,10 @@ bool PdfDocument::Impl::readGeometry(fz_context *ctx, int index) {
     sizes[index] = real * scale;
     known[i].store(true, std::memory_order_release);
     // Asked once every page was read: a broken page tree may only be noticed, and repaired, then.
-    if (unknownCount.fetch_sub(1) == 1)
+    if (unknownCount.fetch_sub(1) == 1) {
         repaired = pdf_was_repaired(ctx, doc) != 0;
+        mapPageTree(ctx);
+    }
     return read;
 }
 
@@ -462,7 +470,6 @@ std::shared_ptr<PdfDocument> PdfDocument::openBytes(const QByteArray &bytes, con
     }
     if (count <= 0)
         throw PdfError(Kind::Damaged, "document has no pages");
-    mapPageTree(ctx, impl->doc);
 
     impl->sizes.resize(count);
     impl->bounds.resize(size_t(count));
@@ -472,6 +479,8 @@ std::shared_ptr<PdfDocument> PdfDocument::openBytes(const QByteArray &bytes, con
     impl->unknownCount = count;
     // Reads on until a page could be read, so that a document without a readable page fails here.
     const int first = pageSizes == PageSizes::All ? count : std::min(count, kFirstPageSizes);
+    if (pageSizes == PageSizes::All)
+        impl->mapPageTree(ctx);
     int readable = 0;
     for (int i = 0; i < count && (i < first || readable == 0); ++i)
         readable += impl->readGeometry(ctx, i) ? 1 : 0;
