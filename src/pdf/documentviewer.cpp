@@ -34,7 +34,7 @@ constexpr double kMenuGap = 8;  // between the selection and its menu
 // A leap that follows another within this time holds renders back until the view has rested
 // this long: a single leap (a page number, a change, the map) draws at once.
 constexpr int kLeapGapMs = 100;
-constexpr int kLeapRestMs = 50;
+constexpr int kLeapRestMs = 20;
 const QUrl kSelectionMenuUrl(QStringLiteral("qrc:/kelvora/pdf/SelectionMenu.qml"));
 
 // Owns the textures of the page images between frames, keyed by QImage::cacheKey(), so an image
