@@ -257,11 +257,18 @@ bool DocumentViewer::isRenderComplete() const {
     return std::all_of(keys.begin(), keys.end(), [this](const RenderKey &key) { return m_cache.contains(key); });
 }
 
-bool DocumentViewer::isRendering() const { return m_queue->hasWantedWork(); }
+bool DocumentViewer::isRendering() const {
+    const QList<RenderKey> keys = visibleRenderKeys();
+    return std::any_of(keys.begin(), keys.end(), [this](const RenderKey &key) { return m_queue->isUnderWay(key); });
+}
 
 void DocumentViewer::scheduleRenders() {
-    if (!hasDocument() || !window() || !isVisible() || width() <= 0 || height() <= 0 || m_leaping.isActive()) {
+    if (!hasDocument() || !window() || !isVisible() || width() <= 0 || height() <= 0) {
         m_queue->setRequests({});
+        return;
+    }
+    if (m_leaping.isActive()) {
+        m_queue->clearWaiting();  // what is under way may still be the page the view stops at
         return;
     }
     QList<RenderKey> requests;
@@ -373,16 +380,16 @@ void DocumentViewer::onViewChanged() {
     if (y != m_lastScrollY)
         m_scrollingUp = y < m_lastScrollY;
     m_lastScrollY = y;
-    // Nothing of the former view is still in view.
+    // Nothing of the former view is still in view, at the same zoom.
     const QPointF moved = offset - m_lastOffset;
-    const bool leap = std::abs(moved.y()) >= height() || std::abs(moved.x()) >= width();
+    const bool leap = m_controller->zoom() == m_lastZoom && (std::abs(moved.y()) >= height() || std::abs(moved.x()) >= width());
     m_lastOffset = offset;
+    m_lastZoom = m_controller->zoom();
+    // Smaller moves in between (a synchronized pane's adjustments) do not end the leaping.
     if (leap) {
         if (m_sinceLeap.isValid() && m_sinceLeap.elapsed() < kLeapGapMs)
             m_leaping.start();
         m_sinceLeap.start();
-    } else {
-        m_leaping.stop();
     }
     m_complete = false;
     scheduleRenders();
@@ -392,6 +399,8 @@ void DocumentViewer::onViewChanged() {
 void DocumentViewer::onDocumentChanged() {
     m_cache.clear();
     m_complete = false;
+    m_leaping.stop();
+    m_sinceLeap.invalidate();
     m_queue->setDocument(m_controller ? m_controller->document() : nullptr);
     scheduleRenders();
     update();

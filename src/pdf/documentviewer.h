@@ -57,7 +57,7 @@ public:
 
     // True when every visible page is drawn from a sharp image and nothing is rendering.
     bool isRenderComplete() const;
-    // Whether renders of images this view wants are waiting or running; for tests.
+    // Whether images of the visible pages are waiting or rendering; for tests.
     bool isRendering() const;
     const TileCache &tileCache() const { return m_cache; }
     // The images a frame would draw for the visible pages, sharp or not; for tests.
@@ -128,6 +128,7 @@ private:
     TileCache m_cache{ImageBudget::shared()};
     double m_lastScrollY = 0;
     QPointF m_lastOffset;
+    double m_lastZoom = 0;
     bool m_scrollingUp = false;
     // While the view leaps from screen to screen faster than pages draw (a fling, a fast drag of
     // the scroll bar), renders wait until it rests: pages that are gone a frame later are not

@@ -3,8 +3,6 @@
 #include "pdf/engine/pdfdocument.h"
 #include "pdf/engine/rendercookie.h"
 
-#include <algorithm>
-
 namespace kelvora::pdf {
 
 RenderQueue::RenderQueue(QObject *parent, RenderScheduler *scheduler) : QObject(parent), m_scheduler(scheduler) {
@@ -63,9 +61,14 @@ void RenderQueue::setRequests(const QList<RenderKey> &keys, qsizetype visibleCou
         m_scheduler->pump();
 }
 
-bool RenderQueue::hasWantedWork() const {
-    return !m_waiting.isEmpty() ||
-           std::any_of(m_running.cbegin(), m_running.cend(), [](const auto &cookie) { return !cookie->isCancelled(); });
+void RenderQueue::clearWaiting() {
+    m_waiting.clear();
+    m_visibleWaiting = 0;
+}
+
+bool RenderQueue::isUnderWay(const RenderKey &key) const {
+    const auto running = m_running.constFind(key);
+    return m_waiting.contains(key) || (running != m_running.cend() && !running.value()->isCancelled());
 }
 
 void RenderQueue::invalidatePage(int page) {

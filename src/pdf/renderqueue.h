@@ -32,14 +32,16 @@ public:
     // Most wanted first; the first `visibleCount` keys are on screen (all of them when negative),
     // the rest are fetched ahead. Keys that failed before are not tried again for this document.
     void setRequests(const QList<RenderKey> &keys, qsizetype visibleCount = -1);
+    // Nothing more starts; renders under way go on.
+    void clearWaiting();
     // The page changed: renders of it in progress are cancelled and their results dropped.
     void invalidatePage(int page);
 
     qsizetype waitingCount() const { return m_waiting.size(); }
     qsizetype runningCount() const { return m_running.size(); }
     bool isIdle() const { return m_waiting.isEmpty() && m_running.isEmpty(); }
-    // Images waiting or under way that are still wanted (cancelled renders may still be running).
-    bool hasWantedWork() const;
+    // Whether the image is waiting or rendering, and still wanted.
+    bool isUnderWay(const RenderKey &key) const;
 
 Q_SIGNALS:
     void imageReady(const kelvora::pdf::RenderKey &key, const QImage &image);
