@@ -368,22 +368,7 @@ void PdfDocument::Impl::continueFrom(fz_context *ctx, const QByteArray &saved) {
         dropPageCaches(ctx, int(i));
     pdf_drop_document(ctx, doc);
     doc = reopened;
-    pageTreeMapped = false;
     bytes = saved;  // MuPDF reads lazily from these: assigned after the old document is gone
-}
-
-// Without a map, each page lookup walks the page tree from its root, reading every node on the
-// way; on long documents that cost more than a seventh of reading all their text. Mapping reads
-// every page object, which on a 2,400-page manual takes 0.2 s: done at opening only when all
-// page sizes are read there anyway (they then read faster), otherwise once the background read
-// of the sizes has read them (then it takes a millisecond). A tree that cannot be mapped leaves
-// the walk.
-void PdfDocument::Impl::mapPageTree(fz_context *ctx) {
-    if (pageTreeMapped)
-        return;
-    pageTreeMapped = true;
-    fz_try(ctx) { pdf_load_page_tree(ctx, doc); }
-    fz_catch(ctx) {}
 }
 
 void PdfDocument::Impl::checkIndex(int index) {
@@ -415,10 +400,8 @@ bool PdfDocument::Impl::readGeometry(fz_context *ctx, int index) {
     sizes[index] = real * scale;
     known[i].store(true, std::memory_order_release);
     // Asked once every page was read: a broken page tree may only be noticed, and repaired, then.
-    if (unknownCount.fetch_sub(1) == 1) {
+    if (unknownCount.fetch_sub(1) == 1)
         repaired = pdf_was_repaired(ctx, doc) != 0;
-        mapPageTree(ctx);
-    }
     return read;
 }
 
@@ -479,8 +462,6 @@ std::shared_ptr<PdfDocument> PdfDocument::openBytes(const QByteArray &bytes, con
     impl->unknownCount = count;
     // Reads on until a page could be read, so that a document without a readable page fails here.
     const int first = pageSizes == PageSizes::All ? count : std::min(count, kFirstPageSizes);
-    if (pageSizes == PageSizes::All)
-        impl->mapPageTree(ctx);
     int readable = 0;
     for (int i = 0; i < count && (i < first || readable == 0); ++i)
         readable += impl->readGeometry(ctx, i) ? 1 : 0;

@@ -38,7 +38,6 @@ struct PdfDocument::Impl {
     std::unique_ptr<std::atomic<bool>[]> known;
     std::atomic<int> unknownCount{0};
     std::atomic<bool> repaired{false};
-    bool pageTreeMapped = false;  // under `mutex`
 
     std::mutex mutex;  // serialises every use of `doc` and of the caches below
     std::atomic<int> rendersWaiting{0};  // renders waiting for `mutex` to build a display list
@@ -91,8 +90,6 @@ struct PdfDocument::Impl {
     // The same, taking `mutex` only when the page is not read yet.
     void ensureGeometry(int index);
     void ensureAllGeometry();
-    // Maps the page tree once (see pdfdocument.cpp). Call with `mutex` held.
-    void mapPageTree(fz_context *ctx);
     // Makes an incrementally saved output the document's new original. Call with `mutex` held.
     void continueFrom(fz_context *ctx, const QByteArray &saved);
 };
