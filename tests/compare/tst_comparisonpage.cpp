@@ -436,14 +436,21 @@ private Q_SLOTS:
         auto *legend = m_window->findChild<QObject *>(QStringLiteral("differencesLegend"));
         QVERIFY(legend);
         QTRY_VERIFY(legend->property("opened").toBool());
-        // (The chips are made anew with the counts.)
         auto chip = [&] {
             return findItem(legend->property("contentItem").value<QQuickItem *>(), QStringLiteral("kindChip_replaced"));
         };
-        click(chip());
+        QQuickItem *const replacedChip = chip();
+        click(replacedChip);
         QVERIFY(!d->kindShown(QStringLiteral("replaced")));
+        QVERIFY(!replacedChip->property("checked").toBool());
         QCOMPARE(d->shownCount(), 0);
         QVERIFY(!find("nextPageButton")->isEnabled());
+        // The chips stay what they are while counts change, and follow the filter however it is set.
+        d->setKindShown(QStringLiteral("replaced"), true);
+        QCOMPARE(chip(), replacedChip);
+        QVERIFY(replacedChip->property("checked").toBool());
+        click(replacedChip);
+        QVERIFY(!d->kindShown(QStringLiteral("replaced")));
         click(chip());
         QVERIFY(d->kindShown(QStringLiteral("replaced")));
         QTest::keyClick(m_window, Qt::Key_Escape);

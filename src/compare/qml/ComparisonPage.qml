@@ -690,13 +690,14 @@ Page {
                         visible: !screen.differences.running
                                  && statusText.implicitWidth + samples.implicitWidth + 6 <= statusButton.availableWidth
                         Repeater {
-                            model: screen.differences.counts
+                            model: screen.differences.counts.length  // samples made once, as the chips
                             delegate: KindSample {
-                                required property var modelData
-                                visible: modelData.count > 0
-                                kind: modelData.kind
-                                color: screen.differences.kindColor(modelData.kind)
-                                opacity: modelData.shown ? 1 : 0.35
+                                required property int index
+                                readonly property var entry: screen.differences.counts[index]
+                                visible: entry.count > 0
+                                kind: entry.kind
+                                color: screen.differences.kindColor(entry.kind)
+                                opacity: entry.shown ? 1 : 0.35
                             }
                         }
                     }

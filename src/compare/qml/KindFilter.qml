@@ -19,24 +19,28 @@ Flow {
         return App.dark ? Qt.lighter(c, 1.5) : c
     }
 
+    // One chip per kind for the page's life: a model of the counts themselves made the chips
+    // anew on every change found, about 10 ms each time.
     Repeater {
-        model: root.differences ? root.differences.counts : []
+        model: root.differences ? root.differences.counts.length : 0
         delegate: AbstractButton {
             id: chip
-            required property var modelData
-            readonly property color tint: root.kindColor(modelData.kind)
-            objectName: "kindChip_" + modelData.kind
+            required property int index
+            readonly property var entry: root.differences.counts[index]
+            readonly property color tint: root.kindColor(entry.kind)
+            objectName: "kindChip_" + entry.kind
             // A hidden kind keeps its chip, so it can be shown again.
-            visible: modelData.count > 0 || !modelData.shown
-            checkable: true
-            checked: modelData.shown
+            visible: entry.count > 0 || !entry.shown
+            // Follows the filter, however it is set: clicking asks for the change and does not
+            // toggle the chip itself.
+            checked: entry.shown
             hoverEnabled: true
             padding: 0
             implicitHeight: 26
             implicitWidth: chipRow.implicitWidth + 16
             Accessible.role: Accessible.CheckBox
-            Accessible.name: modelData.label + " " + modelData.count
-            onToggled: root.differences.setKindShown(modelData.kind, checked)
+            Accessible.name: entry.label + " " + entry.count
+            onClicked: root.differences.setKindShown(entry.kind, !entry.shown)
             background: Rectangle {
                 radius: 13
                 color: chip.checked ? App.colors.surface : "transparent"
@@ -51,11 +55,11 @@ Flow {
                     spacing: 6
                     opacity: chip.checked ? 1 : 0.5
                     KindSample {
-                        kind: chip.modelData.kind
-                        color: root.differences ? root.differences.kindColor(chip.modelData.kind) : "grey"
+                        kind: chip.entry.kind
+                        color: root.differences ? root.differences.kindColor(chip.entry.kind) : "grey"
                     }
                     Label {
-                        text: chip.modelData.label + "  " + chip.modelData.count
+                        text: chip.entry.label + "  " + chip.entry.count
                         font.pixelSize: 11
                         font.strikeout: !chip.checked
                         color: App.colors.onSurface
@@ -64,8 +68,8 @@ Flow {
             }
             Tip {
                 below: true
-                text: chip.checked ? Strings.fill(Strings.s.hideKindTooltip, { kind: chip.modelData.label })
-                                   : Strings.fill(Strings.s.showKindTooltip, { kind: chip.modelData.label })
+                text: chip.checked ? Strings.fill(Strings.s.hideKindTooltip, { kind: chip.entry.label })
+                                   : Strings.fill(Strings.s.showKindTooltip, { kind: chip.entry.label })
             }
         }
     }
