@@ -84,6 +84,12 @@ bool writeAll(const QString &path, const QByteArray &bytes) {
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
+// "a.pdf" in `dir`: a file holding "old", or a folder in its place where writing it must fail.
+bool placeDocument(const QTemporaryDir &dir, bool writable) {
+    const QString path = dir.filePath(QStringLiteral("a.pdf"));
+    return writable ? writeAll(path, "old") : QDir(dir.path()).mkdir(QStringLiteral("a.pdf"));
+}
+
 // Answers every question the screen asks with `key`, and remembers what was asked.
 struct QuestionAnswerer {
     QStringList titles;
@@ -411,10 +417,7 @@ private Q_SLOTS:
         QFETCH(bool, writable);
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("a.pdf"));
-        if (writable)
-            QVERIFY(writeAll(path, "old"));
-        else
-            QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("a.pdf")));
+        QVERIFY(placeDocument(dir, writable));
         Fixture f(1.0, path);
         f.controller->exportBytes = QByteArray("with markup");
         f.controller->changes = 2;
@@ -500,10 +503,7 @@ private Q_SLOTS:
         QFETCH(bool, written);
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("a.pdf"));
-        if (writable)
-            QVERIFY(writeAll(path, "old"));
-        else
-            QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("a.pdf")));
+        QVERIFY(placeDocument(dir, writable));
         Fixture f(1.0, path);
         f.controller->exportBytes = QByteArray("with markup");
         f.controller->changes = unsaved ? 3 : 0;
