@@ -155,7 +155,8 @@ void DocumentViewer::setController(DocumentViewerController *controller) {
                       << connect(controller, &DocumentViewerController::searchChanged, this, [this] { update(); });
         if (width() > 0 && height() > 0)
             controller->setViewportSize(size());
-        m_lastScrollY = controller->scrollOffset().y();
+        m_lastOffset = controller->scrollOffset();
+        m_lastZoom = controller->zoom();
     }
     onDocumentChanged();
     loadSource();
@@ -376,12 +377,10 @@ void DocumentViewer::onViewChanged() {
     if (isSelectionMenuVisible())
         placeSelectionMenu();
     const QPointF offset = m_controller->scrollOffset();
-    const double y = offset.y();
-    if (y != m_lastScrollY)
-        m_scrollingUp = y < m_lastScrollY;
-    m_lastScrollY = y;
-    // Nothing of the former view is still in view, at the same zoom.
     const QPointF moved = offset - m_lastOffset;
+    if (moved.y() != 0)
+        m_scrollingUp = moved.y() < 0;
+    // Nothing of the former view is still in view, at the same zoom.
     const bool leap = m_controller->zoom() == m_lastZoom && (std::abs(moved.y()) >= height() || std::abs(moved.x()) >= width());
     m_lastOffset = offset;
     m_lastZoom = m_controller->zoom();

@@ -126,7 +126,6 @@ private:
     RenderQueue *m_queue;
     // The window's panes share the render workers and this memory budget.
     TileCache m_cache{ImageBudget::shared()};
-    double m_lastScrollY = 0;
     QPointF m_lastOffset;
     double m_lastZoom = 0;
     bool m_scrollingUp = false;
