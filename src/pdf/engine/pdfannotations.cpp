@@ -108,10 +108,10 @@ bool createNote(fz_context *ctx, pdf_document *doc, int index, const MupdfNote *
 }
 
 // Reads the page dictionary's /Annots only, so that it also answers for pages not loaded.
-bool findNamed(fz_context *ctx, pdf_document *doc, int index, const char *name, bool *found) {
+bool findNamed(fz_context *ctx, PdfDocument::Impl &impl, int index, const char *name, bool *found) {
     bool failed = false;
     fz_try(ctx) {
-        pdf_obj *annots = pdf_dict_get(ctx, pdf_lookup_page_obj(ctx, doc, index), PDF_NAME(Annots));
+        pdf_obj *annots = pdf_dict_get(ctx, impl.pageObject(ctx, index), PDF_NAME(Annots));
         *found = false;
         const int count = pdf_array_len(ctx, annots);
         for (int i = 0; i < count && !*found; ++i) {
@@ -126,11 +126,10 @@ bool findNamed(fz_context *ctx, pdf_document *doc, int index, const char *name, 
 // Whether the page's dictionary lists an annotation this viewer shows: links and pop-ups are not
 // listed. Reading the dictionary is cheap, loading the page is not; on long documents most pages
 // have no annotations or only links, and opening reads every page's annotations.
-bool pageListsAnnotations(fz_context *ctx, pdf_document *doc, int index, bool *lists) {
+bool pageListsAnnotations(fz_context *ctx, PdfDocument::Impl &impl, int index, bool *lists) {
     bool failed = false;
     fz_try(ctx) {
-        pdf_obj *page = pdf_lookup_page_obj(ctx, doc, index);
-        pdf_obj *annots = pdf_dict_get(ctx, page, PDF_NAME(Annots));
+        pdf_obj *annots = pdf_dict_get(ctx, impl.pageObject(ctx, index), PDF_NAME(Annots));
         *lists = false;
         if (annots && !pdf_is_array(ctx, annots)) {
             *lists = true;  // malformed: let the page loader decide
@@ -287,7 +286,7 @@ QList<PdfAnnotation> PdfDocument::annotations(int index) const {
     fz_context *ctx = d->context();
     std::lock_guard lock(d->mutex);
     bool lists = true;  // when the page tree cannot tell, load the page and see
-    if (pageListsAnnotations(ctx, d->doc, index, &lists) && !lists)
+    if (pageListsAnnotations(ctx, *d, index, &lists) && !lists)
         return {};
     PageHolder holder{ctx};
     if (!loadPdfPage(ctx, d->doc, index, &holder.page))
@@ -361,7 +360,7 @@ bool PdfDocument::hasAnnotationNamed(int index, const QString &name) const {
     fz_context *ctx = d->context();
     std::lock_guard lock(d->mutex);
     bool found = false;
-    if (!findNamed(ctx, d->doc, index, text.c_str(), &found))
+    if (!findNamed(ctx, *d, index, text.c_str(), &found))
         throw engine::caughtError(ctx, Kind::Damaged);
     return found;
 }

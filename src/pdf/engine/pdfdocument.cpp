@@ -180,10 +180,10 @@ bool savedNeedsPassword(fz_context *ctx, const QByteArray &saved) {
 // Also reports the unrotated page box in PDF space and the matrix from there to page space.
 // Reads the page dictionary only: loading the page would also load its links and annotations,
 // which on long, heavily linked documents costs more than everything else in opening them.
-bool boundPage(fz_context *ctx, pdf_document *doc, int index, fz_rect *bounds, fz_rect *box, fz_matrix *ctm) {
+bool boundPage(fz_context *ctx, PdfDocument::Impl &impl, int index, fz_rect *bounds, fz_rect *box, fz_matrix *ctm) {
     bool failed = false;
     fz_try(ctx) {
-        pdf_obj *page = pdf_lookup_page_obj(ctx, doc, index);
+        pdf_obj *page = impl.pageObject(ctx, index);
         // A page reference to a missing object would load as an empty page; count it as broken.
         if (!pdf_is_dict(ctx, page))
             fz_throw(ctx, FZ_ERROR_GENERIC, "page %d is missing", index + 1);
@@ -304,6 +304,7 @@ PdfDocument::Impl::~Impl() {
         fz_drop_display_list(ctx, list);
     for (fz_stext_page *text : texts)
         fz_drop_stext_page(ctx, text);
+    pageIndex.clear(ctx);
     pdf_drop_document(ctx, doc);
     password.fill('\0');  // not left in freed memory
 }
@@ -366,6 +367,7 @@ void PdfDocument::Impl::continueFrom(fz_context *ctx, const QByteArray &saved) {
     }
     for (size_t i = 0; i < lists.size(); ++i)
         dropPageCaches(ctx, int(i));
+    pageIndex.clear(ctx);
     pdf_drop_document(ctx, doc);
     doc = reopened;
     bytes = saved;  // MuPDF reads lazily from these: assigned after the old document is gone
@@ -384,7 +386,7 @@ bool PdfDocument::Impl::readGeometry(fz_context *ctx, int index) {
     fz_rect pageBounds;
     fz_rect box = kFallbackBounds;
     fz_matrix ctm = fz_concat(fz_scale(1, -1), fz_translate(0, kFallbackBounds.y1));
-    const bool read = boundPage(ctx, doc, index, &pageBounds, &box, &ctm);
+    const bool read = boundPage(ctx, *this, index, &pageBounds, &box, &ctm);
     if (!read || fz_is_empty_rect(pageBounds) || fz_is_infinite_rect(pageBounds))
         pageBounds = kFallbackBounds;
     bounds[i] = toQRect(pageBounds);

@@ -4,6 +4,7 @@
 // (pdfdocument.cpp: opening, rendering, saving; pdftext.cpp: structured text;
 // pdfannotations.cpp: annotations).
 #include "pdf/engine/mupdfcontext.h"
+#include "pdf/engine/pageindex.h"
 #include "pdf/engine/pdfdocument.h"
 
 #include <mupdf/pdf.h>
@@ -26,6 +27,7 @@ struct PdfDocument::Impl {
     QByteArray bytes;  // MuPDF reads the document lazily from these bytes
     QByteArray password;  // of a protected document: a reopened save must be unlocked again
     pdf_document *doc = nullptr;
+    engine::PageIndex pageIndex;  // cleared whenever `doc` goes
     QList<QSizeF> sizes;
     std::vector<QRectF> bounds;  // page bounds in MuPDF's page space (rotation applied)
     // Page points per MuPDF unit: 1, except on pages too large to lay out, which are shrunk.
@@ -53,6 +55,9 @@ struct PdfDocument::Impl {
     size_t textCount = 0;
 
     ~Impl();
+
+    // Page `index`'s object (borrowed). Call with `mutex` held, inside fz_try.
+    pdf_obj *pageObject(fz_context *ctx, int index) { return pageIndex.page(ctx, doc, index); }
 
     void evictDisplayLists(fz_context *ctx);
     // A new reference to the page's display list, built under the document lock on first use.
@@ -99,8 +104,9 @@ PdfError caughtError(fz_context *ctx, PdfError::Kind kind);
 // Drops a page that may never have loaded. A pdf_page begins with its fz_page, so the cast
 // needs no member access (which a null page would not allow).
 inline void dropPage(fz_context *ctx, pdf_page *page) { fz_drop_page(ctx, reinterpret_cast<fz_page *>(page)); }
-// Builds the structured text of a page; false (with MuPDF's error caught) on failure.
-bool buildText(fz_context *ctx, pdf_document *doc, int index, fz_stext_page **result);
+// Builds the structured text of a page; false (with MuPDF's error caught) on failure. Call
+// with the document's `mutex` held.
+bool buildText(fz_context *ctx, PdfDocument::Impl &impl, int index, fz_stext_page **result);
 }  // namespace engine
 
 }  // namespace kelvora::pdf

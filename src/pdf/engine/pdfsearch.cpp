@@ -107,7 +107,7 @@ QList<TextMatch> PdfDocument::findText(int index, const QString &query) const {
     // A page cached for selection is used as it is; any other is built and dropped at once.
     fz_stext_page *text = d->texts[size_t(index)];
     const bool cached = text != nullptr;
-    if (!cached && !engine::buildText(ctx, d->doc, index, &text))
+    if (!cached && !engine::buildText(ctx, *d, index, &text))
         throw engine::caughtError(ctx, PdfError::Kind::Other);
     Haystack haystack;
     int line = 0;

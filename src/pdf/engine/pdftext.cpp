@@ -19,18 +19,48 @@ constexpr size_t kMaxCachedTexts = 8;
 
 }  // namespace
 
-bool engine::buildText(fz_context *ctx, pdf_document *doc, int index, fz_stext_page **result) {
+bool engine::buildText(fz_context *ctx, PdfDocument::Impl &impl, int index, fz_stext_page **result) {
     fz_page *page = nullptr;
     fz_stext_page *text = nullptr;
+    fz_device *device = nullptr;
+    pdf_processor *processor = nullptr;
     bool failed = false;
     fz_var(page);
     fz_var(text);
+    fz_var(device);
+    fz_var(processor);
     fz_try(ctx) {
-        page = fz_load_page(ctx, &doc->super, index);
-        text = fz_new_stext_page_from_page(ctx, page, nullptr);
+        pdf_obj *object = impl.pageObject(ctx, index);
+        if (pdf_is_dict(ctx, object)) {
+            // The page's contents run straight from its object, as loading the page would run
+            // them, without loading what text does not need (links, annotations) and without
+            // looking the page up in the tree once more.
+            fz_rect box;
+            fz_matrix ctm;
+            pdf_page_obj_transform(ctx, object, &box, &ctm);
+            text = fz_new_stext_page(ctx, fz_transform_rect(box, ctm));
+            device = fz_new_stext_device(ctx, text, nullptr);
+            processor = pdf_new_run_processor(ctx, device, ctm, "View", nullptr, nullptr, nullptr);
+            pdf_process_contents(ctx, processor, impl.doc, pdf_dict_get_inheritable(ctx, object, PDF_NAME(Resources)),
+                                 pdf_dict_get(ctx, object, PDF_NAME(Contents)), nullptr);
+            pdf_close_processor(ctx, processor);
+            fz_close_device(ctx, device);
+        } else {
+            // A page that is no dictionary: MuPDF's own rules for what it holds.
+            page = fz_load_page(ctx, &impl.doc->super, index);
+            text = fz_new_stext_page_from_page(ctx, page, nullptr);
+        }
     }
-    fz_always(ctx) { fz_drop_page(ctx, page); }
-    fz_catch(ctx) { failed = true; }
+    fz_always(ctx) {
+        pdf_drop_processor(ctx, processor);
+        fz_drop_device(ctx, device);
+        fz_drop_page(ctx, page);
+    }
+    fz_catch(ctx) {
+        fz_drop_stext_page(ctx, text);
+        text = nullptr;
+        failed = true;
+    }
     *result = text;
     return !failed;
 }
@@ -55,7 +85,7 @@ bool isSpace(int code) { return code == ' ' || code == '\t' || code == 0xA0 || c
 fz_stext_page *PdfDocument::Impl::textPage(fz_context *ctx, int index) {
     if (!texts[size_t(index)]) {
         fz_stext_page *text = nullptr;
-        if (!engine::buildText(ctx, doc, index, &text))
+        if (!engine::buildText(ctx, *this, index, &text))
             throw engine::caughtError(ctx, Kind::Other);
         texts[size_t(index)] = text;
         ++textCount;

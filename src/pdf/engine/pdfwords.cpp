@@ -153,10 +153,10 @@ bool hashRawStream(fz_context *ctx, pdf_obj *obj, quint64 *hash) {
 }
 
 // The page's content streams and the streams of its XObjects (images, forms), as stored.
-bool hashDrawing(fz_context *ctx, pdf_document *doc, int index, quint64 *hash) {
+bool hashDrawing(fz_context *ctx, PdfDocument::Impl &impl, int index, quint64 *hash) {
     bool failed = false;
     fz_try(ctx) {
-        pdf_obj *page = pdf_lookup_page_obj(ctx, doc, index);
+        pdf_obj *page = impl.pageObject(ctx, index);
         pdf_obj *contents = pdf_dict_get(ctx, page, PDF_NAME(Contents));
         const int parts = pdf_is_array(ctx, contents) ? pdf_array_len(ctx, contents) : 1;
         for (int i = 0; i < parts; ++i)
@@ -181,7 +181,7 @@ quint64 PdfDocument::pageDrawingHash(int index) const {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     std::lock_guard lock(d->mutex);
     quint64 hash = 0xcbf29ce484222325ull;
-    if (!hashDrawing(ctx, d->doc, index, &hash))
+    if (!hashDrawing(ctx, *d, index, &hash))
         throw engine::caughtError(ctx, PdfError::Kind::Other);
     return hash;
 }
@@ -196,7 +196,7 @@ QList<PageWord> PdfDocument::pageWords(int index) const {
     // once, so reading a whole document never holds more than one page's structured text.
     fz_stext_page *text = d->texts[size_t(index)];
     const bool cached = text != nullptr;
-    if (!cached && !engine::buildText(ctx, d->doc, index, &text))
+    if (!cached && !engine::buildText(ctx, *d, index, &text))
         throw engine::caughtError(ctx, PdfError::Kind::Other);
     WordCutter cutter(*d, index);
     int line = 0;

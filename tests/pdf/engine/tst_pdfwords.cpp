@@ -4,6 +4,8 @@
 
 #include <QTest>
 
+#include <functional>
+#include <vector>
 #include <thread>
 
 using namespace kelvora::pdf;
@@ -26,12 +28,98 @@ QStringList texts(const QList<PageWord> &words) {
     return out;
 }
 
+// A page tree of the given shape: a node is a list of its kids, an empty list a page. Pages read
+// "Page N" in document order and are 600 + N - 1 pt wide; their fonts come from the root (the
+// pages inherit them), and a node marked in `rotated` turns its pages by 90°.
+struct TreeNode {
+    std::vector<TreeNode> kids;
+    bool typed = true;  // a /Pages node says so
+    bool rotated = false;
+};
+
+QByteArray treePdf(const TreeNode &root) {
+    QList<QByteArray> objects{"<< /Type /Catalog /Pages 2 0 R >>"};
+    int pages = 0;
+    // Writes `node` as object `number` (already reserved) and returns its page count.
+    std::function<int(const TreeNode &, int, int)> write = [&](const TreeNode &node, int number, int parent) -> int {
+        const QByteArray parentRef = parent ? " /Parent " + QByteArray::number(parent) + " 0 R" : QByteArray();
+        if (node.kids.empty()) {
+            const QByteArray content = "BT /F1 24 Tf 72 300 Td (Page " + QByteArray::number(++pages) + ") Tj ET";
+            objects << "<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content + "\nendstream";
+            objects[number - 1] = "<< /Type /Page" + parentRef + " /MediaBox [0 0 " + QByteArray::number(599 + pages) +
+                                  " 792] /Contents " + QByteArray::number(objects.size()) + " 0 R >>";
+            return 1;
+        }
+        QByteArray kids;
+        int count = 0;
+        for (const TreeNode &kid : node.kids) {
+            objects << QByteArray();  // reserved for the kid
+            const int kidNumber = int(objects.size());
+            kids += QByteArray::number(kidNumber) + " 0 R ";
+            count += write(kid, kidNumber, number);
+        }
+        objects[number - 1] = QByteArray("<<") + (node.typed ? " /Type /Pages" : "") + parentRef + " /Kids [" + kids +
+                              "] /Count " + QByteArray::number(count) + (node.rotated ? " /Rotate 90" : "") +
+                              (parent ? "" : " /Resources << /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> >>") +
+                              " >>";
+        return count;
+    };
+    objects << QByteArray();
+    write(root, 2, 0);
+    QByteArray out = "%PDF-1.4\n";
+    QList<qsizetype> offsets;
+    for (qsizetype i = 0; i < objects.size(); ++i) {
+        offsets << out.size();
+        out += QByteArray::number(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+    }
+    const qsizetype xref = out.size();
+    out += "xref\n0 " + QByteArray::number(objects.size() + 1) + "\n0000000000 65535 f \n";
+    for (qsizetype offset : offsets)
+        out += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
+    out += "trailer\n<< /Size " + QByteArray::number(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
+           QByteArray::number(xref) + "\n%%EOF\n";
+    return out;
+}
+
+TreeNode pagesNode(int count) { return TreeNode{std::vector<TreeNode>(size_t(count)), true, false}; }
+
 }  // namespace
+
+Q_DECLARE_METATYPE(TreeNode)
 
 class PdfWordsTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    // Every shape of page tree gives each page its own text and size, in document order: a flat
+    // tree as page tools write it, nested nodes, a node that does not say it is one, and sizes
+    // and fonts inherited from the nodes above.
+    void pagesOfEveryTreeShape_data() {
+        QTest::addColumn<TreeNode>("root");
+        QTest::addColumn<int>("rotatedFrom");  // the first page turned by 90°, -1: none
+        QTest::newRow("flat") << pagesNode(9) << -1;
+        TreeNode nested{{pagesNode(3), TreeNode{{pagesNode(2), TreeNode{}}}, TreeNode{}, pagesNode(2)}};
+        nested.kids[3].rotated = true;
+        QTest::newRow("nested, the last node turned") << nested << 7;
+        TreeNode untyped{{pagesNode(4), pagesNode(5)}};
+        untyped.kids[1].typed = false;
+        QTest::newRow("a node without its type") << untyped << -1;
+    }
+    void pagesOfEveryTreeShape() {
+        QFETCH(TreeNode, root);
+        QFETCH(int, rotatedFrom);
+        TestFiles files;
+        const auto doc = PdfDocument::open(files.write(treePdf(root)));
+        QCOMPARE(doc->pageCount(), 9);
+        // Backwards too: a walk of the tree must not depend on the order pages are asked for.
+        for (int i = doc->pageCount() - 1; i >= 0; --i) {
+            QCOMPARE(texts(doc->pageWords(i)), (QStringList{QStringLiteral("Page"), QString::number(i + 1)}));
+            const QSizeF size(600 + i, 792);
+            QCOMPARE(doc->pageSize(i), rotatedFrom >= 0 && i >= rotatedFrom ? size.transposed() : size);
+            QVERIFY(doc->annotations(i).isEmpty());
+        }
+    }
+
     // Words in reading order with punctuation at either end cut off, inner punctuation kept;
     // lines numbered; the box covers the word's characters.
     void wordsOfAPage() {
