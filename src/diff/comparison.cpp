@@ -114,6 +114,15 @@ void Comparison::Impl::read(int side) {
                               .arg(side == 0 ? QStringLiteral("first") : QStringLiteral("second"),
                                    QString::fromUtf8(e.what()));
             }
+            // Hashed here, beside the reading of the other document, rather than by the driver
+            // once all text is done: most pages keep their drawing, and equal hashes settle it.
+            if (!page->unreadable) {
+                try {
+                    page->drawingHash = doc.source->drawingHash(p);
+                } catch (const std::exception &) {
+                    page->drawingHash = 0;  // not known: compared as images if the text is equal
+                }
+            }
         }
         doc.pages[size_t(p)] = std::move(page);
         {
@@ -285,7 +294,8 @@ void Comparison::Impl::decidePages() {
             const PageText &a = page(0, *d.pair.first), &b = page(1, *d.pair.second);
             // Equal text where it stood before may still be drawn otherwise: a figure or image
             // changed. (Reflowed text draws otherwise too, but that is no change.)
-            if (!a.unreadable && !b.unreadable && a.bodyHash == b.bodyHash && a.layoutHash == b.layoutHash)
+            const bool sameDrawing = a.drawingHash != 0 && a.drawingHash == b.drawingHash;
+            if (!a.unreadable && !b.unreadable && a.bodyHash == b.bodyHash && a.layoutHash == b.layoutHash && !sameDrawing)
                 drawingPairs.emplace_back(*d.pair.first, *d.pair.second);
         }
     }

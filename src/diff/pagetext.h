@@ -53,6 +53,7 @@ struct PageText {
     std::vector<Word> words;
     std::vector<EdgeLine> edgeLines;
     bool unreadable = false;
+    quint64 drawingHash = 0;  // what the page draws, as stored (0: not known)
 
     // Set by finishPage, once running lines are known.
     // The words in the order the text flows: the body in reading order, each footnote right
