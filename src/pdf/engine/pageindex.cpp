@@ -5,80 +5,87 @@ namespace kelvora::pdf::engine {
 void PageIndex::clear(fz_context *ctx) {
     for (pdf_obj *page : m_pages)
         pdf_drop_obj(ctx, page);
+    for (const Level &level : m_stack)
+        pdf_drop_obj(ctx, level.node);
     m_pages.clear();
-    m_built = false;
+    m_stack.clear();
+    m_visited.clear();
+    m_started = false;
+    m_plain = true;
+}
+
+void PageIndex::giveUp(fz_context *ctx) {
+    clear(ctx);
+    m_started = true;
+    m_plain = false;
 }
 
 pdf_obj *PageIndex::page(fz_context *ctx, pdf_document *doc, int index) {
     // A repair rebuilds the cross-reference table, and may rebuild the tree: walk it again.
-    if (m_built && m_repaired != (pdf_was_repaired(ctx, doc) != 0))
+    if (m_started && m_repaired != (pdf_was_repaired(ctx, doc) != 0))
         clear(ctx);
-    if (!m_built)
-        build(ctx, doc);
-    if (index >= 0 && size_t(index) < m_pages.size())
+    if (!m_started)
+        start(ctx, doc);
+    if (m_plain && index >= 0 && size_t(index) >= m_pages.size())
+        walkTo(ctx, index);
+    if (m_plain && index >= 0 && size_t(index) < m_pages.size())
         return pdf_resolve_indirect_chain(ctx, m_pages[size_t(index)]);
     return pdf_lookup_page_obj(ctx, doc, index);
 }
 
-void PageIndex::build(fz_context *ctx, pdf_document *doc) {
-    m_built = true;
-    std::vector<pdf_obj *> pages;
-    std::vector<pdf_obj *> marked;
-    bool plain = true;
-    // Only a plain tree is indexed: every node a /Pages with Kids and a Count that adds up, every
-    // leaf a /Page. Anything else (and any error) leaves the lookups to MuPDF, whose rules for
-    // odd trees then stay in force.
-    struct Level {
-        pdf_obj *kids;
-        int next;
-        int count;  // the node's Count
-        size_t first;  // pages found before the node
-    };
-    std::vector<Level> stack;
-    fz_var(plain);
-    fz_try(ctx) {
-        const int expected = pdf_count_pages(ctx, doc);
-        pdf_obj *root = pdf_dict_getp(ctx, pdf_trailer(ctx, doc), "Root/Pages");
-        auto enter = [&](pdf_obj *node) {
-            pdf_obj *kids = pdf_dict_get(ctx, node, PDF_NAME(Kids));
-            if (!pdf_name_eq(ctx, pdf_dict_get(ctx, node, PDF_NAME(Type)), PDF_NAME(Pages)) || !pdf_is_array(ctx, kids) ||
-                pdf_mark_obj(ctx, node)) {
-                plain = false;
-                return;
-            }
-            marked.push_back(node);
-            stack.push_back(Level{kids, 0, pdf_dict_get_int(ctx, node, PDF_NAME(Count)), pages.size()});
-        };
-        enter(root);
-        while (plain && !stack.empty()) {
-            Level &level = stack.back();
-            if (level.next == pdf_array_len(ctx, level.kids)) {
-                plain = pages.size() - level.first == size_t(level.count);
-                stack.pop_back();
-                continue;
-            }
-            pdf_obj *kid = pdf_array_get(ctx, level.kids, level.next++);
-            pdf_obj *type = pdf_dict_get(ctx, kid, PDF_NAME(Type));
-            if (pdf_name_eq(ctx, type, PDF_NAME(Page)))
-                pages.push_back(kid);
-            else
-                enter(kid);
-            // A Count claiming more pages than the file could hold ends the walk early.
-            plain = plain && pages.size() <= size_t(expected);
-        }
-        plain = plain && pages.size() == size_t(expected);
-    }
-    fz_always(ctx) {
-        for (pdf_obj *node : marked)
-            pdf_unmark_obj(ctx, node);
-    }
-    fz_catch(ctx) { plain = false; }
-    if (plain) {
-        m_pages.reserve(pages.size());
-        for (pdf_obj *page : pages)
-            m_pages.push_back(pdf_keep_obj(ctx, page));
-    }
+void PageIndex::start(fz_context *ctx, pdf_document *doc) {
+    m_started = true;
     m_repaired = pdf_was_repaired(ctx, doc) != 0;
+    bool failed = false;
+    fz_try(ctx) {
+        m_expected = pdf_count_pages(ctx, doc);
+        enter(ctx, pdf_dict_getp(ctx, pdf_trailer(ctx, doc), "Root/Pages"));
+    }
+    fz_catch(ctx) { failed = true; }
+    if (failed)
+        giveUp(ctx);
+}
+
+void PageIndex::walkTo(fz_context *ctx, int index) {
+    bool failed = false;
+    fz_try(ctx) {
+        while (m_plain && size_t(index) >= m_pages.size() && !m_stack.empty())
+            step(ctx);
+    }
+    fz_catch(ctx) { failed = true; }
+    if (failed || (m_stack.empty() && m_pages.size() != size_t(m_expected)))
+        m_plain = false;
+    if (!m_plain)
+        giveUp(ctx);
+}
+
+void PageIndex::enter(fz_context *ctx, pdf_obj *node) {
+    pdf_obj *kids = pdf_dict_get(ctx, node, PDF_NAME(Kids));
+    const bool fresh = !pdf_is_indirect(ctx, node) || m_visited.insert(pdf_to_num(ctx, node)).second;
+    if (!fresh || !pdf_name_eq(ctx, pdf_dict_get(ctx, node, PDF_NAME(Type)), PDF_NAME(Pages)) || !pdf_is_array(ctx, kids)) {
+        m_plain = false;
+        return;
+    }
+    m_stack.push_back(Level{pdf_keep_obj(ctx, node), 0, pdf_dict_get_int(ctx, node, PDF_NAME(Count)), m_pages.size()});
+}
+
+void PageIndex::step(fz_context *ctx) {
+    Level &level = m_stack.back();
+    pdf_obj *kids = pdf_dict_get(ctx, level.node, PDF_NAME(Kids));
+    if (level.next >= pdf_array_len(ctx, kids)) {
+        m_plain = m_pages.size() - level.first == size_t(level.count);
+        pdf_drop_obj(ctx, level.node);
+        m_stack.pop_back();
+        return;
+    }
+    pdf_obj *kid = pdf_array_get(ctx, kids, level.next++);
+    if (pdf_name_eq(ctx, pdf_dict_get(ctx, kid, PDF_NAME(Type)), PDF_NAME(Page))) {
+        m_pages.push_back(pdf_keep_obj(ctx, kid));
+        // More pages than the document counts: not the tree MuPDF reads.
+        m_plain = m_pages.size() <= size_t(m_expected);
+    } else {
+        enter(ctx, kid);  // may move the stack: `level` is not used after this
+    }
 }
 
 }  // namespace kelvora::pdf::engine

@@ -111,8 +111,9 @@ private Q_SLOTS:
         TestFiles files;
         const auto doc = PdfDocument::open(files.write(treePdf(root)));
         QCOMPARE(doc->pageCount(), 9);
-        // Backwards too: a walk of the tree must not depend on the order pages are asked for.
-        for (int i = doc->pageCount() - 1; i >= 0; --i) {
+        // A page in the middle first, then all in order: the tree is walked as far as asked.
+        QCOMPARE(texts(doc->pageWords(5)), (QStringList{QStringLiteral("Page"), QStringLiteral("6")}));
+        for (int i = 0; i < doc->pageCount(); ++i) {
             QCOMPARE(texts(doc->pageWords(i)), (QStringList{QStringLiteral("Page"), QString::number(i + 1)}));
             const QSizeF size(600 + i, 792);
             QCOMPARE(doc->pageSize(i), rotatedFrom >= 0 && i >= rotatedFrom ? size.transposed() : size);
