@@ -4,8 +4,9 @@
 //
 // Cases: the R reference manual against a copy with pages removed and one inserted (made with
 // qpdf), and a generated 1,200-page document against a copy with a few hundred known word edits.
-// Each case runs in a child process so its peak memory is its own; the comparison runs as
-// `kelvora diff` runs it, then once more while a second process keeps one core busy.
+// Each case runs in a child process so its peak memory is its own; the extraction and the
+// comparison (as `kelvora diff` runs it) take turns three times, then the comparison runs once
+// more while a second process keeps one core busy.
 // Then the typeset revision pairs of tests/diff/revisions: per pair, the changes reported against
 // the edits known, judged by the rule of tst_revisions.
 // Usage: kelvora_diff_bench [--corpus | --child CASE FIRST SECOND | --spin]  (--corpus: the pairs alone)
@@ -35,6 +36,7 @@
 #include <functional>
 #include <future>
 #include <thread>
+#include <tuple>
 
 using namespace kelvora;
 
@@ -61,31 +63,53 @@ compareAsCommand(const QString &first, const QString &second, const std::functio
 }
 
 void child(const QString &name, const QString &first, const QString &second) {
-    // The engine's own extraction, one page after the other, both documents.
-    QElapsedTimer timer;
-    timer.start();
+    // The machine's speed drifts by a third within seconds (a shared host), so the extraction
+    // and the comparison are measured in turn, three times; the round with the middle ratio
+    // counts. Memory and the first change are read in the first round.
+    constexpr int kRounds = 3;
+    struct Round {
+        double extractMs, totalMs;
+    };
+    std::vector<Round> rounds;
     long long words = 0;
-    for (const QString &path : {first, second}) {
-        const auto doc = pdf::PdfDocument::open(path);
-        for (int p = 0; p < doc->pageCount(); ++p)
-            words += doc->pageWords(p).size();
-    }
-    const double extractMs = double(timer.nsecsElapsed()) / 1e6;
-
-    // The comparison as the command line runs it: both documents opened at once, read at
-    // normal priority.
-    const double before = residentMiB("VmRSS:");
-    resetPeak();
-    timer.restart();
+    double before = 0, peak = 0;
     std::atomic<double> firstChangeMs{-1};
     diff::ChangeList result;
-    const auto [a, b] = compareAsCommand(first, second, [&](const diff::Update &u) {
-        if (!u.added.empty() && firstChangeMs.load() < 0)
-            firstChangeMs.store(double(timer.nsecsElapsed()) / 1e6);
-        result.apply(u);
-    });
-    const double totalMs = double(timer.nsecsElapsed()) / 1e6;
-    const double peak = residentMiB("VmHWM:");
+    std::shared_ptr<pdf::PdfDocument> a, b;
+    QElapsedTimer timer;
+    for (int round = 0; round < kRounds; ++round) {
+        // The engine's own extraction, one page after the other, both documents.
+        timer.start();
+        words = 0;
+        for (const QString &path : {first, second}) {
+            const auto doc = pdf::PdfDocument::open(path);
+            for (int p = 0; p < doc->pageCount(); ++p)
+                words += doc->pageWords(p).size();
+        }
+        const double extractMs = double(timer.nsecsElapsed()) / 1e6;
+        // The comparison as the command line runs it: both documents opened at once, read at
+        // normal priority.
+        if (round == 0) {
+            before = residentMiB("VmRSS:");
+            resetPeak();
+        }
+        a.reset();
+        b.reset();
+        timer.restart();
+        std::tie(a, b) = compareAsCommand(first, second, [&](const diff::Update &u) {
+            if (round > 0)
+                return;
+            if (!u.added.empty() && firstChangeMs.load() < 0)
+                firstChangeMs.store(double(timer.nsecsElapsed()) / 1e6);
+            result.apply(u);
+        });
+        rounds.push_back({extractMs, double(timer.nsecsElapsed()) / 1e6});
+        if (round == 0)
+            peak = residentMiB("VmHWM:");
+    }
+    std::sort(rounds.begin(), rounds.end(),
+              [](const Round &x, const Round &y) { return x.totalMs / x.extractMs < y.totalMs / y.extractMs; });
+    const double extractMs = rounds[kRounds / 2].extractMs, totalMs = rounds[kRounds / 2].totalMs;
     // Again with a second process keeping one core busy, as beside a build.
     QProcess spinner;
     spinner.start(QCoreApplication::applicationFilePath(), {"--spin"});
