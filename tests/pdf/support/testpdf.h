@@ -90,14 +90,8 @@ inline QByteArray makePdf(const QList<TestPage> &pages, const QList<QByteArray> 
     return out;
 }
 
-// Two pages of which only the first can be loaded: the page tree lists an object for the second
-// that the file does not hold.
-inline QByteArray secondPageUnreachable() {
-    const QList<QByteArray> objects = {
-        "<< /Type /Catalog /Pages 2 0 R >>",
-        "<< /Type /Pages /Kids [3 0 R 9 0 R] /Count 2 >>",
-        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>",
-    };
+// A file of the given objects, numbered from 1; the first is the catalog.
+inline QByteArray pdfOfObjects(const QList<QByteArray> &objects) {
     QByteArray out = "%PDF-1.4\n";
     QList<qsizetype> offsets;
     for (qsizetype i = 0; i < objects.size(); ++i) {
@@ -111,6 +105,16 @@ inline QByteArray secondPageUnreachable() {
     out += "trailer\n<< /Size " + QByteArray::number(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
            QByteArray::number(xref) + "\n%%EOF\n";
     return out;
+}
+
+// Two pages of which only the first can be loaded: the page tree lists an object for the second
+// that the file does not hold.
+inline QByteArray secondPageUnreachable() {
+    return pdfOfObjects({
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R 9 0 R] /Count 2 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>",
+    });
 }
 
 inline QList<TestPage> uniformPages(int count, double width = 612, double height = 792) {
