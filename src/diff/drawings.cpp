@@ -71,17 +71,6 @@ QList<QRectF> differingRegions(const QImage &a, const QImage &b, double scale) {
 }
 
 QList<pdf::DisplayedRect> drawingDifferences(const PageSource &first, int i, const PageSource &second, int j) {
-    // The same drawing as stored (a page copied unchanged) needs no rendering.
-    auto hashOf = [](const PageSource &source, int page) -> quint64 {
-        try {
-            return source.drawingHash(page);
-        } catch (const std::exception &) {
-            return 0;  // not known: compared as images
-        }
-    };
-    const quint64 ha = hashOf(first, i);
-    if (ha != 0 && ha == hashOf(second, j))
-        return {};
     const QSizeF sa = first.pageSize(i), sb = second.pageSize(j);
     if (std::abs(sa.width() - sb.width()) > 1 || std::abs(sa.height() - sb.height()) > 1)
         return {pdf::DisplayedRect(QRectF(QPointF(0, 0), sa))};  // same text on a page of another size
