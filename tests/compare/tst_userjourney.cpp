@@ -199,6 +199,8 @@ private Q_SLOTS:
         SnackBarHost snacks;
         auto screen = openComparison(snacks, {a, b, "a.pdf", "b.pdf"});
         QTRY_COMPARE(screen->firstPageCount(), 4);
+        // Saving writes both documents: the second must have loaded too (it may come later).
+        QTRY_COMPARE(screen->secondPageCount(), 4);
         auto *left = real(screen->firstController());
         QTRY_VERIFY(!left->annotationsPending());
 
