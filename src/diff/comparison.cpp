@@ -24,6 +24,10 @@ using Clock = std::chrono::steady_clock;
 // Two edits separated by at most this many equal words are one change.
 constexpr int kJoinGap = 2;
 constexpr auto kPublishInterval = std::chrono::milliseconds(50);
+constexpr int kPagesPerWake = 4;
+// A reader done with its document opens the other one again to help with it when at least this
+// many of its pages are left: fewer are read sooner than the document opens and finds them.
+constexpr int kPagesWorthHelping = 48;
 // Text that reflow moved by up to this many pages' worth of words (a float, a footnote) is no
 // change.
 constexpr double kReflowReachPages = 1.5;
@@ -33,7 +37,9 @@ struct Document {
     std::shared_ptr<const PageSource> source;
     int count = 0;
     std::vector<std::unique_ptr<PageText>> pages;  // [0, ready) are set
-    std::atomic<int> ready{0};  // written by the reader thread
+    std::atomic<int> claimed{0};  // pages handed to a reader: [0, claimed)
+    std::vector<bool> read;  // pages a reader has set; guarded by the comparison's mutex
+    std::atomic<int> ready{0};  // the pages before the first one not read yet
     int marked = 0;  // pages with running lines marked; the driver's
     int joined = 0;  // pages whose words are in the stream
     FlowStream stream;
@@ -78,6 +84,7 @@ struct Comparison::Impl {
           vocabulary(kept ? kept->vocabulary() : Vocabulary(o.ignoreCase), o.ignoreCase) {}
 
     void read(int side);
+    void readPages(int side, const PageSource &source);
     void drive();
     void mark(int side);
     void join(int side);
@@ -98,16 +105,42 @@ struct Comparison::Impl {
 void Comparison::Impl::read(int side) {
     if (options.background)
         lowerCurrentThreadPriority(kBackgroundReadNiceness);
+    readPages(side, *docs[side].source);
+    // Done with its own document, the reader helps with the rest of the other one through a
+    // handle of its own (the other reader holds that document's): a longer document, or a
+    // slower core, then no longer sets the time alone.
+    const Document &other = docs[1 - side];
+    if (cancelled.load() || other.count - other.claimed.load() < kPagesWorthHelping)
+        return;
+    std::shared_ptr<const PageSource> helper;
+    try {
+        helper = other.source->openAnother();
+    } catch (const std::exception &) {
+        return;  // the other reader reads on alone
+    }
+    if (!helper || helper->pageCount() != other.count)
+        return;
+    // Finds its way to where the other reader is before taking pages: a page taken must not wait
+    // behind a long walk of the page tree while the other reader goes on.
+    try {
+        (void)helper->pageSize(std::min(other.claimed.load(), other.count - 1));
+    } catch (const std::exception &) {
+        return;
+    }
+    readPages(1 - side, *helper);
+}
+
+void Comparison::Impl::readPages(int side, const PageSource &source) {
     Document &doc = docs[side];
-    for (int p = 0; p < doc.count && !cancelled.load(); ++p) {
+    for (int p; !cancelled.load() && (p = doc.claimed.fetch_add(1)) < doc.count;) {
         std::unique_ptr<PageText> page = kept ? kept->take(side, p, vocabulary) : nullptr;
         QString warning;
         if (!page) {
             page = std::make_unique<PageText>();
             try {
-                *page = readPage(doc.source->words(p), doc.source->pageSize(p), vocabulary);
+                *page = readPage(source.words(p), source.pageSize(p), vocabulary);
             } catch (const std::exception &e) {
-                page->size = doc.source->pageSize(p);
+                page->size = source.pageSize(p);
                 page->unreadable = true;
                 warning = QStringLiteral("page %1 of the %2 document could not be read: %3")
                               .arg(p + 1)
@@ -118,20 +151,28 @@ void Comparison::Impl::read(int side) {
             // once all text is done: most pages keep their drawing, and equal hashes settle it.
             if (!page->unreadable) {
                 try {
-                    page->drawingHash = doc.source->drawingHash(p);
+                    page->drawingHash = source.drawingHash(p);
                 } catch (const std::exception &) {
                     page->drawingHash = 0;  // not known: compared as images if the text is equal
                 }
             }
         }
         doc.pages[size_t(p)] = std::move(page);
+        int before = 0, after = 0;
         {
             std::lock_guard lock(mutex);
             if (!warning.isEmpty())
                 readerWarnings.append(warning);
-            doc.ready.store(p + 1);
+            doc.read[size_t(p)] = true;
+            before = after = doc.ready.load();
+            while (after < doc.count && doc.read[size_t(after)])
+                ++after;
+            doc.ready.store(after);
         }
-        wake.notify_all();
+        // The driver wakes for a few pages at a time: waking it for every page costs the
+        // readers a switch of thread each time, which adds up over thousands of pages.
+        if (after / kPagesPerWake != before / kPagesPerWake || after == doc.count || !warning.isEmpty())
+            wake.notify_all();
     }
 }
 
@@ -429,6 +470,7 @@ Comparison::Comparison(std::shared_ptr<const PageSource> first, std::shared_ptr<
     for (Document &doc : d->docs) {
         doc.count = doc.source->pageCount();
         doc.pages.resize(size_t(doc.count));
+        doc.read.resize(size_t(doc.count));
     }
     if (d->kept)
         d->kept->expect(d->docs[0].count, d->docs[1].count);
@@ -472,6 +514,10 @@ ChangeList compare(std::shared_ptr<const PageSource> first, std::shared_ptr<cons
     comparison.start();
     comparison.wait();
     return result;
+}
+
+std::shared_ptr<const PageSource> PdfPageSource::openAnother() const {
+    return std::make_shared<PdfPageSource>(m_document->reopen());
 }
 
 std::shared_ptr<const PageSource> PdfPageSource::open(const QString &path) {

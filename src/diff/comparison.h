@@ -12,20 +12,23 @@ namespace kelvora::diff {
 
 class KeptPages;
 
-// Where a comparison reads a document's pages from. Called from worker threads, one per
-// document; `words` may throw pdf::PdfError.
+// Where a comparison reads a document's pages from. Called from worker threads, one at a time
+// per source; `words` may throw pdf::PdfError.
 class PageSource {
 public:
     virtual ~PageSource() = default;
     virtual int pageCount() const = 0;
     virtual QSizeF pageSize(int page) const = 0;
-    virtual QList<pdf::PageWord> words(int page) const = 0;
+    virtual pdf::PageWordBlock words(int page) const = 0;
     // For comparing drawings of pages with equal text: a hash of what the page draws (0: not
     // known) and the page rendered at `scale` pixels per point (null: the source cannot render).
     virtual quint64 drawingHash(int page) const {
         Q_UNUSED(page);
         return 0;
     }
+    // Another source of the same pages, for a second thread to read beside the one reading this
+    // source (null: there is none). May take a moment; may throw.
+    virtual std::shared_ptr<const PageSource> openAnother() const { return nullptr; }
     virtual QImage render(int page, double scale) const {
         Q_UNUSED(page);
         Q_UNUSED(scale);
@@ -41,9 +44,10 @@ public:
     static std::shared_ptr<const PageSource> open(const QString &path);
     int pageCount() const override { return m_document->pageCount(); }
     QSizeF pageSize(int page) const override { return m_document->pageSize(page); }
-    QList<pdf::PageWord> words(int page) const override { return m_document->pageWords(page); }
+    pdf::PageWordBlock words(int page) const override { return m_document->pageWordBlock(page); }
     quint64 drawingHash(int page) const override { return m_document->pageDrawingHash(page); }
     QImage render(int page, double scale) const override { return m_document->render(page, scale); }
+    std::shared_ptr<const PageSource> openAnother() const override;
 
 private:
     std::shared_ptr<const pdf::PdfDocument> m_document;
@@ -57,7 +61,8 @@ struct Options {
     bool background = true;
 };
 
-// Compares two documents in the background: reads both page by page (one thread each), aligns
+// Compares two documents in the background: reads both page by page (one thread each, and the
+// first done helps with the other's rest through PageSource::openAnother), aligns
 // their pages across inserted and removed ones, and finds the changed words between aligned
 // pages, also across page boundaries. Publishes its findings through `sink` as it goes, on its
 // own thread, with the page map in order and changes in document order. Holds only the pages

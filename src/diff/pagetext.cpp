@@ -36,9 +36,9 @@ quint64 mix(quint64 h, quint64 value) {
     return h * 0xff51afd7ed558ccdull;
 }
 
-bool isHyphen(const QString &text) { return text == QLatin1String("-"); }
+bool isHyphen(QStringView text) { return text == u"-"; }
 
-bool endsWithLetterOrDigit(const QString &text) { return !text.isEmpty() && text.back().isLetterOrNumber(); }
+bool endsWithLetterOrDigit(QStringView text) { return !text.isEmpty() && text.back().isLetterOrNumber(); }
 
 quint64 signatureOf(const QString &lineText) {
     quint64 h = 1469598103934665603ull;
@@ -220,22 +220,25 @@ void computeFlow(PageText &page, const Vocabulary &vocabulary) {
 
 }  // namespace
 
-PageText readPage(const QList<pdf::PageWord> &raw, QSizeF size, Vocabulary &vocabulary) {
+PageText readPage(const pdf::PageWordBlock &block, QSizeF size, Vocabulary &vocabulary) {
     PageText page;
     page.size = size;
-    page.words.reserve(size_t(raw.size()));
-    QList<QString> texts;
-    texts.reserve(raw.size());
-    for (const pdf::PageWord &w : raw)
-        texts.append(normalizeWord(w.text));
+    const std::vector<pdf::PageWordBlock::Word> &raw = block.words;
+    const size_t count = raw.size();
+    page.words.reserve(count);
+    // Views of the block's text, or of `changed` where normalising changed a word.
+    std::vector<QStringView> texts(count);
+    std::vector<QString> changed(count);
+    for (size_t i = 0; i < count; ++i)
+        texts[i] = normalizeWord(block.textOf(raw[i]), changed[i]);
 
-    for (qsizetype i = 0; i < raw.size(); ++i) {
-        const pdf::PageWord &w = raw[i];
-        QString text = texts[i];
+    for (size_t i = 0; i < count; ++i) {
+        const pdf::PageWordBlock::Word &w = raw[i];
+        const QStringView text = texts[i];
         const bool newLine = i == 0 || raw[i - 1].line != w.line;
         // A hyphen right after the word, ending its line.
-        const bool hyphenEnds = i + 1 < raw.size() && !raw[i + 1].spaceBefore && isHyphen(texts[i + 1]) &&
-                                raw[i + 1].line == w.line && (i + 2 == raw.size() || raw[i + 2].line != w.line) &&
+        const bool hyphenEnds = i + 1 < count && !raw[i + 1].spaceBefore && isHyphen(texts[i + 1]) &&
+                                raw[i + 1].line == w.line && (i + 2 == count || raw[i + 2].line != w.line) &&
                                 endsWithLetterOrDigit(text);
         Word word;
         word.line = quint16(std::min(w.line, 0xFFFF));

@@ -70,7 +70,7 @@ struct PageText {
 // Turns the engine's words into a PageText: normalised, interned, a hyphen ending a line folded
 // into the word before it (which is joined with the next word of the text once running lines and
 // footnotes are known), edge lines found.
-PageText readPage(const QList<pdf::PageWord> &raw, QSizeF size, Vocabulary &vocabulary);
+PageText readPage(const pdf::PageWordBlock &raw, QSizeF size, Vocabulary &vocabulary);
 
 // Signatures of the lines found running, in either document, with the first page they were
 // found on: a chapter title that runs over many pages of one document is running on the page of

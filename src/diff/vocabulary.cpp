@@ -3,16 +3,18 @@
 #include <atomic>
 #include <mutex>
 #include <stdexcept>
+#include <unordered_map>
 
 namespace kelvora::diff {
 
-QString normalizeWord(const QString &raw) {
+QStringView normalizeWord(QStringView raw, QString &storage) {
     bool ascii = true;
     for (QChar c : raw)
         ascii = ascii && c.unicode() < 0x80;
     if (ascii)
-        return raw;  // already in normal form; most words of most documents
-    QString s = raw.normalized(QString::NormalizationForm_KC);
+        return raw;
+    QString &s = storage;
+    s = raw.toString().normalized(QString::NormalizationForm_KC);
     for (QChar &c : s) {
         switch (c.unicode()) {
         case 0x00AD: case 0x2010: case 0x2011: case 0x2012: case 0x2212: case 0xFE63:
@@ -62,9 +64,18 @@ struct Vocabulary::Store {
     static constexpr quint32 kChunkSize = 1u << kChunkBits;
     static constexpr quint32 kMaxChunks = 1u << 16;
     static constexpr int kShards = 64;
+    // A text as the tables hold it: a view of its entry's text (which never moves), hashed once.
+    struct Key {
+        QStringView text;
+        size_t hash;
+        bool operator==(const Key &other) const { return hash == other.hash && text == other.text; }
+    };
+    struct KeyHash {
+        size_t operator()(const Key &key) const { return key.hash; }
+    };
     struct Shard {
         std::mutex mutex;
-        QHash<QString, quint32> ids;
+        std::unordered_map<Key, quint32, KeyHash> ids;
     };
 
     Shard shards[kShards];
@@ -96,25 +107,29 @@ struct Vocabulary::Store {
         return chunk[id & (kChunkSize - 1)];
     }
 
-    quint32 idOf(const QString &text) {
-        Shard &shard = shards[qHash(text) % kShards];
+    quint32 idOf(QStringView text) {
+        const size_t hash = qHash(text);
+        Shard &shard = shards[hash % kShards];
         std::lock_guard lock(shard.mutex);
-        if (const auto it = shard.ids.constFind(text); it != shard.ids.constEnd())
-            return *it;
+        if (const auto it = shard.ids.find(Key{text, hash}); it != shard.ids.end())
+            return it->second;
         const quint32 id = next.fetch_add(1);
         if (id >= kMaxChunks * kChunkSize)
             throw std::length_error("too many different words");
-        newEntry(id).text = text;
-        shard.ids.insert(text, id);
+        Entry &added = newEntry(id);
+        added.text = text.toString();
+        shard.ids.emplace(Key{added.text, hash}, id);
         return id;
     }
 
-    quint32 keyOf(quint32 id, const QString &text, bool ignoreCase) {
-        std::atomic<quint32> &slot = entry(id)->key[ignoreCase ? 1 : 0];
+    quint32 keyOf(quint32 id, bool ignoreCase) {
+        Entry &e = *entry(id);
+        std::atomic<quint32> &slot = e.key[ignoreCase ? 1 : 0];
         quint32 key = slot.load(std::memory_order_acquire);
         if (key != kNoKey)
             return key;
         // Two threads may get here at once for one word: both find the same key.
+        const QString &text = e.text;
         const QString keyText = diff::keyOf(text, ignoreCase);
         key = keyText == text ? id : idOf(keyText);
         slot.store(key, std::memory_order_release);
@@ -128,14 +143,14 @@ Vocabulary::Vocabulary(const Vocabulary &other, bool ignoreCase) : m_store(other
 
 Vocabulary::~Vocabulary() = default;
 
-Vocabulary::Ids Vocabulary::intern(const QString &normalized) {
+Vocabulary::Ids Vocabulary::intern(QStringView normalized) {
     const quint32 text = m_store->idOf(normalized);
-    return Ids{text, m_store->keyOf(text, normalized, m_ignoreCase)};
+    return Ids{text, m_store->keyOf(text, m_ignoreCase)};
 }
 
 quint32 Vocabulary::key(quint32 text) {
     const Store::Entry *entry = text < m_store->next.load() ? m_store->entry(text) : nullptr;
-    return entry ? m_store->keyOf(text, entry->text, m_ignoreCase) : text;
+    return entry ? m_store->keyOf(text, m_ignoreCase) : text;
 }
 
 QString Vocabulary::text(quint32 id) const {

@@ -8,8 +8,9 @@
 namespace kelvora::diff {
 
 // A word's text as compared: compatibility forms folded (ligatures, full-width letters), and one
-// kind each of hyphen, dash, single quote and double quote.
-QString normalizeWord(const QString &raw);
+// kind each of hyphen, dash, single quote and double quote. Returns `raw` itself when it is in
+// that form already (most words of most documents), else the form written into `storage`.
+QStringView normalizeWord(QStringView raw, QString &storage);
 // What a normalised word compares as: without hyphens and dashes inside it, case-folded on request.
 QString keyOf(const QString &normalized, bool ignoreCase);
 
@@ -31,7 +32,7 @@ public:
         quint32 key;
     };
     // `normalized` must come from normalizeWord.
-    Ids intern(const QString &normalized);
+    Ids intern(QStringView normalized);
     // The key of a text interned before, in this vocabulary's mode.
     quint32 key(quint32 text);
     QString text(quint32 id) const;

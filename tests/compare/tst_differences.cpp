@@ -254,7 +254,7 @@ private Q_SLOTS:
         public:
             Counting(TextDocument pages, std::shared_ptr<std::atomic<int>> reads)
                 : FakeSource(std::move(pages)), m_reads(std::move(reads)) {}
-            QList<pdf::PageWord> words(int page) const override {
+            pdf::PageWordBlock words(int page) const override {
                 ++*m_reads;
                 return FakeSource::words(page);
             }

@@ -69,7 +69,7 @@ public:
     explicit FakeSource(TextDocument pages) : m_pages(std::move(pages)) {}
     int pageCount() const override { return int(m_pages.size()); }
     QSizeF pageSize(int) const override { return {612, 792}; }
-    QList<pdf::PageWord> words(int page) const override { return wordsOf(m_pages[page]); }
+    pdf::PageWordBlock words(int page) const override { return pdf::PageWordBlock::of(wordsOf(m_pages[page])); }
 
 private:
     TextDocument m_pages;

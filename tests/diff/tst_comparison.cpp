@@ -134,7 +134,7 @@ public:
     explicit CountingSource(std::shared_ptr<const PageSource> source) : m_source(std::move(source)) {}
     int pageCount() const override { return m_source->pageCount(); }
     QSizeF pageSize(int page) const override { return m_source->pageSize(page); }
-    QList<kelvora::pdf::PageWord> words(int page) const override {
+    kelvora::pdf::PageWordBlock words(int page) const override {
         ++reads;
         return m_source->words(page);
     }
@@ -169,12 +169,41 @@ Options optionsOf(bool ignoreCase, bool includeRunningLines) {
 class SlowSource : public FakeSource {
 public:
     using FakeSource::FakeSource;
-    QList<kelvora::pdf::PageWord> words(int page) const override {
+    kelvora::pdf::PageWordBlock words(int page) const override {
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
         ++reads;
         return FakeSource::words(page);
     }
     mutable std::atomic<int> reads{0};
+};
+
+// Reads slowly through its own handle and, when the comparison asks, more slowly through a
+// second one for a helping thread (so pages finish out of order); counts the pages each read.
+class TwoHandleSource : public PageSource {
+public:
+    TwoHandleSource(std::shared_ptr<const PageSource> source, int millisecondsPerPage)
+        : m_source(std::move(source)), m_delay(millisecondsPerPage) {}
+    int pageCount() const override { return m_source->pageCount(); }
+    QSizeF pageSize(int page) const override { return m_source->pageSize(page); }
+    kelvora::pdf::PageWordBlock words(int page) const override {
+        std::this_thread::sleep_for(std::chrono::milliseconds(m_delay));
+        ++reads;
+        return m_source->words(page);
+    }
+    quint64 drawingHash(int page) const override { return m_source->drawingHash(page); }
+    QImage render(int page, double scale) const override { return m_source->render(page, scale); }
+    std::shared_ptr<const PageSource> openAnother() const override {
+        if (another)
+            return nullptr;  // one helper is enough
+        another = std::make_shared<TwoHandleSource>(m_source->openAnother(), 4 * m_delay);
+        return another;
+    }
+    mutable std::atomic<int> reads{0};
+    mutable std::shared_ptr<TwoHandleSource> another;
+
+private:
+    std::shared_ptr<const PageSource> m_source;
+    int m_delay;
 };
 
 }  // namespace
@@ -445,6 +474,26 @@ private Q_SLOTS:
         QCOMPARE(list.changes()[1].second.page, 150);
     }
 
+    // The reader done with the short document helps with the long one through a second handle:
+    // every page is read once, and the result is the one of one reader per document.
+    void aReaderDoneHelpsWithTheOtherDocument() {
+        const TextDocument a = document(5);
+        TextDocument b = document(150);
+        b[2] = bodyPage(77);
+        b.removeAt(90);
+        const ChangeList alone = compare(std::make_shared<CountingSource>(sourceOf(a, true)),
+                                         std::make_shared<CountingSource>(sourceOf(b, true)), {});
+        auto first = std::make_shared<TwoHandleSource>(sourceOf(a, true), 1);
+        auto second = std::make_shared<TwoHandleSource>(sourceOf(b, true), 1);
+        const ChangeList helped = compare(first, second, {});
+        QVERIFY(second->another);
+        QVERIFY(second->another->reads.load() > 0);
+        QCOMPARE(second->reads.load() + second->another->reads.load(), int(b.size()));
+        QCOMPARE(first->reads.load(), int(a.size()));
+        QCOMPARE(fullText(helped), fullText(alone));
+        QVERIFY(!helped.changes().empty());
+    }
+
     // Cancelling stops the readers early; once the comparison is gone, nothing more arrives.
     void cancelStopsWithoutLateCalls() {
         const TextDocument a = document(400);
@@ -557,7 +606,7 @@ private Q_SLOTS:
         class Failing : public FakeSource {
         public:
             using FakeSource::FakeSource;
-            QList<kelvora::pdf::PageWord> words(int page) const override {
+            kelvora::pdf::PageWordBlock words(int page) const override {
                 ++reads;
                 if (page == 1)
                     throw kelvora::pdf::PdfError(kelvora::pdf::PdfError::Kind::Other, "broken content stream");
@@ -600,7 +649,7 @@ private Q_SLOTS:
         class Failing : public FakeSource {
         public:
             using FakeSource::FakeSource;
-            QList<kelvora::pdf::PageWord> words(int page) const override {
+            kelvora::pdf::PageWordBlock words(int page) const override {
                 if (page == 1)
                     throw kelvora::pdf::PdfError(kelvora::pdf::PdfError::Kind::Other, "broken content stream");
                 return FakeSource::words(page);

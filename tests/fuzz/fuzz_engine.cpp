@@ -74,7 +74,7 @@ public:
     explicit Revision(std::shared_ptr<const kelvora::diff::PageSource> base) : m_base(std::move(base)) {}
     int pageCount() const override { return m_base->pageCount(); }
     QSizeF pageSize(int page) const override { return m_base->pageSize(map(page)); }
-    QList<PageWord> words(int page) const override { return m_base->words(map(page)); }
+    PageWordBlock words(int page) const override { return m_base->words(map(page)); }
 
 private:
     int map(int page) const { return std::min(page + 1, m_base->pageCount() - 1); }

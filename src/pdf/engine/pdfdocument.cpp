@@ -423,6 +423,16 @@ std::shared_ptr<PdfDocument> PdfDocument::open(const QString &path, const QByteA
     return openBytes(bytes, password, sizes);
 }
 
+std::shared_ptr<PdfDocument> PdfDocument::reopen() const {
+    QByteArray bytes, password;
+    {
+        std::lock_guard lock(d->mutex);
+        bytes = d->bytes;
+        password = d->password;
+    }
+    return openBytes(bytes, password, PageSizes::FirstPages);
+}
+
 std::shared_ptr<PdfDocument> PdfDocument::openBytes(const QByteArray &bytes, const QByteArray &password,
                                                     PageSizes pageSizes) {
     if (!looksLikePdf(bytes))

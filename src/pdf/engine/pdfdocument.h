@@ -14,6 +14,7 @@
 #include <QString>
 
 #include <memory>
+#include <vector>
 
 namespace kelvora::pdf {
 
@@ -44,6 +45,28 @@ struct PageWord {
     int line = 0;  // the text line it stands on, numbered in reading order over the page
     bool spaceBefore = false;  // white space separates it from the previous word on its line
     float size = 0;  // font size in points (0: not known); a word never mixes sizes far apart
+};
+
+// A page's words as PageWord gives them, in one block: the characters of all words one after the
+// other, and each word's place in them. Reading a whole document this way costs an allocation a
+// page rather than one a word.
+struct PageWordBlock {
+    struct Word {
+        QRectF box;
+        int start = 0;  // in `text`
+        int length = 0;
+        int line = 0;
+        bool spaceBefore = false;
+        float size = 0;
+    };
+    QString text;
+    std::vector<Word> words;
+
+    QStringView textOf(const Word &word) const { return QStringView(text).sliced(word.start, word.length); }
+    // Each word on its own.
+    QList<PageWord> toList() const;
+    // The reverse: a block of the words given one by one.
+    static PageWordBlock of(const QList<PageWord> &words);
 };
 
 // A place where findText found its text: the quads covering it, one per line piece.
@@ -81,6 +104,11 @@ public:
                                              PageSizes sizes = PageSizes::All);
     static std::shared_ptr<PdfDocument> openBytes(const QByteArray &bytes, const QByteArray &password = {},
                                                   PageSizes sizes = PageSizes::All);
+
+    // The same document opened again from the bytes this one reads (as last saved), with an
+    // engine context of its own: another thread reads its pages without waiting for this one's.
+    // Only its first pages' sizes are read on opening.
+    std::shared_ptr<PdfDocument> reopen() const;
 
     ~PdfDocument();
     PdfDocument(const PdfDocument &) = delete;
@@ -134,6 +162,8 @@ public:
     // keeping it, and lets renders waiting for the document go first: meant for reading a whole
     // document page after page in the background.
     QList<PageWord> pageWords(int index) const;
+    // The same words in one block: what reading whole documents uses.
+    PageWordBlock pageWordBlock(int index) const;
     // A hash of what the page draws as stored in the file: its content streams and the streams
     // of its images and forms. Equal hashes mean the same drawing (pdfwords.cpp).
     quint64 pageDrawingHash(int index) const;

@@ -38,6 +38,12 @@ class WordCutter {
 public:
     WordCutter(const PdfDocument::Impl &impl, int index) : m_impl(impl), m_index(index) {}
 
+    // Room for the page's characters, so the block's text grows once.
+    void reserve(int characters) {
+        m_block.text.reserve(characters);
+        m_block.words.reserve(size_t(characters / 4));
+    }
+
     void add(int code, const fz_quad &quad, float size, int line) {
         if (line != m_line) {
             flush();
@@ -55,9 +61,9 @@ public:
         m_glyphs.push_back(Glyph{code, bounds(quad), size});
     }
 
-    QList<PageWord> take() {
+    PageWordBlock take() {
         flush();
-        return std::move(m_words);
+        return std::move(m_block);
     }
 
 private:
@@ -99,25 +105,28 @@ private:
     }
 
     void cut(size_t from, size_t to) {
-        PageWord word;
+        PageWordBlock::Word word;
         word.line = m_line;
         word.spaceBefore = m_spaceBefore;
+        word.start = int(m_block.text.size());
         m_spaceBefore = false;
-        word.text.reserve(qsizetype(to - from));
+        m_chars.clear();
         for (size_t i = from; i < to; ++i) {
             const int raw = m_glyphs[i].code;
             // What QString::fromUcs4 makes of it, without a string for every character.
             const char32_t code = raw < 0 || raw > 0x10FFFF || (raw >= 0xD800 && raw <= 0xDFFF) ? 0xFFFD : char32_t(raw);
             if (QChar::requiresSurrogates(code)) {
-                word.text += QChar(QChar::highSurrogate(code));
-                word.text += QChar(QChar::lowSurrogate(code));
+                m_chars.push_back(QChar(QChar::highSurrogate(code)));
+                m_chars.push_back(QChar(QChar::lowSurrogate(code)));
             } else {
-                word.text += QChar(char16_t(code));
+                m_chars.push_back(QChar(char16_t(code)));
             }
             word.box = word.box.isNull() ? m_glyphs[i].box : word.box.united(m_glyphs[i].box);
             word.size = std::max(word.size, m_glyphs[i].size);
         }
-        m_words.append(std::move(word));
+        m_block.text.append(m_chars.data(), qsizetype(m_chars.size()));
+        word.length = int(m_chars.size());
+        m_block.words.push_back(word);
     }
 
     const PdfDocument::Impl &m_impl;
@@ -125,7 +134,8 @@ private:
     int m_line = -1;
     bool m_spaceBefore = false;
     std::vector<Glyph> m_glyphs;
-    QList<PageWord> m_words;
+    std::vector<QChar> m_chars;  // the word being cut
+    PageWordBlock m_block;
 };
 
 quint64 mixBytes(quint64 h, const unsigned char *data, size_t size) {
@@ -186,7 +196,27 @@ quint64 PdfDocument::pageDrawingHash(int index) const {
     return hash;
 }
 
-QList<PageWord> PdfDocument::pageWords(int index) const {
+QList<PageWord> PageWordBlock::toList() const {
+    QList<PageWord> list;
+    list.reserve(qsizetype(words.size()));
+    for (const Word &w : words)
+        list.append(PageWord{textOf(w).toString(), w.box, w.line, w.spaceBefore, w.size});
+    return list;
+}
+
+PageWordBlock PageWordBlock::of(const QList<PageWord> &list) {
+    PageWordBlock block;
+    block.words.reserve(size_t(list.size()));
+    for (const PageWord &w : list) {
+        block.words.push_back(Word{w.box, int(block.text.size()), int(w.text.size()), w.line, w.spaceBefore, w.size});
+        block.text += w.text;
+    }
+    return block;
+}
+
+QList<PageWord> PdfDocument::pageWords(int index) const { return pageWordBlock(index).toList(); }
+
+PageWordBlock PdfDocument::pageWordBlock(int index) const {
     d->checkIndex(index);
     fz_context *ctx = d->context();
     while (d->rendersWaiting.load() > 0)
@@ -199,7 +229,13 @@ QList<PageWord> PdfDocument::pageWords(int index) const {
     if (!cached && !engine::buildText(ctx, *d, index, &text))
         throw engine::caughtError(ctx, PdfError::Kind::Other);
     WordCutter cutter(*d, index);
-    int line = 0;
+    int line = 0, characters = 0;
+    for (fz_stext_block *block = text->first_block; block; block = block->next)
+        if (block->type == FZ_STEXT_BLOCK_TEXT)
+            for (fz_stext_line *l = block->u.t.first_line; l; l = l->next)
+                for (fz_stext_char *ch = l->first_char; ch; ch = ch->next)
+                    ++characters;
+    cutter.reserve(characters);
     for (fz_stext_block *block = text->first_block; block; block = block->next) {
         if (block->type != FZ_STEXT_BLOCK_TEXT)
             continue;

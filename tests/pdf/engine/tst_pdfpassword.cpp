@@ -66,6 +66,8 @@ private Q_SLOTS:
             const auto document = PdfDocument::openBytes(bytes, password);
             QCOMPARE(document->pageCount(), 2);
             QCOMPARE(document->pageText(0).text, QString("Page 1"));
+            // A second handle on it, as a helping reader opens, is unlocked too.
+            QCOMPARE(document->reopen()->pageText(1).text, QString("Page 2"));
             return;
         }
         try {
