@@ -102,23 +102,38 @@ struct Comparison::Impl {
     const PageText &page(int side, int index) const { return *docs[side].pages[size_t(index)]; }
 };
 
+namespace {
+
+// Another handle on a document's pages, or null when the source has none or it fails to open.
+std::shared_ptr<const PageSource> openAnother(const Document &doc) {
+    try {
+        std::shared_ptr<const PageSource> another = doc.source->openAnother();
+        return another && another->pageCount() == doc.count ? another : nullptr;
+    } catch (const std::exception &) {
+        return nullptr;
+    }
+}
+
+}  // namespace
+
 void Comparison::Impl::read(int side) {
-    if (options.background)
+    // Beside a window, the reader reads through a handle of its own: the panes draw from the
+    // document's, and a page shown never waits for the comparison's reading.
+    std::shared_ptr<const PageSource> own;
+    if (options.background) {
         lowerCurrentThreadPriority(kBackgroundReadNiceness);
-    readPages(side, *docs[side].source);
-    // Done with its own document, the reader helps with the rest of the other one through a
-    // handle of its own (the other reader holds that document's): a longer document, or a
-    // slower core, then no longer sets the time alone.
+        own = openAnother(docs[side]);
+    }
+    readPages(side, own ? *own : *docs[side].source);
+    own.reset();
+    // Done with its own document, the reader helps with the rest of the other one, through the
+    // document's handle when the other reader has one of its own, else through one it opens: a
+    // longer document, or a slower core, then no longer sets the time alone.
     const Document &other = docs[1 - side];
     if (cancelled.load() || other.count - other.claimed.load() < kPagesWorthHelping)
         return;
-    std::shared_ptr<const PageSource> helper;
-    try {
-        helper = other.source->openAnother();
-    } catch (const std::exception &) {
-        return;  // the other reader reads on alone
-    }
-    if (!helper || helper->pageCount() != other.count)
+    const std::shared_ptr<const PageSource> helper = options.background ? other.source : openAnother(other);
+    if (!helper)
         return;
     // Finds its way to where the other reader is before taking pages: a page taken must not wait
     // behind a long walk of the page tree while the other reader goes on.

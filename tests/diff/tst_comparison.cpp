@@ -474,22 +474,33 @@ private Q_SLOTS:
         QCOMPARE(list.changes()[1].second.page, 150);
     }
 
-    // The reader done with the short document helps with the long one through a second handle:
-    // every page is read once, and the result is the one of one reader per document.
+    // The reader done with the short document helps with the long one: on the command line
+    // through a handle it opens, beside a window (where each reader reads through a handle of
+    // its own) through the document's. Every page is read once, and the result is the one of
+    // one reader per document.
+    void aReaderDoneHelpsWithTheOtherDocument_data() {
+        QTest::addColumn<bool>("background");
+        QTest::newRow("command line") << false;
+        QTest::newRow("beside a window") << true;
+    }
     void aReaderDoneHelpsWithTheOtherDocument() {
+        QFETCH(bool, background);
+        Options options;
+        options.background = background;
         const TextDocument a = document(5);
         TextDocument b = document(150);
         b[2] = bodyPage(77);
         b.removeAt(90);
         const ChangeList alone = compare(std::make_shared<CountingSource>(sourceOf(a, true)),
-                                         std::make_shared<CountingSource>(sourceOf(b, true)), {});
+                                         std::make_shared<CountingSource>(sourceOf(b, true)), options);
         auto first = std::make_shared<TwoHandleSource>(sourceOf(a, true), 1);
         auto second = std::make_shared<TwoHandleSource>(sourceOf(b, true), 1);
-        const ChangeList helped = compare(first, second, {});
+        const ChangeList helped = compare(first, second, options);
+        auto readsOf = [](const TwoHandleSource &s) { return s.reads.load() + (s.another ? s.another->reads.load() : 0); };
+        QCOMPARE(readsOf(*first), int(a.size()));
+        QCOMPARE(readsOf(*second), int(b.size()));
         QVERIFY(second->another);
-        QVERIFY(second->another->reads.load() > 0);
-        QCOMPARE(second->reads.load() + second->another->reads.load(), int(b.size()));
-        QCOMPARE(first->reads.load(), int(a.size()));
+        QVERIFY(second->reads.load() > 0 && second->another->reads.load() > 0);
         QCOMPARE(fullText(helped), fullText(alone));
         QVERIFY(!helped.changes().empty());
     }
