@@ -138,6 +138,19 @@ private:
     PageWordBlock m_block;
 };
 
+// Calls f(character, line) for each character of the text's blocks, lines numbered over the page.
+template <typename F>
+void forEachCharacter(const fz_stext_page *text, F f) {
+    int line = 0;
+    for (const fz_stext_block *block = text->first_block; block; block = block->next) {
+        if (block->type != FZ_STEXT_BLOCK_TEXT)
+            continue;
+        for (const fz_stext_line *l = block->u.t.first_line; l; l = l->next, ++line)
+            for (const fz_stext_char *ch = l->first_char; ch; ch = ch->next)
+                f(*ch, line);
+    }
+}
+
 quint64 mixBytes(quint64 h, const unsigned char *data, size_t size) {
     for (size_t i = 0; i < size; ++i)
         h = (h ^ data[i]) * 0x100000001b3ull;
@@ -229,20 +242,10 @@ PageWordBlock PdfDocument::pageWordBlock(int index) const {
     if (!cached && !engine::buildText(ctx, *d, index, &text))
         throw engine::caughtError(ctx, PdfError::Kind::Other);
     WordCutter cutter(*d, index);
-    int line = 0, characters = 0;
-    for (fz_stext_block *block = text->first_block; block; block = block->next)
-        if (block->type == FZ_STEXT_BLOCK_TEXT)
-            for (fz_stext_line *l = block->u.t.first_line; l; l = l->next)
-                for (fz_stext_char *ch = l->first_char; ch; ch = ch->next)
-                    ++characters;
+    int characters = 0;
+    forEachCharacter(text, [&](const fz_stext_char &, int) { ++characters; });
     cutter.reserve(characters);
-    for (fz_stext_block *block = text->first_block; block; block = block->next) {
-        if (block->type != FZ_STEXT_BLOCK_TEXT)
-            continue;
-        for (fz_stext_line *l = block->u.t.first_line; l; l = l->next, ++line)
-            for (fz_stext_char *ch = l->first_char; ch; ch = ch->next)
-                cutter.add(ch->c, ch->quad, ch->size, line);
-    }
+    forEachCharacter(text, [&](const fz_stext_char &ch, int line) { cutter.add(ch.c, ch.quad, ch.size, line); });
     if (!cached)
         fz_drop_stext_page(ctx, text);
     return cutter.take();
