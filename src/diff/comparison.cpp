@@ -25,6 +25,9 @@ using Clock = std::chrono::steady_clock;
 constexpr int kJoinGap = 2;
 constexpr auto kPublishInterval = std::chrono::milliseconds(50);
 constexpr int kPagesPerWake = 4;
+// Beside a window, the first pages are read at the render workers' priority, so that changes
+// near the start show soon even while the panes draw; the rest below it.
+constexpr int kPagesAtRenderPriority = 128;
 // A reader done with its document opens the other one again to help with it when at least this
 // many of its pages are left: fewer are read sooner than the document opens and finds them.
 constexpr int kPagesWorthHelping = 48;
@@ -121,7 +124,7 @@ void Comparison::Impl::read(int side) {
     // document's, and a page shown never waits for the comparison's reading.
     std::shared_ptr<const PageSource> own;
     if (options.background) {
-        lowerCurrentThreadPriority(kBackgroundReadNiceness);
+        lowerCurrentThreadPriority(kRenderNiceness);
         own = openAnother(docs[side]);
     }
     readPages(side, own ? *own : *docs[side].source);
@@ -148,6 +151,8 @@ void Comparison::Impl::read(int side) {
 void Comparison::Impl::readPages(int side, const PageSource &source) {
     Document &doc = docs[side];
     for (int p; !cancelled.load() && (p = doc.claimed.fetch_add(1)) < doc.count;) {
+        if (options.background && p >= kPagesAtRenderPriority)
+            lowerCurrentThreadPriority(kBackgroundReadNiceness);
         std::unique_ptr<PageText> page = kept ? kept->take(side, p, vocabulary) : nullptr;
         QString warning;
         if (!page) {
@@ -374,8 +379,10 @@ qint64 Comparison::Impl::reflowReach() const {
 }
 
 void Comparison::Impl::drive() {
+    // At the render workers' priority, as the first pages' readers: it finds the first changes
+    // from what they read, and its share of the work is small.
     if (options.background)
-        lowerCurrentThreadPriority(kBackgroundReadNiceness);
+        lowerCurrentThreadPriority(kRenderNiceness);
     mapper = std::make_unique<PageMapper>(docs[0].count, docs[1].count);
     builder = std::make_unique<ChangeBuilder>(
         vocabulary, docs[0].stream, docs[1].stream, [this](int side, int p) -> const PageText & { return page(side, p); },

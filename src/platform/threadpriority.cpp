@@ -17,10 +17,10 @@
 namespace kelvora {
 
 void lowerCurrentThreadPriority(int niceness) {
-    thread_local bool lowered = false;
-    if (lowered)
+    thread_local int applied = 0;
+    if (niceness <= applied)
         return;
-    lowered = true;
+    applied = niceness;
 #ifdef Q_OS_LINUX
     setpriority(PRIO_PROCESS, id_t(syscall(SYS_gettid)), niceness);
 #elif defined(Q_OS_WIN)

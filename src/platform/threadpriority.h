@@ -6,8 +6,9 @@ class QThreadPool;
 
 namespace kelvora {
 
-// Lowers the calling thread's scheduling priority once, so background work (rendering,
-// comparing) yields the CPU to the UI thread instead of competing with it for a core.
+// Lowers the calling thread's scheduling priority to `niceness`, so background work (rendering,
+// comparing) yields the CPU to the UI thread instead of competing with it for a core. Never
+// raises it again: a later call with a lower niceness does nothing.
 // Elsewhere QThread priorities do this; on Linux a normal thread's priority is its nice value,
 // which Qt leaves alone.
 void lowerCurrentThreadPriority(int niceness);
