@@ -148,6 +148,9 @@ public:
     }
     mutable std::atomic<int> reads{0}, drawingReads{0};
 
+protected:
+    const std::shared_ptr<const PageSource> &source() const { return m_source; }
+
 private:
     std::shared_ptr<const PageSource> m_source;
 };
@@ -179,30 +182,23 @@ public:
 
 // Reads slowly through its own handle and, when the comparison asks, more slowly through a
 // second one for a helping thread (so pages finish out of order); counts the pages each read.
-class TwoHandleSource : public PageSource {
+class TwoHandleSource : public CountingSource {
 public:
     TwoHandleSource(std::shared_ptr<const PageSource> source, int millisecondsPerPage)
-        : m_source(std::move(source)), m_delay(millisecondsPerPage) {}
-    int pageCount() const override { return m_source->pageCount(); }
-    QSizeF pageSize(int page) const override { return m_source->pageSize(page); }
+        : CountingSource(std::move(source)), m_delay(millisecondsPerPage) {}
     kelvora::pdf::PageWordBlock words(int page) const override {
         std::this_thread::sleep_for(std::chrono::milliseconds(m_delay));
-        ++reads;
-        return m_source->words(page);
+        return CountingSource::words(page);
     }
-    quint64 drawingHash(int page) const override { return m_source->drawingHash(page); }
-    QImage render(int page, double scale) const override { return m_source->render(page, scale); }
     std::shared_ptr<const PageSource> openAnother() const override {
         if (another)
             return nullptr;  // one helper is enough
-        another = std::make_shared<TwoHandleSource>(m_source->openAnother(), 4 * m_delay);
+        another = std::make_shared<TwoHandleSource>(source()->openAnother(), 4 * m_delay);
         return another;
     }
-    mutable std::atomic<int> reads{0};
     mutable std::shared_ptr<TwoHandleSource> another;
 
 private:
-    std::shared_ptr<const PageSource> m_source;
     int m_delay;
 };
 
