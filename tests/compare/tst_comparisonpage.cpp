@@ -301,12 +301,14 @@ private Q_SLOTS:
         click(find("backButton"));
         answerLeave(QStringLiteral("cancel"));
         QVERIFY(find("comparisonPage"));
-        QVERIFY(!left->released);
+        QVERIFY(!*left->released);
+        // The screen deletes the fakes as it goes: what they were told is read after.
+        const std::shared_ptr<bool> leftReleased = left->released, rightReleased = right->released;
         click(find("backButton"));
         answerLeave(QStringLiteral("discard"));
 
         // Gone: the listeners go and both panes are released.
-        QTRY_VERIFY(left->released && right->released);
+        QTRY_VERIFY(*leftReleased && *rightReleased);
         QCOMPARE(trap.warnings(), QStringList());
         m_fakes.clear();
         m_makeFakes = false;

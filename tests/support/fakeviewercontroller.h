@@ -51,7 +51,8 @@ public:
     QPointF offset;
     int currentPage = 1;
     int pageCount = 0;
-    bool released = false;
+    // Shared, so a test can still read it once the screen that owned the fake has deleted it.
+    std::shared_ptr<bool> released = std::make_shared<bool>(false);
     QList<pdf::ViewerAnnotation *> annotations;
     // The real viewer's defaults.
     std::map<pdf::MarkupKind, QColor> markupColors{
@@ -116,7 +117,7 @@ public:
     }
     void release() override {
         calls << QStringLiteral("release");
-        released = true;
+        *released = true;
     }
     QList<pdf::ViewerAnnotation *> annotationList() const override { return annotations; }
     // Annotations the viewer refuses to delete stay in the list.
