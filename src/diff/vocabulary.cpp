@@ -52,6 +52,32 @@ QString keyOf(const QString &normalized, bool ignoreCase) {
     return ignoreCase ? key.toCaseFolded() : key;
 }
 
+namespace {
+
+std::atomic<quint64> g_nextStoreSerial{1};
+
+// The words a thread interned last, found again without a lock and without touching the shared
+// tables: most words of a text are a few common ones, and the two readers looking them up in
+// the shared tables at once would pass the same locks' cache lines between their cores on
+// every word.
+struct RecentWord {
+    quint64 owner = 0;  // the store's serial and the mode; 0: empty
+    const QChar *data = nullptr;  // the entry's text, which never changes or moves
+    quint32 hash = 0;
+    quint32 size = 0;
+    Vocabulary::Ids ids{};
+};
+constexpr size_t kRecentWords = 16384;
+
+RecentWord &recentSlot(size_t hash) {
+    thread_local std::unique_ptr<RecentWord[]> recent;
+    if (!recent)
+        recent.reset(new RecentWord[kRecentWords]);
+    return recent[hash & (kRecentWords - 1)];
+}
+
+}  // namespace
+
 struct Vocabulary::Store {
     static constexpr quint32 kNoKey = 0xFFFFFFFFu;
     struct Entry {
@@ -78,6 +104,8 @@ struct Vocabulary::Store {
         std::unordered_map<Key, quint32, KeyHash> ids;
     };
 
+    // Never used again by another store, so a thread's recent words of a store gone never match.
+    const quint64 serial = g_nextStoreSerial.fetch_add(1);
     Shard shards[kShards];
     std::unique_ptr<std::atomic<Entry *>[]> chunks{new std::atomic<Entry *>[kMaxChunks]()};
     std::atomic<quint32> next{0};
@@ -107,8 +135,9 @@ struct Vocabulary::Store {
         return chunk[id & (kChunkSize - 1)];
     }
 
-    quint32 idOf(QStringView text) {
-        const size_t hash = qHash(text);
+    quint32 idOf(QStringView text) { return idOf(text, qHash(text)); }
+
+    quint32 idOf(QStringView text, size_t hash) {
         Shard &shard = shards[hash % kShards];
         std::lock_guard lock(shard.mutex);
         if (const auto it = shard.ids.find(Key{text, hash}); it != shard.ids.end())
@@ -144,8 +173,17 @@ Vocabulary::Vocabulary(const Vocabulary &other, bool ignoreCase) : m_store(other
 Vocabulary::~Vocabulary() = default;
 
 Vocabulary::Ids Vocabulary::intern(QStringView normalized) {
-    const quint32 text = m_store->idOf(normalized);
-    return Ids{text, m_store->keyOf(text, m_ignoreCase)};
+    const size_t hash = qHash(normalized);
+    const quint64 owner = m_store->serial * 2 + (m_ignoreCase ? 1 : 0);
+    RecentWord &recent = recentSlot(hash);
+    if (recent.owner == owner && recent.hash == quint32(hash) && recent.size == quint32(normalized.size()) &&
+        QStringView(recent.data, recent.size) == normalized)
+        return recent.ids;
+    const quint32 text = m_store->idOf(normalized, hash);
+    const Ids ids{text, m_store->keyOf(text, m_ignoreCase)};
+    const QString &stored = m_store->entry(text)->text;
+    recent = RecentWord{owner, stored.constData(), quint32(hash), quint32(stored.size()), ids};
+    return ids;
 }
 
 quint32 Vocabulary::key(quint32 text) {
