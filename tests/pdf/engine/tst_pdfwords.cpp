@@ -84,23 +84,34 @@ private Q_SLOTS:
     // and fonts inherited from the nodes above.
     void pagesOfEveryTreeShape_data() {
         QTest::addColumn<TreeNode>("root");
+        QTest::addColumn<int>("pages");
+        QTest::addColumn<int>("first");  // the page read first; the nodes before it are skipped
         QTest::addColumn<int>("rotatedFrom");  // the first page turned by 90°, -1: none
-        QTest::newRow("flat") << pagesNode(9) << -1;
+        QTest::newRow("flat") << pagesNode(9) << 9 << 5 << -1;
         TreeNode nested{{pagesNode(3), TreeNode{{pagesNode(2), TreeNode{}}}, TreeNode{}, pagesNode(2)}};
         nested.kids[3].rotated = true;
-        QTest::newRow("nested, the last node turned") << nested << 7;
+        QTest::newRow("nested, the last node turned") << nested << 9 << 5 << 7;
+        QTest::newRow("nested, the last page first") << nested << 9 << 8 << 7;
         TreeNode untyped{{pagesNode(4), pagesNode(5)}};
         untyped.kids[1].typed = false;
-        QTest::newRow("a node without its type") << untyped << -1;
+        QTest::newRow("a node without its type") << untyped << 9 << 5 << -1;
+        // Past the pages opening reads, the nodes before the page read first are skipped and
+        // walked when their pages are read.
+        TreeNode balanced{std::vector<TreeNode>(4, TreeNode{std::vector<TreeNode>(4, pagesNode(4))})};
+        QTest::newRow("balanced, three levels") << balanced << 64 << 50 << -1;
+        balanced.kids[3].rotated = true;
+        QTest::newRow("balanced, the last page first, its node turned") << balanced << 64 << 63 << 48;
     }
     void pagesOfEveryTreeShape() {
         QFETCH(TreeNode, root);
+        QFETCH(int, pages);
+        QFETCH(int, first);
         QFETCH(int, rotatedFrom);
         TestFiles files;
-        const auto doc = PdfDocument::open(files.write(treePdf(root)));
-        QCOMPARE(doc->pageCount(), 9);
-        // A page in the middle first, then all in order: the tree is walked as far as asked.
-        QCOMPARE(texts(doc->pageWords(5)), (QStringList{QStringLiteral("Page"), QStringLiteral("6")}));
+        const auto doc = PdfDocument::open(files.write(treePdf(root)), {}, PdfDocument::PageSizes::FirstPages);
+        QCOMPARE(doc->pageCount(), pages);
+        // A page further on first, then all in order: the tree is walked as far as asked.
+        QCOMPARE(texts(doc->pageWords(first)), (QStringList{QStringLiteral("Page"), QString::number(first + 1)}));
         for (int i = 0; i < doc->pageCount(); ++i) {
             QCOMPARE(texts(doc->pageWords(i)), (QStringList{QStringLiteral("Page"), QString::number(i + 1)}));
             const QSizeF size(600 + i, 792);
