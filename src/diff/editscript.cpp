@@ -1,7 +1,6 @@
 #include "diff/editscript.h"
 
 #include <algorithm>
-#include <unordered_map>
 
 namespace kelvora::diff {
 namespace {
@@ -122,27 +121,44 @@ private:
 // Words of `a` and `b` that occur exactly once in each, as index pairs, in the longest order
 // both keep (patience sorting).
 std::vector<std::pair<int, int>> uniqueAnchors(Sequence a, Sequence b) {
-    std::unordered_map<quint32, std::pair<int, int>> seen;  // key → (count in a, index in a)
-    seen.reserve(a.size());
+    // How often each key of `a` occurs in `a` and in `b` (counted up to 2), with its last index
+    // in each, in one open-addressing table: the parts hold thousands of words, and a table
+    // node per distinct word cost more than the rest of the diff.
+    struct Slot {
+        quint32 key;
+        int countA;  // 0: the slot is empty
+        int indexA;
+        int countB;
+        int indexB;
+    };
+    int bits = 4;
+    while ((size_t(1) << bits) < 2 * a.size())
+        ++bits;
+    std::vector<Slot> table(size_t(1) << bits);
+    const size_t mask = table.size() - 1;
+    auto slotOf = [&](quint32 key) -> Slot & {
+        for (size_t i = quint32(key * 0x9E3779B1u) >> (32 - bits);; i = (i + 1) & mask)
+            if (table[i].countA == 0 || table[i].key == key)
+                return table[i];
+    };
     for (size_t i = 0; i < a.size(); ++i) {
-        auto &entry = seen[a[i]];
-        entry.first = entry.first == 0 ? 1 : 2;
-        entry.second = int(i);
+        Slot &slot = slotOf(a[i]);
+        slot.key = a[i];
+        slot.countA = std::min(slot.countA + 1, 2);
+        slot.indexA = int(i);
     }
-    std::unordered_map<quint32, std::pair<int, int>> inB;  // key → (count in b, index in b)
     for (size_t j = 0; j < b.size(); ++j) {
-        const auto it = seen.find(b[j]);
-        if (it == seen.end() || it->second.first != 1)
+        Slot &slot = slotOf(b[j]);
+        if (slot.countA != 1)
             continue;
-        auto &entry = inB[b[j]];
-        entry.first = entry.first == 0 ? 1 : 2;
-        entry.second = int(j);
+        slot.countB = std::min(slot.countB + 1, 2);
+        slot.indexB = int(j);
     }
     std::vector<std::pair<int, int>> pairs;  // (index in a, index in b), in a's order
     for (size_t i = 0; i < a.size(); ++i) {
-        const auto it = inB.find(a[i]);
-        if (it != inB.end() && it->second.first == 1)
-            pairs.emplace_back(int(i), it->second.second);
+        const Slot &slot = slotOf(a[i]);
+        if (slot.countA == 1 && slot.countB == 1)
+            pairs.emplace_back(int(i), slot.indexB);
     }
     // Longest increasing subsequence of the b indices.
     std::vector<int> tails, tailIndex, previous(pairs.size(), -1);
