@@ -108,7 +108,9 @@ std::vector<Line> linesOf(const PageText &page) {
 }
 
 double medianSize(const PageText &page, int from, int to, bool skipRunning) {
-    std::vector<double> sizes;
+    // Asked for every line of every page: one buffer per thread rather than one per call.
+    thread_local std::vector<double> sizes;
+    sizes.clear();
     for (int k = from; k < to; ++k)
         if (!(skipRunning && page.isRunning(size_t(k))) && !(page.words[size_t(k)].flags & Word::Marker))
             sizes.push_back(sizeOf(page.words[size_t(k)]));
@@ -154,8 +156,12 @@ std::vector<FootNote> findNotes(PageText &page, const Vocabulary &vocabulary) {
     bool inNote = false;
     for (const Line &l : linesOf(page)) {
         const Word &first = page.words[size_t(l.firstWord)];
+        if (page.isRunning(size_t(l.firstWord)) || l.top < half) {
+            inNote = false;
+            continue;
+        }
         const double size = medianSize(page, l.firstWord, l.endWord, true);
-        if (page.isRunning(size_t(l.firstWord)) || l.top < half || size <= 0 || size > kNoteSize * body) {
+        if (size <= 0 || size > kNoteSize * body) {
             inNote = false;
             continue;
         }
