@@ -1,5 +1,6 @@
 #include "diff/vocabulary.h"
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <stdexcept>
@@ -176,8 +177,9 @@ Vocabulary::Ids Vocabulary::intern(QStringView normalized) {
     const size_t hash = qHash(normalized);
     const quint64 owner = m_store->serial * 2 + (m_ignoreCase ? 1 : 0);
     RecentWord &recent = recentSlot(hash);
+    // Compared in place: most words are a few characters, less than a call to compare them costs.
     if (recent.owner == owner && recent.hash == quint32(hash) && recent.size == quint32(normalized.size()) &&
-        QStringView(recent.data, recent.size) == normalized)
+        std::equal(normalized.begin(), normalized.end(), recent.data))
         return recent.ids;
     const quint32 text = m_store->idOf(normalized, hash);
     const Ids ids{text, m_store->keyOf(text, m_ignoreCase)};
