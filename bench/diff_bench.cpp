@@ -50,9 +50,8 @@ using namespace kelvora::bench;
 // returns the documents, so that closing them is not timed.
 std::pair<std::shared_ptr<pdf::PdfDocument>, std::shared_ptr<pdf::PdfDocument>>
 compareAsCommand(const QString &first, const QString &second, const std::function<void(const diff::Update &)> &sink) {
-    constexpr auto kSizes = pdf::PdfDocument::PageSizes::FirstPages;
-    auto opening = std::async(std::launch::async, [&] { return pdf::PdfDocument::open(second, {}, kSizes); });
-    const auto a = pdf::PdfDocument::open(first, {}, kSizes);
+    auto opening = std::async(std::launch::async, [&] { return pdf::PdfDocument::open(second); });
+    const auto a = pdf::PdfDocument::open(first);
     const auto b = opening.get();
     diff::Options options;
     options.background = false;

@@ -543,7 +543,7 @@ std::shared_ptr<const PageSource> PdfPageSource::openAnother() const {
 }
 
 std::shared_ptr<const PageSource> PdfPageSource::open(const QString &path) {
-    return std::make_shared<PdfPageSource>(pdf::PdfDocument::open(path, {}, pdf::PdfDocument::PageSizes::FirstPages));
+    return std::make_shared<PdfPageSource>(pdf::PdfDocument::open(path));
 }
 
 }  // namespace kelvora::diff

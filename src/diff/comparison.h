@@ -40,8 +40,7 @@ public:
 class PdfPageSource : public PageSource {
 public:
     explicit PdfPageSource(std::shared_ptr<const pdf::PdfDocument> document) : m_document(std::move(document)) {}
-    // The file at `path` opened on its own, each page's size read with the page; throws
-    // pdf::PdfError when it cannot be read.
+    // The file at `path` opened on its own; throws pdf::PdfError when it cannot be read.
     static std::shared_ptr<const PageSource> open(const QString &path);
     int pageCount() const override { return m_document->pageCount(); }
     QSizeF pageSize(int page) const override { return m_document->pageSize(page); }

@@ -20,9 +20,7 @@ namespace {
 
 std::shared_ptr<pdf::PdfDocument> openForComparing(const QString &path) {
     try {
-        // The comparison reads each page's size with its words: reading every size first would
-        // keep both readers waiting until the longer document's page tree is walked.
-        return pdf::PdfDocument::open(path, {}, pdf::PdfDocument::PageSizes::FirstPages);
+        return pdf::PdfDocument::open(path);
     } catch (const pdf::PdfError &e) {
         // The user's reason first, the engine's detail after it where it says more.
         QString line = QStringLiteral("%1: %2").arg(path, e.shortText());
