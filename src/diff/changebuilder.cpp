@@ -5,6 +5,12 @@
 #include <algorithm>
 
 namespace kelvora::diff {
+
+const StreamWord *FlowStream::restOf(int position) const {
+    const auto it = std::lower_bound(joins.begin(), joins.end(), position,
+                                     [](const Join &join, int p) { return join.position < p; });
+    return it != joins.end() && it->position == position ? &it->rest : nullptr;
+}
 namespace {
 
 // Runs of at least this many words, deleted in one place and inserted nearly alike in another,
@@ -131,11 +137,13 @@ void ChangeBuilder::emitHunk(const Hunk &h, const IsAlone &alone) {
     emit(std::move(change), std::move(keys));
 }
 
-QString ChangeBuilder::textOf(int side, const StreamWord &word) const {
+QString ChangeBuilder::textOf(int side, int position) const {
+    const FlowStream &stream = *m_streams[side];
+    const StreamWord &word = stream.words[size_t(position)];
     QString text = m_vocabulary.text(m_page(side, word.page).words[size_t(word.index)].text);
-    if (word.joinPage >= 0) {
+    if (const StreamWord *joined = stream.restOf(position)) {
         // A hyphen between letters was the line end's; between numbers ("2022-01-06") it stays.
-        const QString rest = m_vocabulary.text(m_page(side, word.joinPage).words[size_t(word.joinIndex)].text);
+        const QString rest = m_vocabulary.text(m_page(side, joined->page).words[size_t(joined->index)].text);
         if (!text.isEmpty() && !rest.isEmpty() && (text.back().isDigit() || rest.front().isDigit()))
             text += u'-';
         text += rest;
@@ -169,11 +177,11 @@ ChangeSide ChangeBuilder::sideOf(int side, const std::vector<int> &positions) co
         const Word &w = m_page(side, ref.page).words[size_t(ref.index)];
         if (n > 0 && (w.flags & Word::SpaceBefore || ref.page != words[size_t(positions[n - 1])].page))
             result.text += u' ';
-        result.text += textOf(side, ref);
+        result.text += textOf(side, positions[n]);
         addPiece(ref.page, w.box(), w.line);
-        if (ref.joinPage >= 0) {
-            const Word &second = m_page(side, ref.joinPage).words[size_t(ref.joinIndex)];
-            addPiece(ref.joinPage, second.box(), second.line);
+        if (const StreamWord *joined = m_streams[side]->restOf(positions[n])) {
+            const Word &second = m_page(side, joined->page).words[size_t(joined->index)];
+            addPiece(joined->page, second.box(), second.line);
         }
     }
     return result;

@@ -10,19 +10,26 @@
 
 namespace kelvora::diff {
 
-// Where a word of a document's compared text stands. A word hyphenated at a line end is joined
-// with the next word of the text, which may stand on the next page.
+// Where a word of a document's compared text stands.
 struct StreamWord {
     int page;
     int index;
-    int joinPage = -1;
-    int joinIndex = -1;
 };
 
 // A document's compared text: the flows of its pages, one after the other, as keys and places.
+// A word hyphenated at a line end is joined with the next word of the text, which may stand on
+// the next page; the few joined words are listed apart, so every other word costs 12 bytes.
 struct FlowStream {
+    struct Join {
+        int position;  // the hyphenated word's
+        StreamWord rest;
+    };
     std::vector<quint32> keys;
     std::vector<StreamWord> words;
+    std::vector<Join> joins;  // in the order of their positions
+
+    // The rest of the word at `position`, when it is joined with one; else null.
+    const StreamWord *restOf(int position) const;
 };
 
 // Words [aFrom, aTo) of the first text and [bFrom, bTo) of the second that differ, between equal
@@ -70,7 +77,7 @@ private:
     void pairNear(qint64 reach);
     void emitHunk(const Hunk &hunk, const IsAlone &alone);
     ChangeSide sideOf(int side, const std::vector<int> &positions) const;
-    QString textOf(int side, const StreamWord &word) const;
+    QString textOf(int side, int position) const;
     ChangeSide caretOf(int side, int at) const;
     Change pageChange(int side, int page) const;
     void emit(Change change, std::vector<quint32> keys);

@@ -239,8 +239,7 @@ void Comparison::Impl::join(int side) {
                 if (!text.isEmpty() && text.front().isLetterOrNumber()) {
                     const QString whole = vocabulary.text(page(side, before.page).words[size_t(before.index)].text) + text;
                     doc.stream.keys.back() = vocabulary.intern(whole).key;
-                    before.joinPage = p;
-                    before.joinIndex = i;
+                    doc.stream.joins.push_back({int(doc.stream.words.size()) - 1, StreamWord{p, i}});
                     doc.hyphenPending = false;
                     continue;
                 }
@@ -250,7 +249,7 @@ void Comparison::Impl::join(int side) {
                 doc.stream.words.back().page == p)
                 continue;
             doc.stream.keys.push_back(w.key);
-            doc.stream.words.push_back(StreamWord{p, i, -1, -1});
+            doc.stream.words.push_back(StreamWord{p, i});
             doc.hyphenPending = w.flags & Word::HyphenEnd;
             ++words;
         }
