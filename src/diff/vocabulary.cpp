@@ -4,7 +4,7 @@
 #include <atomic>
 #include <mutex>
 #include <stdexcept>
-#include <unordered_map>
+#include <vector>
 
 namespace kelvora::diff {
 
@@ -91,18 +91,48 @@ struct Vocabulary::Store {
     static constexpr quint32 kChunkSize = 1u << kChunkBits;
     static constexpr quint32 kMaxChunks = 1u << 16;
     static constexpr int kShards = 64;
-    // A text as the tables hold it: a view of its entry's text (which never moves), hashed once.
-    struct Key {
-        QStringView text;
-        size_t hash;
-        bool operator==(const Key &other) const { return hash == other.hash && text == other.text; }
-    };
-    struct KeyHash {
-        size_t operator()(const Key &key) const { return key.hash; }
+    // A text as the tables hold it: where its entry's text is (which never moves), part of its
+    // hash and its id. Open addressing: a lookup costs a slot and the text's characters, where
+    // a node per word would cost a node more and bytes more per word.
+    struct Slot {
+        const QChar *text = nullptr;  // null: the slot is empty
+        quint32 hash = 0;
+        quint32 size = 0;
+        quint32 id = 0;
     };
     struct Shard {
         std::mutex mutex;
-        std::unordered_map<Key, quint32, KeyHash> ids;
+        std::vector<Slot> slots = std::vector<Slot>(64);
+        size_t used = 0;
+
+        // The slot holding `text`, or the empty one where it would go.
+        Slot &find(QStringView text, quint32 hash) {
+            const size_t mask = slots.size() - 1;
+            for (size_t i = hash & mask;; i = (i + 1) & mask) {
+                Slot &slot = slots[i];
+                if (!slot.text || (slot.hash == hash && slot.size == quint32(text.size()) &&
+                                   std::equal(text.begin(), text.end(), slot.text)))
+                    return slot;
+            }
+        }
+        void add(const Slot &slot) {
+            if (2 * (used + 1) > slots.size()) {
+                std::vector<Slot> old(slots.size() * 2);
+                old.swap(slots);
+                for (const Slot &s : old)
+                    if (s.text)
+                        place(s);
+            }
+            place(slot);
+            ++used;
+        }
+        void place(const Slot &slot) {
+            const size_t mask = slots.size() - 1;
+            size_t i = slot.hash & mask;
+            while (slots[i].text)
+                i = (i + 1) & mask;
+            slots[i] = slot;
+        }
     };
 
     // Never used again by another store, so a thread's recent words of a store gone never match.
@@ -140,15 +170,16 @@ struct Vocabulary::Store {
 
     quint32 idOf(QStringView text, size_t hash) {
         Shard &shard = shards[hash % kShards];
+        const quint32 inShard = quint32(hash / kShards);  // the bits that did not pick the shard
         std::lock_guard lock(shard.mutex);
-        if (const auto it = shard.ids.find(Key{text, hash}); it != shard.ids.end())
-            return it->second;
+        if (const Slot &found = shard.find(text, inShard); found.text)
+            return found.id;
         const quint32 id = next.fetch_add(1);
         if (id >= kMaxChunks * kChunkSize)
             throw std::length_error("too many different words");
         Entry &added = newEntry(id);
         added.text = text.toString();
-        shard.ids.emplace(Key{added.text, hash}, id);
+        shard.add(Slot{added.text.constData(), inShard, quint32(added.text.size()), id});
         return id;
     }
 

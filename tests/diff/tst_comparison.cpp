@@ -651,6 +651,33 @@ private Q_SLOTS:
         }
     }
 
+    // Two threads interning many words at once, each word met by both and again later: one id
+    // per text, whichever thread met it first, and every id gives its text back.
+    void manyWordsFromTwoThreads() {
+        Vocabulary vocabulary(false);
+        constexpr int kWords = 60000;
+        std::vector<quint32> ids[2];
+        auto intern = [&](int side) {
+            ids[side].resize(kWords);
+            for (int pass = 0; pass < 2; ++pass)
+                for (int i = 0; i < kWords; ++i) {
+                    const int n = side == 0 ? i : kWords - 1 - i;
+                    const quint32 id = vocabulary.intern(QStringLiteral("w%1").arg(n)).text;
+                    if (pass == 1 && id != ids[side][size_t(n)])
+                        ids[side][size_t(n)] = quint32(-1);  // a word got another id the second time
+                    else
+                        ids[side][size_t(n)] = id;
+                }
+        };
+        std::thread other(intern, 1);
+        intern(0);
+        other.join();
+        QVERIFY(ids[0] == ids[1]);
+        QCOMPARE(vocabulary.size(), quint32(kWords));
+        for (int n = 0; n < kWords; n += 997)
+            QCOMPARE(vocabulary.text(ids[0][size_t(n)]), QStringLiteral("w%1").arg(n));
+    }
+
     // A page the engine cannot read is a warning, and the rest is still compared.
     void unreadablePageIsAWarning() {
         class Failing : public FakeSource {
