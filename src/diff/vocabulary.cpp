@@ -62,11 +62,23 @@ std::atomic<quint64> g_nextStoreSerial{1};
 // the shared tables at once would pass the same locks' cache lines between their cores on
 // every word.
 struct RecentWord {
+    static constexpr int kShort = 7;
     quint64 owner = 0;  // the store's serial and the mode; 0: empty
     const QChar *data = nullptr;  // the entry's text, which never changes or moves
     quint32 hash = 0;
-    quint32 size = 0;
+    quint16 size = 0;
+    // A short word's characters kept here too: comparing them costs no trip to the entry's text,
+    // which is rarely in the cache.
+    char16_t chars[kShort] = {};
     Vocabulary::Ids ids{};
+
+    bool holds(QStringView text, quint32 textHash) const {
+        if (hash != textHash || size != text.size())
+            return false;
+        if (size <= kShort)
+            return std::equal(text.utf16(), text.utf16() + size, chars);
+        return std::equal(text.begin(), text.end(), data);
+    }
 };
 constexpr size_t kRecentWords = 16384;
 
@@ -208,14 +220,20 @@ Vocabulary::Ids Vocabulary::intern(QStringView normalized) {
     const size_t hash = qHash(normalized);
     const quint64 owner = m_store->serial * 2 + (m_ignoreCase ? 1 : 0);
     RecentWord &recent = recentSlot(hash);
-    // Compared in place: most words are a few characters, less than a call to compare them costs.
-    if (recent.owner == owner && recent.hash == quint32(hash) && recent.size == quint32(normalized.size()) &&
-        std::equal(normalized.begin(), normalized.end(), recent.data))
+    if (recent.owner == owner && recent.holds(normalized, quint32(hash)))
         return recent.ids;
     const quint32 text = m_store->idOf(normalized, hash);
     const Ids ids{text, m_store->keyOf(text, m_ignoreCase)};
     const QString &stored = m_store->entry(text)->text;
-    recent = RecentWord{owner, stored.constData(), quint32(hash), quint32(stored.size()), ids};
+    recent.owner = owner;
+    recent.data = stored.constData();
+    recent.hash = quint32(hash);
+    // A word too long for the size field is looked up in the store each time.
+    recent.size = quint16(std::min<qsizetype>(stored.size(), 0xFFFF));
+    if (stored.size() >= 0xFFFF)
+        recent.owner = 0;
+    std::copy_n(stored.utf16(), std::min<qsizetype>(stored.size(), RecentWord::kShort), recent.chars);
+    recent.ids = ids;
     return ids;
 }
 
