@@ -107,6 +107,19 @@ inline void dropPage(fz_context *ctx, pdf_page *page) { fz_drop_page(ctx, reinte
 // Builds the structured text of a page; false (with MuPDF's error caught) on failure. Call
 // with the document's `mutex` held.
 bool buildText(fz_context *ctx, PdfDocument::Impl &impl, int index, fz_stext_page **result);
+// Calls visit(character, line) for each character of the text's blocks, lines numbered over the
+// page.
+template <typename F>
+void forEachCharacter(const fz_stext_page *text, F &&visit) {
+    int line = 0;
+    for (const fz_stext_block *block = text->first_block; block; block = block->next) {
+        if (block->type != FZ_STEXT_BLOCK_TEXT)
+            continue;
+        for (const fz_stext_line *l = block->u.t.first_line; l; l = l->next, ++line)
+            for (const fz_stext_char *ch = l->first_char; ch; ch = ch->next)
+                visit(*ch, line);
+    }
+}
 }  // namespace engine
 
 }  // namespace kelvora::pdf

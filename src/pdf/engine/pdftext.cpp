@@ -67,17 +67,6 @@ bool engine::buildText(fz_context *ctx, PdfDocument::Impl &impl, int index, fz_s
 
 namespace {
 
-template <typename F>
-void forEachCharacter(fz_stext_page *text, F &&visit) {
-    for (fz_stext_block *block = text->first_block; block; block = block->next) {
-        if (block->type != FZ_STEXT_BLOCK_TEXT)
-            continue;
-        for (fz_stext_line *line = block->u.t.first_line; line; line = line->next)
-            for (fz_stext_char *ch = line->first_char; ch; ch = ch->next)
-                visit(ch);
-    }
-}
-
 bool isSpace(int code) { return code == ' ' || code == '\t' || code == 0xA0 || code == '\n' || code == '\r'; }
 
 }  // namespace
@@ -108,8 +97,8 @@ QList<PageCharacter> PdfDocument::pageCharacters(int index) const {
     fz_context *ctx = d->context();
     std::lock_guard lock(d->mutex);
     QList<PageCharacter> characters;
-    forEachCharacter(d->textPage(ctx, index), [&](fz_stext_char *ch) {
-        characters.append(PageCharacter{char32_t(ch->c), d->fromFz(index, ch->quad)});
+    engine::forEachCharacter(d->textPage(ctx, index), [&](const fz_stext_char &ch, int) {
+        characters.append(PageCharacter{char32_t(ch.c), d->fromFz(index, ch.quad)});
     });
     return characters;
 }
@@ -121,8 +110,8 @@ int PdfDocument::characterAt(int index, QPointF point) const {
     std::lock_guard lock(d->mutex);
     int i = 0;
     int found = -1;
-    forEachCharacter(d->textPage(ctx, index), [&](fz_stext_char *ch) {
-        if (found < 0 && fz_is_point_inside_quad(p, ch->quad))
+    engine::forEachCharacter(d->textPage(ctx, index), [&](const fz_stext_char &ch, int) {
+        if (found < 0 && fz_is_point_inside_quad(p, ch.quad))
             found = i;
         ++i;
     });
@@ -140,14 +129,7 @@ struct Glyph {
 
 std::vector<Glyph> glyphsOf(fz_stext_page *text) {
     std::vector<Glyph> glyphs;
-    int line = 0;
-    for (fz_stext_block *block = text->first_block; block; block = block->next) {
-        if (block->type != FZ_STEXT_BLOCK_TEXT)
-            continue;
-        for (fz_stext_line *l = block->u.t.first_line; l; l = l->next, ++line)
-            for (fz_stext_char *ch = l->first_char; ch; ch = ch->next)
-                glyphs.push_back(Glyph{ch->c, line, ch->quad});
-    }
+    engine::forEachCharacter(text, [&](const fz_stext_char &ch, int line) { glyphs.push_back(Glyph{ch.c, line, ch.quad}); });
     return glyphs;
 }
 

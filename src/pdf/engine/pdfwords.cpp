@@ -138,19 +138,6 @@ private:
     PageWordBlock m_block;
 };
 
-// Calls f(character, line) for each character of the text's blocks, lines numbered over the page.
-template <typename F>
-void forEachCharacter(const fz_stext_page *text, F f) {
-    int line = 0;
-    for (const fz_stext_block *block = text->first_block; block; block = block->next) {
-        if (block->type != FZ_STEXT_BLOCK_TEXT)
-            continue;
-        for (const fz_stext_line *l = block->u.t.first_line; l; l = l->next, ++line)
-            for (const fz_stext_char *ch = l->first_char; ch; ch = ch->next)
-                f(*ch, line);
-    }
-}
-
 quint64 mixBytes(quint64 h, const unsigned char *data, size_t size) {
     for (size_t i = 0; i < size; ++i)
         h = (h ^ data[i]) * 0x100000001b3ull;
@@ -243,9 +230,9 @@ PageWordBlock PdfDocument::pageWordBlock(int index) const {
         throw engine::caughtError(ctx, PdfError::Kind::Other);
     WordCutter cutter(*d, index);
     int characters = 0;
-    forEachCharacter(text, [&](const fz_stext_char &, int) { ++characters; });
+    engine::forEachCharacter(text, [&](const fz_stext_char &, int) { ++characters; });
     cutter.reserve(characters);
-    forEachCharacter(text, [&](const fz_stext_char &ch, int line) { cutter.add(ch.c, ch.quad, ch.size, line); });
+    engine::forEachCharacter(text, [&](const fz_stext_char &ch, int line) { cutter.add(ch.c, ch.quad, ch.size, line); });
     if (!cached)
         fz_drop_stext_page(ctx, text);
     return cutter.take();
