@@ -237,6 +237,8 @@ PageText readPage(const pdf::PageWordBlock &block, QSizeF size, Vocabulary &voca
     std::vector<QString> changed(count);
     for (size_t i = 0; i < count; ++i)
         texts[i] = normalizeWord(block.textOf(raw[i]), changed[i]);
+    std::vector<Vocabulary::Ids> ids(count);
+    vocabulary.intern(texts.data(), count, ids.data());
 
     for (size_t i = 0; i < count; ++i) {
         const pdf::PageWordBlock::Word &w = raw[i];
@@ -260,9 +262,8 @@ PageText readPage(const pdf::PageWordBlock &block, QSizeF size, Vocabulary &voca
             box = box.united(raw[i + 1].box);
             word.flags |= Word::HyphenEnd;
         }
-        const Vocabulary::Ids ids = vocabulary.intern(text);
-        word.text = ids.text;
-        word.key = ids.key;
+        word.text = ids[i].text;
+        word.key = ids[i].key;
         word.x0 = float(box.left());
         word.y0 = float(box.top());
         word.x1 = float(box.right());

@@ -217,8 +217,28 @@ Vocabulary::Vocabulary(const Vocabulary &other, bool ignoreCase) : m_store(other
 Vocabulary::~Vocabulary() = default;
 
 Vocabulary::Ids Vocabulary::intern(QStringView normalized) {
-    const size_t hash = qHash(normalized);
+    return intern(normalized, qHash(normalized), m_store->serial * 2 + (m_ignoreCase ? 1 : 0));
+}
+
+void Vocabulary::intern(const QStringView *normalized, size_t count, Ids *ids) {
+    // The recent words are more than the core's cache holds: each word's slot is asked for a
+    // few words ahead, so the reads of the slots overlap rather than each stalling the reader.
+    constexpr size_t kAhead = 12;
+    thread_local std::vector<size_t> hashes;
+    hashes.resize(count);
+    for (size_t i = 0; i < count; ++i)
+        hashes[i] = qHash(normalized[i]);
+    for (size_t i = 0; i < std::min(count, kAhead); ++i)
+        __builtin_prefetch(&recentSlot(hashes[i]));
     const quint64 owner = m_store->serial * 2 + (m_ignoreCase ? 1 : 0);
+    for (size_t i = 0; i < count; ++i) {
+        if (i + kAhead < count)
+            __builtin_prefetch(&recentSlot(hashes[i + kAhead]));
+        ids[i] = intern(normalized[i], hashes[i], owner);
+    }
+}
+
+Vocabulary::Ids Vocabulary::intern(QStringView normalized, size_t hash, quint64 owner) {
     RecentWord &recent = recentSlot(hash);
     if (recent.owner == owner && recent.holds(normalized, quint32(hash)))
         return recent.ids;

@@ -33,6 +33,9 @@ public:
     };
     // `normalized` must come from normalizeWord.
     Ids intern(QStringView normalized);
+    // Interns `count` texts (each from normalizeWord) into `ids`: a page's words at once, their
+    // lookups overlapping in memory instead of waiting for each other.
+    void intern(const QStringView *normalized, size_t count, Ids *ids);
     // The key of a text interned before, in this vocabulary's mode.
     quint32 key(quint32 text);
     QString text(quint32 id) const;
@@ -42,6 +45,7 @@ public:
 
 private:
     struct Store;
+    Ids intern(QStringView normalized, size_t hash, quint64 owner);
     std::shared_ptr<Store> m_store;
     bool m_ignoreCase;
 };

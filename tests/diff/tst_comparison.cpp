@@ -651,22 +651,36 @@ private Q_SLOTS:
         }
     }
 
-    // Two threads interning many words at once, each word met by both and again later: one id
-    // per text, whichever thread met it first, and every id gives its text back.
+    // Two threads interning many words at once, each word met by both and again later, one
+    // word by word and the other a page of words at a time: one id per text, whichever thread
+    // met it first, and every id gives its text back.
     void manyWordsFromTwoThreads() {
         Vocabulary vocabulary(false);
-        constexpr int kWords = 60000;
+        constexpr int kWords = 60000, kPage = 500;
         std::vector<quint32> ids[2];
         auto intern = [&](int side) {
             ids[side].resize(kWords);
             for (int pass = 0; pass < 2; ++pass)
-                for (int i = 0; i < kWords; ++i) {
-                    const int n = side == 0 ? i : kWords - 1 - i;
-                    const quint32 id = vocabulary.intern(QStringLiteral("w%1").arg(n)).text;
-                    if (pass == 1 && id != ids[side][size_t(n)])
-                        ids[side][size_t(n)] = quint32(-1);  // a word got another id the second time
-                    else
-                        ids[side][size_t(n)] = id;
+                for (int from = 0; from < kWords; from += kPage) {
+                    QStringList texts;
+                    for (int i = from; i < from + kPage; ++i)
+                        texts << QStringLiteral("w%1").arg(side == 0 ? i : kWords - 1 - i);
+                    std::vector<Vocabulary::Ids> got(kPage);
+                    if (side == 0) {
+                        for (int k = 0; k < kPage; ++k)
+                            got[size_t(k)] = vocabulary.intern(texts[k]);
+                    } else {
+                        const std::vector<QStringView> views(texts.begin(), texts.end());
+                        vocabulary.intern(views.data(), views.size(), got.data());
+                    }
+                    for (int k = 0; k < kPage; ++k) {
+                        const int n = side == 0 ? from + k : kWords - 1 - from - k;
+                        const quint32 id = got[size_t(k)].text;
+                        if (pass == 1 && id != ids[side][size_t(n)])
+                            ids[side][size_t(n)] = quint32(-1);  // a word got another id the second time
+                        else
+                            ids[side][size_t(n)] = id;
+                    }
                 }
         };
         std::thread other(intern, 1);
