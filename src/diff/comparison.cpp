@@ -216,6 +216,26 @@ void Comparison::Impl::mark(int side) {
     }
 }
 
+namespace {
+
+// Room in the stream for the whole document, projected from the pages joined so far (page `p`
+// brings `more` words at most): the stream of a long document is tens of megabytes, and growing
+// it by doubling would copy it and touch fresh memory each time. The first pages say too little
+// about the rest (a title page, a dense table of contents) and grow it as usual.
+void reserveStream(Document &doc, int p, size_t more) {
+    constexpr int kPagesToProject = 16;
+    FlowStream &stream = doc.stream;
+    const size_t needed = stream.keys.size() + more;
+    if (needed <= stream.keys.capacity() || p < kPagesToProject)
+        return;
+    const double projected = double(needed) / double(p + 1) * double(doc.count) * 1.1;
+    const size_t capacity = std::max({needed, size_t(projected), stream.keys.capacity() * 3 / 2});
+    stream.keys.reserve(capacity);
+    stream.words.reserve(capacity);
+}
+
+}  // namespace
+
 void Comparison::Impl::join(int side) {
     Document &doc = docs[side];
     // A page joins once both documents have marked their running lines a little further: a
@@ -226,6 +246,7 @@ void Comparison::Impl::join(int side) {
         const int p = doc.joined;
         PageText &t = *doc.pages[size_t(p)];
         finishPage(t, runningSignatures, p + kRunningLineReach, vocabulary);
+        reserveStream(doc, p, t.flow.size());
         doc.pageStart.push_back(int(doc.stream.keys.size()));
         int words = 0;
         for (int i : t.flow) {
