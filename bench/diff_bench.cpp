@@ -50,8 +50,9 @@ using namespace kelvora::bench;
 // returns the documents, so that closing them is not timed.
 std::pair<std::shared_ptr<pdf::PdfDocument>, std::shared_ptr<pdf::PdfDocument>>
 compareAsCommand(const QString &first, const QString &second, const std::function<void(const diff::Update &)> &sink) {
-    auto opening = std::async(std::launch::async, [&] { return pdf::PdfDocument::open(second); });
-    const auto a = pdf::PdfDocument::open(first);
+    constexpr auto kSizes = pdf::PdfDocument::PageSizes::FirstPages;
+    auto opening = std::async(std::launch::async, [&] { return pdf::PdfDocument::open(second, {}, kSizes); });
+    const auto a = pdf::PdfDocument::open(first, {}, kSizes);
     const auto b = opening.get();
     diff::Options options;
     options.background = false;

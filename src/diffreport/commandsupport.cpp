@@ -20,7 +20,10 @@ namespace {
 
 std::shared_ptr<pdf::PdfDocument> openForComparing(const QString &path) {
     try {
-        return pdf::PdfDocument::open(path);
+        // The other pages' sizes are read with their words: reading them all first would keep
+        // the comparison from starting while the other document, long open, waits (a document
+        // whose page objects lie in compressed streams takes a while).
+        return pdf::PdfDocument::open(path, {}, pdf::PdfDocument::PageSizes::FirstPages);
     } catch (const pdf::PdfError &e) {
         // The user's reason first, the engine's detail after it where it says more.
         QString line = QStringLiteral("%1: %2").arg(path, e.shortText());
