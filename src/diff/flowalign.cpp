@@ -48,6 +48,25 @@ std::optional<FlowAligner::Commit> FlowAligner::step(Sequence a, bool aDone, Seq
         const bool last = aDone && bDone && wa == restA && wb == restB;
         if (!last && ((wa < m_window && !aDone) || (wb < m_window && !bDone)))
             return std::nullopt;  // wait for a full window on each side
+        const int limitA = wa - wa / 4, limitB = wb - wb / 4;
+        if (!last) {
+            // Most of two revisions is the same text. A window whose equal opening reaches past
+            // both limits is cut inside that run, as its full script would be (the script opens
+            // with exactly that run, and nothing after it is looked at), without diffing it.
+            const int most = std::min(wa, wb);
+            int prefix = 0;
+            while (prefix < most && a[size_t(m_a + prefix)] == b[size_t(m_b + prefix)])
+                ++prefix;
+            const int at = std::min(prefix / 2, std::min(limitA, limitB));
+            if (prefix > limitA && prefix > limitB && prefix >= kCutRun && at >= kCutKeep && prefix - at >= kCutKeep &&
+                varied(a.subspan(size_t(m_a), size_t(prefix)))) {
+                Commit commit{m_a, m_b, {{Edit::Equal, at}}};
+                m_a += at;
+                m_b += at;
+                m_window = kWindow;
+                return commit;
+            }
+        }
         EditScript script = diffWords(a.subspan(size_t(m_a), size_t(wa)), b.subspan(size_t(m_b), size_t(wb)));
         if (last) {
             Commit commit{m_a, m_b, std::move(script)};
@@ -57,7 +76,6 @@ std::optional<FlowAligner::Commit> FlowAligner::step(Sequence a, bool aDone, Seq
             return commit;
         }
         // The last long equal run that can be cut before the last quarter of both windows.
-        const int limitA = wa - wa / 4, limitB = wb - wb / 4;
         int ia = 0, ib = 0;
         size_t cutRun = script.size();
         int cutAt = 0;
