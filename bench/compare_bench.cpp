@@ -471,14 +471,22 @@ int soak(const QString &firstPath, const QString &secondPath, int times) {
 // Runs the comparison-time children and prints their table; `frames` paces the scrolling runs.
 void comparisonTimes(const QString &first, const QString &second, bool quick, int frames) {
     out() << "\nComparison in the window against `kelvora diff` on the same files (ratios within this run)" << Qt::endl;
-    const auto command = runChild({QStringLiteral("--diff-command"), first, second}, std::nullopt);
-    if (!command) {
+    // `kelvora diff` runs before and after each window run, and each run counts against the
+    // mean of the two beside it: the machine's speed drifts within seconds (a shared host).
+    auto runCommand = [&]() -> std::optional<double> {
+        const auto command = runChild({QStringLiteral("--diff-command"), first, second}, std::nullopt);
+        if (!command)
+            return std::nullopt;
+        out() << "  kelvora diff                    " << fmt((*command)["ms"].toDouble(), 0) << " ms ("
+              << fmt((*command)["cpuS"].toDouble(), 1) << " s CPU)" << Qt::endl;
+        return (*command)["ms"].toDouble();
+    };
+    std::optional<double> commandBefore = runCommand();
+    if (!commandBefore) {
         out() << "kelvora diff gave no result" << Qt::endl;
         return;
     }
-    const double commandMs = (*command)["ms"].toDouble();
-    out() << "  kelvora diff                    " << fmt(commandMs, 0) << " ms (" << fmt((*command)["cpuS"].toDouble(), 1)
-          << " s CPU)" << Qt::endl;
+    QList<double> commandTimes{*commandBefore};
     struct Run {
         QString label;
         bool scrolling;
@@ -493,6 +501,11 @@ void comparisonTimes(const QString &first, const QString &second, bool quick, in
         if (r.scrolling)
             childArgs << QStringLiteral("--scrolling");
         const auto result = runChild(childArgs, r.dpr);
+        const std::optional<double> commandAfter = runCommand();
+        if (commandAfter)
+            commandTimes << *commandAfter;
+        const double commandMs = commandAfter ? (*commandBefore + *commandAfter) / 2 : *commandBefore;
+        commandBefore = commandAfter ? commandAfter : commandBefore;
         const QString head = QStringLiteral("%1, pixel ratio %2").arg(r.label).arg(r.dpr);
         if (!result || result->contains("error")) {
             out() << "  " << head << ": " << (result ? (*result)["error"].toString() : QStringLiteral("no result")) << Qt::endl;
@@ -501,7 +514,7 @@ void comparisonTimes(const QString &first, const QString &second, bool quick, in
         const QJsonObject &x = *result;
         const double done = x["doneMs"].toDouble(), shown = x["shownMs"].toDouble();
         out() << "  " << head.leftJustified(32) << fmt(done, 0) << " ms from opening (" << ratio(done, commandMs)
-              << " kelvora diff), " << fmt(x["cpuS"].toDouble(), 1) << " s CPU; both documents shown after "
+              << " kelvora diff's " << fmt(commandMs, 0) << " ms beside it), " << fmt(x["cpuS"].toDouble(), 1) << " s CPU; both documents shown after "
               << fmt(shown, 0) << " ms, first progress " << fmt(x["firstProgressMs"].toDouble() - shown, 0)
               << " ms and first change " << fmt(x["firstChangeMs"].toDouble() - shown, 0) << " ms after that; "
               << x["changesFound"].toInt() << " changes; peak " << fmt(x["peakMiB"].toDouble(), 0) << " MiB\n";
@@ -518,12 +531,15 @@ void comparisonTimes(const QString &first, const QString &second, bool quick, in
         if (!toggles.isEmpty())
             out() << "                                  again after an option switch: " << toggles.join(QStringLiteral(", "))
                   << " ms (× the first comparison)\n";
-        rows << QStringLiteral("| %1 | %2 ms (%3) | %4 ms / %5 ms | %6 | %7 | %8 MiB |")
-                    .arg(head, fmt(done, 0), ratio(done, commandMs), fmt(x["firstProgressMs"].toDouble() - shown, 0),
+        rows << QStringLiteral("| %1 | %2 ms (%3 of %4 ms) | %5 ms / %6 ms | %7 | %8 | %9 MiB |")
+                    .arg(head, fmt(done, 0), ratio(done, commandMs), fmt(commandMs, 0), fmt(x["firstProgressMs"].toDouble() - shown, 0),
                          fmt(x["firstChangeMs"].toDouble() - shown, 0), toggles.isEmpty() ? QStringLiteral("–") : toggles.join(QStringLiteral(", ")),
                          extra.isEmpty() ? QStringLiteral("–") : extra, fmt(x["peakMiB"].toDouble(), 0));
     }
-    out() << "\n| run | complete, from opening (× kelvora diff, " << fmt(commandMs, 0)
+    QStringList commandFigures;
+    for (double ms : commandTimes)
+        commandFigures << fmt(ms, 0);
+    out() << "\n| run | complete, from opening (× kelvora diff beside it: " << commandFigures.join(QStringLiteral(", "))
           << " ms) | first progress / first change after both show | again after a switch (× first) | UI busy per frame while comparing: max, p99 | peak memory |\n"
           << "|---|---|---|---|---|---|\n";
     for (const QString &row : rows)

@@ -5,8 +5,8 @@
 // Cases: the R reference manual against a copy with pages removed and one inserted (made with
 // qpdf), and a generated 1,200-page document against a copy with a few hundred known word edits.
 // Each case runs in a child process so its peak memory is its own; the extraction and the
-// comparison (as `kelvora diff` runs it) take turns three times, then the comparison runs once
-// more while a second process keeps one core busy.
+// comparison (as `kelvora diff` runs it) take turns five times, then the comparison runs three
+// more times while a second process keeps one core busy, each time after a quiet run.
 // Then the typeset revision pairs of tests/diff/revisions: per pair, the changes reported against
 // the edits known, judged by the rule of tst_revisions.
 // Usage: kelvora_diff_bench [--corpus | --child CASE FIRST SECOND | --spin]  (--corpus: the pairs alone)
@@ -65,9 +65,10 @@ compareAsCommand(const QString &first, const QString &second, const std::functio
 
 void child(const QString &name, const QString &first, const QString &second) {
     // The machine's speed drifts by a third within seconds (a shared host), so the extraction
-    // and the comparison are measured in turn, three times; the round with the middle ratio
-    // counts. Memory and the first change are read in the first round.
-    constexpr int kRounds = 3;
+    // and the comparison are measured in turn, five times, every other round the comparison
+    // first; the round with the middle ratio counts. Memory and the first change are read in the
+    // first round.
+    constexpr int kRounds = 5;
     struct Round {
         double extractMs, totalMs;
     };
@@ -80,47 +81,73 @@ void child(const QString &name, const QString &first, const QString &second) {
     QElapsedTimer timer;
     for (int round = 0; round < kRounds; ++round) {
         // The engine's own extraction, one page after the other, both documents.
-        timer.start();
-        words = 0;
-        for (const QString &path : {first, second}) {
-            const auto doc = pdf::PdfDocument::open(path);
-            for (int p = 0; p < doc->pageCount(); ++p)
-                words += doc->pageWords(p).size();
-        }
-        const double extractMs = double(timer.nsecsElapsed()) / 1e6;
+        auto extract = [&] {
+            QElapsedTimer clock;
+            clock.start();
+            words = 0;
+            for (const QString &path : {first, second}) {
+                const auto doc = pdf::PdfDocument::open(path);
+                for (int p = 0; p < doc->pageCount(); ++p)
+                    words += doc->pageWords(p).size();
+            }
+            return double(clock.nsecsElapsed()) / 1e6;
+        };
         // The comparison as the command line runs it: both documents opened at once, read at
         // normal priority.
-        if (round == 0) {
-            before = residentMiB("VmRSS:");
-            resetPeak();
+        auto compare = [&] {
+            if (round == 0) {
+                before = residentMiB("VmRSS:");
+                resetPeak();
+            }
+            a.reset();
+            b.reset();
+            timer.restart();
+            std::tie(a, b) = compareAsCommand(first, second, [&](const diff::Update &u) {
+                if (round > 0)
+                    return;
+                if (!u.added.empty() && firstChangeMs.load() < 0)
+                    firstChangeMs.store(double(timer.nsecsElapsed()) / 1e6);
+                result.apply(u);
+            });
+            const double ms = double(timer.nsecsElapsed()) / 1e6;
+            if (round == 0)
+                peak = residentMiB("VmHWM:");
+            return ms;
+        };
+        Round r{};
+        if (round % 2 == 0) {
+            r.extractMs = extract();
+            r.totalMs = compare();
+        } else {
+            r.totalMs = compare();
+            r.extractMs = extract();
         }
-        a.reset();
-        b.reset();
-        timer.restart();
-        std::tie(a, b) = compareAsCommand(first, second, [&](const diff::Update &u) {
-            if (round > 0)
-                return;
-            if (!u.added.empty() && firstChangeMs.load() < 0)
-                firstChangeMs.store(double(timer.nsecsElapsed()) / 1e6);
-            result.apply(u);
-        });
-        rounds.push_back({extractMs, double(timer.nsecsElapsed()) / 1e6});
-        if (round == 0)
-            peak = residentMiB("VmHWM:");
+        rounds.push_back(r);
     }
     std::sort(rounds.begin(), rounds.end(),
               [](const Round &x, const Round &y) { return x.totalMs / x.extractMs < y.totalMs / y.extractMs; });
     const double extractMs = rounds[kRounds / 2].extractMs, totalMs = rounds[kRounds / 2].totalMs;
-    // Again with a second process keeping one core busy, as beside a build.
-    QProcess spinner;
-    spinner.start(QCoreApplication::applicationFilePath(), {"--spin"});
-    spinner.waitForStarted();
-    QThread::msleep(200);
-    timer.restart();
-    compareAsCommand(first, second, [](const diff::Update &) {});
-    const double busyMs = double(timer.nsecsElapsed()) / 1e6;
-    spinner.kill();
-    spinner.waitForFinished();
+    // Again with a second process keeping one core busy, as beside a build: each time right
+    // after a quiet run, three times; the pair with the middle ratio counts.
+    auto timeComparison = [&] {
+        timer.restart();
+        compareAsCommand(first, second, [](const diff::Update &) {});
+        return double(timer.nsecsElapsed()) / 1e6;
+    };
+    std::vector<std::pair<double, double>> busyPairs;  // quiet, busy
+    for (int k = 0; k < 3; ++k) {
+        const double quietMs = timeComparison();
+        QProcess spinner;
+        spinner.start(QCoreApplication::applicationFilePath(), {"--spin"});
+        spinner.waitForStarted();
+        QThread::msleep(200);
+        busyPairs.emplace_back(quietMs, timeComparison());
+        spinner.kill();
+        spinner.waitForFinished();
+    }
+    std::sort(busyPairs.begin(), busyPairs.end(),
+              [](const auto &x, const auto &y) { return x.second / x.first < y.second / y.first; });
+    const auto [quietMs, busyMs] = busyPairs[1];
     const diff::ChangeCounts counts = result.counts();
     int firstChangePage = -1;
     if (!result.changes().empty()) {
@@ -133,7 +160,7 @@ void child(const QString &name, const QString &first, const QString &second) {
             kinds << QStringLiteral("%1 %2").arg(counts.byKind[size_t(k)]).arg(QLatin1String(diff::kindName(diff::ChangeKind(k))));
     out() << kResultTag << name << '\t' << a->pageCount() << '\t' << b->pageCount() << '\t' << words << '\t'
           << extractMs << '\t' << totalMs << '\t' << firstChangeMs.load() << '\t' << firstChangePage << '\t'
-          << (peak - before) << '\t' << kinds.join(QStringLiteral(", ")) << '\t' << busyMs << Qt::endl;
+          << (peak - before) << '\t' << kinds.join(QStringLiteral(", ")) << '\t' << busyMs << '\t' << quietMs << Qt::endl;
 }
 
 // --- typeset revision pairs ------------------------------------------------------------------
@@ -357,8 +384,8 @@ int main(int argc, char *argv[]) {
               << " ms | " << QString::number(total / extract, 'f', 2) << "× / "
               << (mutoolOk ? QString::number(total / mutoolMs, 'f', 2) + u'×' : QStringLiteral("n/a")) << " | "
               << qRound(f[6].toDouble()) << " ms (p. " << f[7] << ") | " << qRound(f[8].toDouble()) << " MiB | " << f[9]
-              << " (" << c.expected << ") | " << qRound(f[10].toDouble()) << " ms (" << ratio(f[10].toDouble(), total)
-              << ") |\n";
+              << " (" << c.expected << ") | " << qRound(f[10].toDouble()) << " ms (" << ratio(f[10].toDouble(), f[11].toDouble())
+              << " of " << qRound(f[11].toDouble()) << " ms quiet beside it) |\n";
     }
     corpusTable();
     QList<std::array<QString, 3>> reportCases;
