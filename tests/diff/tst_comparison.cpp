@@ -290,6 +290,19 @@ private Q_SLOTS:
         pushedCopy[1].body = pushedCopy[1].body.mid(0, 6);
         QTest::newRow("paragraph moved to the next page") << pushed << pushedCopy << QStringList{};
 
+        // Edits far apart in a text of many aligner windows, most of which open with equal text.
+        const TextDocument longBase = document(250);
+        TextDocument longEdited = longBase;
+        QStringList expected;
+        for (int page : {30, 95, 96, 200, 249}) {
+            QStringList words = longEdited[page - 1].body[3].split(u' ');
+            const QString before = words[4];
+            words[4] = QStringLiteral("edited%1").arg(page);
+            longEdited[page - 1].body[3] = words.join(u' ');
+            expected << QStringLiteral("replaced %1:%2 | %1:edited%1").arg(page).arg(before);
+        }
+        QTest::newRow("edits far apart in a long text") << longBase << longEdited << expected;
+
         // One paragraph set at two widths, once with hyphenated line ends.
         const QString paragraph =
             "comparison of documents rewards patience because typesetting programs reflow paragraphs "
