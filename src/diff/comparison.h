@@ -65,8 +65,8 @@ struct Options {
 // first done helps with the other's rest through PageSource::openAnother), aligns
 // their pages across inserted and removed ones, and finds the changed words between aligned
 // pages, also across page boundaries. Publishes its findings through `sink` as it goes, on its
-// own thread, with the page map in order and changes in document order. Holds only the pages
-// it is working on, never a whole document's text.
+// own thread, with the page map in order and changes in document order. Keeps every page's words
+// (ids, boxes, flags) until it ends; a reader holds no more than one page's structured text.
 class Comparison {
 public:
     using Sink = std::function<void(Update)>;

@@ -217,7 +217,9 @@ Vocabulary::Vocabulary(const Vocabulary &other, bool ignoreCase) : m_store(other
 Vocabulary::~Vocabulary() = default;
 
 Vocabulary::Ids Vocabulary::intern(QStringView normalized) {
-    return intern(normalized, qHash(normalized), m_store->serial * 2 + (m_ignoreCase ? 1 : 0));
+    Ids ids;
+    intern(&normalized, 1, &ids);
+    return ids;
 }
 
 void Vocabulary::intern(const QStringView *normalized, size_t count, Ids *ids) {
