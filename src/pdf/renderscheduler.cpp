@@ -14,6 +14,7 @@ namespace kelvora::pdf {
 RenderScheduler::RenderScheduler(int workers, QObject *parent) : QObject(parent) {
     m_pool.setMaxThreadCount(std::max(1, workers));
     m_pool.setThreadPriority(QThread::LowPriority);
+    m_pool.setExpiryTimeout(kIdleWorkerExpiryMs);
 }
 
 RenderScheduler::~RenderScheduler() {

@@ -34,6 +34,7 @@ QThreadPool *newBackgroundPool(int threads, QThread::Priority priority) {
     auto *pool = new QThreadPool;
     pool->setMaxThreadCount(threads);
     pool->setThreadPriority(priority);
+    pool->setExpiryTimeout(kIdleWorkerExpiryMs);
     return pool;
 }
 

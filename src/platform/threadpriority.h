@@ -19,6 +19,12 @@ void lowerCurrentThreadPriority(int niceness);
 constexpr int kRenderNiceness = 10;
 constexpr int kBackgroundReadNiceness = 15;
 
+// How long an idle worker of the app's pools lives. Qt's 30 s kept the threads of a closed
+// comparison alive, and each held freed blocks in its own cache (glibc's per-thread cache),
+// scattered over heap pages that could then not go back to the system: resident memory grew from
+// one comparison to the next. Starting a thread again costs far less than a page's drawing.
+constexpr int kIdleWorkerExpiryMs = 2000;
+
 // A pool for background work whose threads run at `priority` (Windows and macOS honour it; on
 // Linux its tasks lower their nice value themselves). Kept for the process's life.
 QThreadPool *newBackgroundPool(int threads, QThread::Priority priority);

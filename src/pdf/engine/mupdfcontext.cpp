@@ -1,5 +1,7 @@
 #include "pdf/engine/mupdfcontext.h"
 
+#include "platform/memoryrelease.h"
+
 #include <QLoggingCategory>
 
 #include <atomic>
@@ -47,6 +49,9 @@ ContextFamily::~ContextFamily() {
         fz_drop_context(clone);
     if (m_base)
         fz_drop_context(m_base);
+    // A document goes with its family, often on a worker and later than the screen that showed
+    // it: the trim that follows a closed screen may come before this.
+    releaseFreedMemorySoon();
 }
 
 fz_context *ContextFamily::threadContext() {
