@@ -14,6 +14,7 @@
 #include <climits>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 namespace kelvora::diff {
@@ -31,6 +32,8 @@ constexpr int kPagesAtRenderPriority = 128;
 // A reader done with its document opens the other one again to help with it when at least this
 // many of its pages are left: fewer are read sooner than the document opens and finds them.
 constexpr int kPagesWorthHelping = 48;
+// Pages a reader from the end takes at a time.
+constexpr int kBackRun = 16;
 // Text that reflow moved by up to this many pages' worth of words (a float, a footnote) is no
 // change.
 constexpr double kReflowReachPages = 1.5;
@@ -40,7 +43,11 @@ struct Document {
     std::shared_ptr<const PageSource> source;
     int count = 0;
     std::vector<std::unique_ptr<PageText>> pages;  // [0, ready) are set
-    std::atomic<int> claimed{0};  // pages handed to a reader: [0, claimed)
+    // Readers take pages from the front one by one, and helpers from the end a run at a time, so
+    // each handle reads pages that lie together in the file (and in its object streams).
+    std::mutex claimMutex;
+    int front = 0;  // pages [0, front) are taken from the front
+    int back = 0;  // pages [back, count) are taken from the end
     std::vector<bool> read;  // pages a reader has set; guarded by the comparison's mutex
     std::atomic<int> ready{0};  // the pages before the first one not read yet
     int marked = 0;  // pages with running lines marked; the driver's
@@ -51,6 +58,22 @@ struct Document {
     int stamped = 0;
     bool hyphenPending = false;  // the stream's last word goes on in the next word
     std::thread reader;
+
+    int left() {
+        std::lock_guard lock(claimMutex);
+        return back - front;
+    }
+    std::optional<int> takeFront() {
+        std::lock_guard lock(claimMutex);
+        return front < back ? std::optional<int>(front++) : std::nullopt;
+    }
+    // The last run of up to `pages` pages not taken yet, as [first, end).
+    std::pair<int, int> takeBack(int pages) {
+        std::lock_guard lock(claimMutex);
+        const int end = back;
+        back = std::max(front, back - pages);
+        return {back, end};
+    }
 };
 
 }  // namespace
@@ -65,6 +88,7 @@ struct Comparison::Impl {
     std::mutex mutex;
     std::condition_variable wake;
     std::thread driver;
+    std::thread helper;
     bool started = false;
     QStringList readerWarnings;  // guarded by `mutex`
 
@@ -87,7 +111,10 @@ struct Comparison::Impl {
           vocabulary(kept ? kept->vocabulary() : Vocabulary(o.ignoreCase), o.ignoreCase) {}
 
     void read(int side);
-    void readPages(int side, const PageSource &source);
+    void help();
+    void readFront(int side, const PageSource &source);
+    void readBack(int side, const PageSource &source);
+    void readOne(int side, int p, const PageSource &source);
     void drive();
     void mark(int side);
     void join(int side);
@@ -127,73 +154,106 @@ void Comparison::Impl::read(int side) {
         lowerCurrentThreadPriority(kRenderNiceness);
         own = openAnother(docs[side]);
     }
-    readPages(side, own ? *own : *docs[side].source);
+    readFront(side, own ? *own : *docs[side].source);
     own.reset();
     // Done with its own document, the reader helps with the rest of the other one, through the
     // document's handle when the other reader has one of its own, else through one it opens: a
     // longer document, or a slower core, then no longer sets the time alone.
-    const Document &other = docs[1 - side];
-    if (cancelled.load() || other.count - other.claimed.load() < kPagesWorthHelping)
+    Document &other = docs[1 - side];
+    if (cancelled.load() || other.left() < kPagesWorthHelping)
         return;
-    const std::shared_ptr<const PageSource> helper = options.background ? other.source : openAnother(other);
-    if (!helper)
-        return;
-    // Finds its way to where the other reader is before taking pages: a page taken must not wait
-    // behind a long walk of the page tree while the other reader goes on.
-    try {
-        (void)helper->pageSize(std::min(other.claimed.load(), other.count - 1));
-    } catch (const std::exception &) {
-        return;
-    }
-    readPages(1 - side, *helper);
+    const std::shared_ptr<const PageSource> helping = options.background ? other.source : openAnother(other);
+    if (helping)
+        readBack(1 - side, *helping);
 }
 
-void Comparison::Impl::readPages(int side, const PageSource &source) {
-    Document &doc = docs[side];
-    for (int p; !cancelled.load() && (p = doc.claimed.fetch_add(1)) < doc.count;) {
-        if (options.background && p >= kPagesAtRenderPriority)
-            lowerCurrentThreadPriority(kBackgroundReadNiceness);
-        std::unique_ptr<PageText> page = kept ? kept->take(side, p, vocabulary) : nullptr;
-        QString warning;
-        if (!page) {
-            page = std::make_unique<PageText>();
-            try {
-                *page = readPage(source.words(p), source.pageSize(p), vocabulary);
-            } catch (const std::exception &e) {
-                page->size = source.pageSize(p);
-                page->unreadable = true;
-                warning = QStringLiteral("page %1 of the %2 document could not be read: %3")
-                              .arg(p + 1)
-                              .arg(side == 0 ? QStringLiteral("first") : QStringLiteral("second"),
-                                   QString::fromUtf8(e.what()));
-            }
-            // Hashed here, beside the reading of the other document, rather than by the driver
-            // once all text is done: most pages keep their drawing, and equal hashes settle it.
-            if (!page->unreadable) {
-                try {
-                    page->drawingHash = source.drawingHash(p);
-                } catch (const std::exception &) {
-                    page->drawingHash = 0;  // not known: compared as images if the text is equal
-                }
-            }
-        }
-        doc.pages[size_t(p)] = std::move(page);
-        int before = 0, after = 0;
-        {
-            std::lock_guard lock(mutex);
-            if (!warning.isEmpty())
-                readerWarnings.append(warning);
-            doc.read[size_t(p)] = true;
-            before = after = doc.ready.load();
-            while (after < doc.count && doc.read[size_t(after)])
-                ++after;
-            doc.ready.store(after);
-        }
-        // The driver wakes for a few pages at a time: waking it for every page costs the
-        // readers a switch of thread each time, which adds up over thousands of pages.
-        if (after / kPagesPerWake != before / kPagesPerWake || after == doc.count || !warning.isEmpty())
-            wake.notify_all();
+void Comparison::Impl::help() {
+    // A third reader, from the ends of the documents: on two cores it adds nothing, but beside
+    // other busy processes three threads of the comparison get a larger share of the cores than two.
+    std::shared_ptr<const PageSource> handles[2];
+    int side = docs[1].left() > docs[0].left() ? 1 : 0;
+    while (!cancelled.load()) {
+        // Stays with one document while it has about as much left as the other: a handle reads
+        // faster where it read before.
+        if (docs[1 - side].left() > docs[side].left() + 4 * kBackRun)
+            side = 1 - side;
+        if (docs[side].left() < kPagesWorthHelping)
+            return;
+        if (!handles[side] && !(handles[side] = openAnother(docs[side])))
+            return;
+        const auto [first, end] = docs[side].takeBack(kBackRun);
+        for (int p = first; p < end && !cancelled.load(); ++p)
+            readOne(side, p, *handles[side]);
     }
+}
+
+void Comparison::Impl::readFront(int side, const PageSource &source) {
+    Document &doc = docs[side];
+    while (!cancelled.load()) {
+        const std::optional<int> p = doc.takeFront();
+        if (!p)
+            return;
+        if (options.background && *p >= kPagesAtRenderPriority)
+            lowerCurrentThreadPriority(kBackgroundReadNiceness);
+        readOne(side, *p, source);
+    }
+}
+
+void Comparison::Impl::readBack(int side, const PageSource &source) {
+    if (options.background)
+        lowerCurrentThreadPriority(kBackgroundReadNiceness);
+    Document &doc = docs[side];
+    while (!cancelled.load()) {
+        const auto [first, end] = doc.takeBack(kBackRun);
+        if (first == end)
+            return;
+        for (int p = first; p < end && !cancelled.load(); ++p)
+            readOne(side, p, source);
+    }
+}
+
+void Comparison::Impl::readOne(int side, int p, const PageSource &source) {
+    Document &doc = docs[side];
+    std::unique_ptr<PageText> page = kept ? kept->take(side, p, vocabulary) : nullptr;
+    QString warning;
+    if (!page) {
+        page = std::make_unique<PageText>();
+        try {
+            *page = readPage(source.words(p), source.pageSize(p), vocabulary);
+        } catch (const std::exception &e) {
+            page->size = source.pageSize(p);
+            page->unreadable = true;
+            warning = QStringLiteral("page %1 of the %2 document could not be read: %3")
+                          .arg(p + 1)
+                          .arg(side == 0 ? QStringLiteral("first") : QStringLiteral("second"),
+                               QString::fromUtf8(e.what()));
+        }
+        // Hashed here, beside the reading of the other document, rather than by the driver
+        // once all text is done: most pages keep their drawing, and equal hashes settle it.
+        if (!page->unreadable) {
+            try {
+                page->drawingHash = source.drawingHash(p);
+            } catch (const std::exception &) {
+                page->drawingHash = 0;  // not known: compared as images if the text is equal
+            }
+        }
+    }
+    doc.pages[size_t(p)] = std::move(page);
+    int before = 0, after = 0;
+    {
+        std::lock_guard lock(mutex);
+        if (!warning.isEmpty())
+            readerWarnings.append(warning);
+        doc.read[size_t(p)] = true;
+        before = after = doc.ready.load();
+        while (after < doc.count && doc.read[size_t(after)])
+            ++after;
+        doc.ready.store(after);
+    }
+    // The driver wakes for a few pages at a time: waking it for every page costs the
+    // readers a switch of thread each time, which adds up over thousands of pages.
+    if (after / kPagesPerWake != before / kPagesPerWake || after == doc.count || !warning.isEmpty())
+        wake.notify_all();
 }
 
 void Comparison::Impl::mark(int side) {
@@ -513,6 +573,7 @@ Comparison::Comparison(std::shared_ptr<const PageSource> first, std::shared_ptr<
         doc.count = doc.source->pageCount();
         doc.pages.resize(size_t(doc.count));
         doc.read.resize(size_t(doc.count));
+        doc.back = doc.count;
     }
     if (d->kept)
         d->kept->expect(d->docs[0].count, d->docs[1].count);
@@ -532,6 +593,8 @@ void Comparison::start() {
     d->docs[0].reader = std::thread([this] { d->read(0); });
     d->docs[1].reader = std::thread([this] { d->read(1); });
     d->driver = std::thread([this] { d->drive(); });
+    if (!d->options.background)
+        d->helper = std::thread([this] { d->help(); });
 }
 
 void Comparison::cancel() {
@@ -543,7 +606,7 @@ void Comparison::cancel() {
 }
 
 void Comparison::wait() {
-    for (std::thread *t : {&d->docs[0].reader, &d->docs[1].reader, &d->driver})
+    for (std::thread *t : {&d->docs[0].reader, &d->docs[1].reader, &d->helper, &d->driver})
         if (t->joinable())
             t->join();
 }

@@ -61,8 +61,9 @@ struct Options {
     bool background = true;
 };
 
-// Compares two documents in the background: reads both page by page (one thread each, and the
-// first done helps with the other's rest through PageSource::openAnother), aligns
+// Compares two documents in the background: reads both page by page (one thread each from the
+// front; the first done, and on the command line a third thread from the start, take runs of
+// pages from the ends through PageSource::openAnother), aligns
 // their pages across inserted and removed ones, and finds the changed words between aligned
 // pages, also across page boundaries. Publishes its findings through `sink` as it goes, on its
 // own thread, with the page map in order and changes in document order. Keeps every page's words

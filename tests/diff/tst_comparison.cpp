@@ -483,20 +483,25 @@ private Q_SLOTS:
         QCOMPARE(list.changes()[1].second.page, 150);
     }
 
-    // The reader done with the short document helps with the long one: on the command line
-    // through a handle it opens, beside a window (where each reader reads through a handle of
-    // its own) through the document's. Every page is read once, and the result is the one of
-    // one reader per document.
-    void aReaderDoneHelpsWithTheOtherDocument_data() {
+    // Helping readers take runs of pages from a document's end. On the command line a third
+    // reader does from the start, through a handle it opens; beside a window (where each reader
+    // reads through a handle of its own) the reader done with the short document helps with the
+    // long one through the document's. Every page is read once, and the result is the one of one
+    // reader per document.
+    void helpingReadersReadFromTheEnd_data() {
         QTest::addColumn<bool>("background");
-        QTest::newRow("command line") << false;
-        QTest::newRow("beside a window") << true;
+        QTest::addColumn<int>("firstPages");
+        QTest::newRow("command line, a short and a long document") << false << 5;
+        QTest::newRow("command line, two long documents") << false << 150;
+        QTest::newRow("beside a window") << true << 5;
     }
-    void aReaderDoneHelpsWithTheOtherDocument() {
+    void helpingReadersReadFromTheEnd() {
         QFETCH(bool, background);
+        QFETCH(int, firstPages);
         Options options;
         options.background = background;
-        const TextDocument a = document(5);
+        TextDocument a = document(firstPages);
+        a[1] = bodyPage(55);
         TextDocument b = document(150);
         b[2] = bodyPage(77);
         b.removeAt(90);
@@ -508,10 +513,10 @@ private Q_SLOTS:
         auto readsOf = [](const TwoHandleSource &s) { return s.reads.load() + (s.another ? s.another->reads.load() : 0); };
         QCOMPARE(readsOf(*first), int(a.size()));
         QCOMPARE(readsOf(*second), int(b.size()));
-        QVERIFY(second->another);
-        QVERIFY(second->reads.load() > 0 && second->another->reads.load() > 0);
+        auto helpedWith = [](const TwoHandleSource &s) { return s.reads.load() > 0 && s.another && s.another->reads.load() > 0; };
+        QVERIFY(helpedWith(*second) || (firstPages > 100 && helpedWith(*first)));
         QCOMPARE(fullText(helped), fullText(alone));
-        QVERIFY(!helped.changes().empty());
+        QVERIFY(helped.changes().size() >= 2);
     }
 
     // Cancelling stops the readers early; once the comparison is gone, nothing more arrives.
