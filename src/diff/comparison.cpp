@@ -29,8 +29,8 @@ constexpr int kPagesPerWake = 4;
 // Beside a window, the first pages are read at the render workers' priority, so that changes
 // near the start show soon even while the panes draw; the rest below it.
 constexpr int kPagesAtRenderPriority = 128;
-// A reader done with its document opens the other one again to help with it when at least this
-// many of its pages are left: fewer are read sooner than the document opens and finds them.
+// A reader opens a document again to help with it only while at least this many of its pages
+// are left: fewer are read sooner than the document opens and finds them.
 constexpr int kPagesWorthHelping = 48;
 // Pages a reader from the end takes at a time.
 constexpr int kBackRun = 16;
