@@ -112,6 +112,7 @@ struct Comparison::Impl {
 
     void read(int side);
     void help();
+    bool coresShared();
     void readFront(int side, const PageSource &source);
     void readBack(int side, const PageSource &source);
     void readOne(int side, int p, const PageSource &source);
@@ -167,9 +168,34 @@ void Comparison::Impl::read(int side) {
         readBack(1 - side, *helping);
 }
 
+bool Comparison::Impl::coresShared() {
+    // Two readers alone on two cores use nearly both; the driver and the openings add a little.
+    constexpr auto kSpan = std::chrono::milliseconds(100);
+    constexpr double kSharedBelowCores = 1.7;
+    double cpu = processCpuSeconds();
+    auto since = Clock::now();
+    while (!cancelled.load()) {
+        std::this_thread::sleep_for(kSpan);
+        if (docs[0].left() < kPagesWorthHelping && docs[1].left() < kPagesWorthHelping)
+            return false;
+        const double cpuNow = processCpuSeconds();
+        const auto now = Clock::now();
+        if ((cpuNow - cpu) / std::chrono::duration<double>(now - since).count() < kSharedBelowCores)
+            return true;
+        cpu = cpuNow;
+        since = now;
+    }
+    return false;
+}
+
 void Comparison::Impl::help() {
-    // A third reader, from the ends of the documents: on two cores it adds nothing, but beside
-    // other busy processes three threads of the comparison get a larger share of the cores than two.
+    // A third reader, from the ends of the documents. With more cores than readers it takes one
+    // that would idle. On two it adds nothing while they are free (but a handle's opening, and the
+    // driver's catching up with the pages read from the end once the readers are done); once other
+    // work shares them, three threads of the comparison get a larger share than two, as the
+    // scheduler shares the cores per thread.
+    if (!options.helpAtOnce && std::thread::hardware_concurrency() <= 2 && !coresShared())
+        return;
     std::shared_ptr<const PageSource> handles[2];
     int side = docs[1].left() > docs[0].left() ? 1 : 0;
     while (!cancelled.load()) {

@@ -59,6 +59,9 @@ struct Options {
     // Read below normal priority, so a window drawing beside the comparison stays smooth; a
     // command line has nothing to draw and reads at full speed.
     bool background = true;
+    // Without `background` a third reader helps from the documents' ends: at once with more cores
+    // than two, else once other work shares the cores. Set, it helps at once on any machine.
+    bool helpAtOnce = false;
 };
 
 // Compares two documents in the background: reads both page by page (one thread each from the

@@ -5,6 +5,7 @@
 #include <QtGlobal>
 
 #include <algorithm>
+#include <ctime>
 
 #ifdef Q_OS_LINUX
 #include <sys/resource.h>
@@ -27,6 +28,23 @@ void lowerCurrentThreadPriority(int niceness) {
     SetThreadPriority(GetCurrentThread(), niceness >= 10 ? THREAD_PRIORITY_LOWEST : THREAD_PRIORITY_BELOW_NORMAL);
 #else
     Q_UNUSED(niceness);
+#endif
+}
+
+double processCpuSeconds() {
+#if defined(Q_OS_WIN)
+    FILETIME created, exited, kernel, user;
+    if (!GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user))
+        return 0;
+    auto seconds = [](const FILETIME &t) {
+        return double((quint64(t.dwHighDateTime) << 32) | t.dwLowDateTime) / 1e7;  // 100 ns units
+    };
+    return seconds(kernel) + seconds(user);
+#else
+    timespec t{};
+    if (clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t) != 0)
+        return 0;
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
 #endif
 }
 

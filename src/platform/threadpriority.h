@@ -13,6 +13,9 @@ namespace kelvora {
 // which Qt leaves alone.
 void lowerCurrentThreadPriority(int niceness);
 
+// The CPU time all threads of the process have used, in seconds.
+double processCpuSeconds();
+
 // Niceness of the render workers, and of work that reads a whole document in the background
 // after it is shown (page sizes, the annotation list, the comparison): the latter runs below the
 // former, so the page the reader waits for is drawn first even on two cores.

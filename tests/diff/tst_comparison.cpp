@@ -484,7 +484,7 @@ private Q_SLOTS:
     }
 
     // Helping readers take runs of pages from a document's end. On the command line a third
-    // reader does from the start, through a handle it opens; beside a window (where each reader
+    // reader does, through a handle it opens (here from the start, whatever the machine); beside a window (where each reader
     // reads through a handle of its own) the reader done with the short document helps with the
     // long one through the document's. Every page is read once, and the result is the one of one
     // reader per document.
@@ -500,6 +500,7 @@ private Q_SLOTS:
         QFETCH(int, firstPages);
         Options options;
         options.background = background;
+        options.helpAtOnce = true;
         TextDocument a = document(firstPages);
         a[1] = bodyPage(55);
         TextDocument b = document(150);
